@@ -1,0 +1,114 @@
+#include "app/options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tethered::app {
+
+namespace {
+
+bool ParseNumber(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v) || v < 0) return false;
+  *out = v;
+  return true;
+}
+
+// NAME@T, split at the last '@' so names may hold one.
+bool ParseTimed(const std::string& text, TimedName* out) {
+  auto at = text.rfind('@');
+  if (at == std::string::npos || at == 0) return false;
+  out->name = text.substr(0, at);
+  return ParseNumber(text.substr(at + 1), &out->t);
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: tethered [options]\n"
+         "  --headless            no window and no sound device; fixed 60 Hz frames\n"
+         "  --seconds S           stop after S seconds of game time\n"
+         "  --data-dir DIR        where the preferences store lives\n"
+         "  --print-prefs         print every stored key as key=value and exit\n"
+         "  --events FILE         write one JSON object per line for each game event\n"
+         "  --press NAME@T        at game time T, press the active button named NAME (repeatable)\n"
+         "  --screenshot FILE@T   save a PNG of the frame drawn at game time T (repeatable)\n"
+         "  --stats               print frame-time percentiles and peak memory at exit\n"
+         "  --autoplay            let a built-in driver play through the menus and the level\n"
+         "  --verbose             show the game's debug log\n"
+         "  --help                show this text\n";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= args.size()) {
+        *error = a + " needs a value";
+        return false;
+      }
+      *v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless")
+      o.headless = true;
+    else if (a == "--print-prefs")
+      o.printPrefs = true;
+    else if (a == "--stats")
+      o.stats = true;
+    else if (a == "--autoplay")
+      o.autoplay = true;
+    else if (a == "--verbose")
+      o.verbose = true;
+    else if (a == "--help" || a == "-h")
+      o.help = true;
+    else if (a == "--seconds") {
+      double s = 0;
+      if (!value(&v)) return std::nullopt;
+      if (!ParseNumber(v, &s)) {
+        *error = "--seconds wants a number of seconds, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.seconds = s;
+    } else if (a == "--data-dir") {
+      if (!value(&v)) return std::nullopt;
+      if (v.empty()) {
+        *error = "--data-dir wants a directory";
+        return std::nullopt;
+      }
+      o.dataDir = v;
+    } else if (a == "--events") {
+      if (!value(&v)) return std::nullopt;
+      if (v.empty()) {
+        *error = "--events wants a file name";
+        return std::nullopt;
+      }
+      o.eventsFile = v;
+    } else if (a == "--press" || a == "--screenshot") {
+      if (!value(&v)) return std::nullopt;
+      TimedName t;
+      if (!ParseTimed(v, &t)) {
+        *error = a + " wants NAME@SECONDS, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      (a == "--press" ? o.presses : o.screenshots).push_back(t);
+    } else {
+      *error = "unknown option \"" + a + "\"";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+std::string DefaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tethered";
+  if (const char* h = std::getenv("HOME"); h && *h)
+    return std::string(h) + "/.local/share/tethered";
+  return "tethered-data";
+}
+
+}  // namespace tethered::app

@@ -1,0 +1,34 @@
+#pragma once
+// The command line of `tethered`.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tethered::app {
+
+struct TimedName {
+  std::string name;
+  double t = 0;
+};
+
+struct Options {
+  bool headless = false;
+  std::optional<double> seconds;
+  std::string dataDir;  // empty: the user's data directory
+  bool printPrefs = false;
+  std::string eventsFile;
+  std::vector<TimedName> presses;
+  std::vector<TimedName> screenshots;  // file@T
+  bool stats = false;
+  bool autoplay = false;
+  bool verbose = false;
+  bool help = false;
+};
+
+// Parses argv; on a bad flag or value returns nullopt and sets `error`.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
+std::string Usage();
+// $XDG_DATA_HOME/tethered, else ~/.local/share/tethered, else ./tethered-data.
+std::string DefaultDataDir();
+
+}  // namespace tethered::app

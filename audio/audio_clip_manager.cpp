@@ -1,0 +1,35 @@
+#include "audio/audio_clip_manager.h"
+
+#include "audio/bg_sound_manager.h"
+#include "audio/sound_manager.h"
+
+namespace tethered {
+
+Ref<AudioClipManager> AudioClipManager::_instance;
+
+AudioClipManager* AudioClipManager::Instance() {
+  if (!_instance && Engine::HasCurrent()) {
+    if (auto* found = Engine::Current().FindObjectOfType<AudioClipManager>())
+      _instance = found->refAs<AudioClipManager>();
+  }
+  return _instance.get();
+}
+
+void AudioClipManager::PlaySlot(int soundIndex) {
+  if (auto* m = Instance()) m->Play(soundIndex);
+}
+
+bool AudioClipManager::canPlay(int index) const {
+  return index >= 0 && index < static_cast<int>(Sounds.size()) && Sounds[index] != nullptr;
+}
+
+void AudioClipManager::Play(int soundIndex) {
+  if (!canPlay(soundIndex)) return;
+  engine().events().Emit("sound", {{"slot", soundIndex}});
+  if (soundIndex == 0)
+    BGSoundManager::Instance().PlayAudioClip(Sounds[0]);
+  else
+    SoundManager::Instance().PlayAudioClip(Sounds[soundIndex], 1.0f);
+}
+
+}  // namespace tethered

@@ -1,0 +1,379 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+
+#include "platform/audio.h"
+#include "platform/render_settings.h"
+#include "runtime/audio/null_device.h"
+#include "runtime/core/event_log.h"
+#include "runtime/core/scheduler.h"
+#include "runtime/prefs/prefs_store.h"
+#include "runtime/tween/tween_manager.h"
+#include "runtime/ui/ui_system_impl.h"
+
+namespace tethered {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine& Engine::Current() { return *g_current; }
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+Engine::Engine(Services services)
+    : prefs_(std::move(services.prefs)),
+      events_(std::move(services.events)),
+      audio_(std::move(services.audio)) {
+  g_current = this;
+  if (!prefs_) {
+    // A store that lives only as long as the engine, for tests and tools.
+    prefs_ = std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(),
+                                          [this](std::string_view m) { log_.Warning(m); });
+  }
+  if (!events_) events_ = std::make_unique<JsonEventLog>();
+  if (auto* json = dynamic_cast<JsonEventLog*>(events_.get()))
+    json->SetClock([this] { return time_.unscaledTime; });
+  if (!audio_) audio_ = std::make_unique<AudioSystem>(std::make_unique<audio::NullAudioDevice>());
+  scheduler_ = std::make_unique<Scheduler>(*this);
+  tweens_ = std::make_unique<TweenManager>(*this);
+  ui_ = std::make_unique<UISystemImpl>(*this);
+  renderSettings_ = std::make_unique<RenderSettings>();
+}
+
+Engine::~Engine() {
+  // Components see their destruction while every service still stands.
+  auto objects = objects_;
+  for (auto& o : objects)
+    if (!o->destroyed_ && !o->parent_) DestroyNow(*o);
+  objects_.clear();
+  updatable_.clear();
+  pendingStart_.clear();
+  scheduler_->Clear();
+  for (auto& s : ownedSystems_) RemoveSystem(s.get());
+  ownedSystems_.clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+  auto o = std::make_shared<GameObject>(*this, std::move(name));
+  GameObject& ref = *o;
+  objects_.push_back(o);
+  if (building_ > 0) builtObjects_.push_back(o);
+  if (parent) ref.SetParent(parent, false);
+  return ref;
+}
+
+void Engine::Destroy(GameObject& object) {
+  if (object.destroyed_ || object.pendingDestroy_) return;
+  object.pendingDestroy_ = true;
+  pendingDestroyObjects_.push_back(object.weak_from_this());
+  if (!inFrame_ && !building_ && !deferDestroy_) FlushDestroys();
+}
+
+void Engine::Destroy(Component& component) {
+  if (component.destroyed_) return;
+  pendingDestroyComponents_.push_back(component.weak_from_this());
+  if (!inFrame_ && !building_ && !deferDestroy_) FlushDestroys();
+}
+
+void Engine::DontDestroyOnLoad(GameObject& object) {
+  GameObject* root = &object;
+  while (root->parent_) root = root->parent_;
+  root->persistent_ = true;
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->name_ == name && o->ActiveInHierarchy()) return o.get();
+  return nullptr;
+}
+
+GameObject* Engine::FindIncludingInactive(std::string_view name) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+void Engine::Register(Component& c) {
+  if (c.WantsUpdate()) updatable_.push_back(c.weak_from_this());
+  if (!Building() && c.owner_->ActiveInHierarchy()) Activated(*c.owner_);
+}
+
+void Engine::Activated(GameObject& object) {
+  if (object.destroyed_ || !object.ActiveInHierarchy()) return;
+  // Awake and enable each component, then the children, parents first.
+  for (size_t i = 0; i < object.components_.size(); ++i) {
+    auto c = object.components_[i];
+    if (c->destroyed_) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+    if (c->destroyed_ || !object.ActiveInHierarchy()) return;
+    if (c->enabled_ && !c->enabledSeen_) {
+      c->enabledSeen_ = true;
+      c->OnEnable();
+      if (!c->started_) pendingStart_.push_back(c);
+    }
+  }
+  std::vector<GameObject*> kids = object.children_;
+  for (auto* k : kids)
+    if (k->parent_ == &object && k->activeSelf_) Activated(*k);
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+  if (c.destroyed_) return;
+  auto keep = c.shared_from_this();
+  if (c.enabledSeen_) {
+    c.enabledSeen_ = false;
+    c.OnDisable();
+  }
+  if (c.awoken_) c.OnDestroy();
+  c.destroyed_ = true;
+  scheduler_->CancelAll(c);
+  scheduler_->StopAll(c);
+  auto& list = c.owner_->components_;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; }),
+             list.end());
+  sweepNeeded_ = true;
+}
+
+void Engine::DestroyNow(GameObject& object) {
+  if (object.destroyed_) return;
+  auto keep = object.shared_from_this();
+  object.pendingDestroy_ = true;
+  auto comps = object.components_;
+  for (auto& c : comps) {
+    if (c->destroyed_) continue;
+    if (c->enabledSeen_) {
+      c->enabledSeen_ = false;
+      c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    c->destroyed_ = true;
+    scheduler_->CancelAll(*c);
+    scheduler_->StopAll(*c);
+  }
+  std::vector<GameObject*> kids = object.children_;
+  for (auto* k : kids) DestroyNow(*k);
+  object.destroyed_ = true;
+  if (object.parent_) {
+    auto& s = object.parent_->children_;
+    s.erase(std::remove(s.begin(), s.end(), &object), s.end());
+    object.parent_ = nullptr;
+  }
+  object.children_.clear();
+  object.components_.clear();
+  sweepNeeded_ = true;
+}
+
+void Engine::Sweep() {
+  if (!sweepNeeded_) return;
+  sweepNeeded_ = false;
+  objects_.erase(
+      std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+      objects_.end());
+  updatable_.erase(std::remove_if(updatable_.begin(), updatable_.end(),
+                                  [](auto& w) {
+                                    auto c = w.lock();
+                                    return !c || c->destroyed_;
+                                  }),
+                   updatable_.end());
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder build) {
+  scenes_.push_back({buildIndex, std::move(name), std::move(build)});
+}
+
+void Engine::LoadScene(int buildIndex) {
+  for (auto& s : scenes_)
+    if (s.index == buildIndex) {
+      requestedScene_ = buildIndex;
+      events_->Emit("load", {{"name", s.name}});
+      return;
+    }
+  log_.Error("no scene at build index " + std::to_string(buildIndex));
+}
+
+void Engine::LoadScene(std::string_view name) {
+  for (auto& s : scenes_)
+    if (s.name == name) {
+      requestedScene_ = s.index;
+      events_->Emit("load", {{"name", s.name}});
+      return;
+    }
+  log_.Error("no scene named \"" + std::string(name) + "\"");
+}
+
+void Engine::LoadSceneNow(int buildIndex) { BuildScene(buildIndex); }
+
+void Engine::BuildScene(int index) {
+  const SceneEntry* entry = nullptr;
+  for (auto& s : scenes_)
+    if (s.index == index) entry = &s;
+  if (!entry) {
+    log_.Error("no scene at build index " + std::to_string(index));
+    return;
+  }
+  for (auto* s : systems_) s->BeforeSceneUnload(*this);
+  auto objects = objects_;
+  for (auto& o : objects)
+    if (!o->destroyed_ && !o->parent_ && !o->persistent_) DestroyNow(*o);
+  Sweep();
+
+  activeScene_ = {entry->index, entry->name};
+  events_->Emit("scene", {{"name", entry->name}, {"index", entry->index}});
+  ++building_;
+  builtObjects_.clear();
+  entry->build(*this);
+  --building_;
+  ++deferDestroy_;  // destruction asked for while waking waits until every object is awake
+  AwakenBuilt();
+  --deferDestroy_;
+  FlushDestroys();
+  auto listeners = sceneLoaded_;
+  for (auto& [id, f] : listeners) f(activeScene_);
+}
+
+void Engine::AwakenBuilt() {
+  auto built = std::move(builtObjects_);
+  builtObjects_.clear();
+  for (auto& w : built) {
+    auto o = w.lock();
+    if (!o || o->destroyed_ || !o->ActiveInHierarchy()) continue;
+    // Only this object's components: children come later in creation order.
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      auto c = o->components_[i];
+      if (c->destroyed_) continue;
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+      }
+      if (c->destroyed_ || !o->ActiveInHierarchy()) break;
+      if (c->enabled_ && !c->enabledSeen_) {
+        c->enabledSeen_ = true;
+        c->OnEnable();
+        if (!c->started_) pendingStart_.push_back(c);
+      }
+    }
+  }
+}
+
+int Engine::OnSceneLoaded(std::function<void(const SceneInfo&)> listener) {
+  int id = nextListenerId_++;
+  sceneLoaded_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Engine::RemoveSceneLoadedListener(int id) {
+  sceneLoaded_.erase(std::remove_if(sceneLoaded_.begin(), sceneLoaded_.end(),
+                                    [&](auto& p) { return p.first == id; }),
+                     sceneLoaded_.end());
+}
+
+// ---------------------------------------------------------------- time and frames
+
+void Engine::SetTimeScale(double scale) { time_.timeScale = std::max(0.0, scale); }
+
+void Engine::Step(double dt) {
+  inFrame_ = true;
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = dt;
+  time_.deltaTime = dt * time_.timeScale;
+  time_.time += time_.deltaTime;
+  time_.unscaledTime += dt;
+
+  static_cast<UISystemImpl&>(*ui_).BeginFrame();
+  auto systems = systems_;
+  for (auto* s : systems) s->BeginFrame(*this);
+  for (auto* s : systems) s->FixedUpdate(*this, time_.deltaTime);
+  RunStartAndUpdate();
+  scheduler_->Run(time_);
+  tweens_->Update(time_);
+  static_cast<UISystemImpl&>(*ui_).Update(time_);
+  RunLateUpdate();
+  audio_->Advance(dt);
+  for (auto* s : systems) s->EndFrame(*this);
+  EndOfFrame();
+  inFrame_ = false;
+}
+
+void Engine::RunFor(double seconds, double dt) {
+  const double end = time_.unscaledTime + seconds - 1e-9;
+  while (time_.unscaledTime < end) Step(dt);
+}
+
+void Engine::RunStartAndUpdate() {
+  // Start before the first update; components enabled during these run next frame.
+  auto starting = std::move(pendingStart_);
+  pendingStart_.clear();
+  for (auto& w : starting) {
+    auto c = w.lock();
+    if (!c || c->destroyed_ || c->started_ || !c->enabledSeen_) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  const size_t n = updatable_.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto c = updatable_[i].lock();
+    if (!c || c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
+    c->Update();
+  }
+}
+
+void Engine::RunLateUpdate() {
+  const size_t n = updatable_.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto c = updatable_[i].lock();
+    if (!c || c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
+    c->LateUpdate();
+  }
+}
+
+void Engine::EndOfFrame() {
+  FlushDestroys();
+  if (requestedScene_ >= 0) {
+    int index = requestedScene_;
+    requestedScene_ = -1;
+    BuildScene(index);
+  }
+}
+
+void Engine::FlushDestroys() {
+  // Destruction can cascade (OnDestroy destroying others): drain until quiet.
+  while (!pendingDestroyObjects_.empty() || !pendingDestroyComponents_.empty()) {
+    auto objs = std::move(pendingDestroyObjects_);
+    pendingDestroyObjects_.clear();
+    for (auto& w : objs)
+      if (auto o = w.lock()) DestroyNow(*o);
+    auto comps = std::move(pendingDestroyComponents_);
+    pendingDestroyComponents_.clear();
+    for (auto& w : comps)
+      if (auto c = w.lock()) DestroyComponentNow(*c);
+  }
+  Sweep();
+}
+
+// ---------------------------------------------------------------- systems
+
+void Engine::AddSystem(EngineSystem* system) {
+  if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
+    systems_.push_back(system);
+}
+
+void Engine::RemoveSystem(EngineSystem* system) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+}
+
+EngineSystem& Engine::AdoptSystem(std::unique_ptr<EngineSystem> system) {
+  EngineSystem& ref = *system;
+  ownedSystems_.push_back(std::move(system));
+  AddSystem(&ref);
+  return ref;
+}
+
+}  // namespace tethered

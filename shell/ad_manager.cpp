@@ -1,0 +1,52 @@
+#include "shell/ad_manager.h"
+
+#include <limits>
+
+namespace tethered {
+
+Ref<AdManager> AdManager::_instance;
+
+AdManager* AdManager::Instance() {
+  if (!_instance && Engine::HasCurrent()) {
+    if (auto* found = Engine::Current().FindObjectOfType<AdManager>())
+      _instance = found->refAs<AdManager>();
+  }
+  return _instance.get();
+}
+
+void AdManager::Awake() {
+  if (_instance && _instance.get() != this) {
+    // Only the first one lives.
+    engine().Destroy(gameObject());
+    return;
+  }
+  _instance = refAs<AdManager>();
+  engine().DontDestroyOnLoad(gameObject());
+  Prefs& prefs = engine().prefs();
+  if (prefs.GetInt("sessioncount") == 0) prefs.SetInt("sessioncount", 0);
+  if (prefs.GetInt("Rateclick") == 0) prefs.SetInt("Rateclick", 0);
+  int sessions = prefs.GetInt("sessioncount");
+  // Saturate rather than overflow after two billion starts.
+  if (sessions < std::numeric_limits<int>::max()) prefs.SetInt("sessioncount", sessions + 1);
+  CallMenu();
+}
+
+void AdManager::CallMenu() {
+  if (auto* image = loadingimage.get()) image->SetActive(true);
+  StartRoutine(callnextscene());
+}
+
+Routine AdManager::callnextscene() {
+  co_await WaitForSeconds{1.0f};
+  engine().LoadScene(1);
+}
+
+// Rewarded adverts and store links arrive with the advert service.
+void AdManager::ShowRewarded() {}
+void AdManager::OnRewardedEarned() {
+  if (rewardnum == 14) CallMenu();
+}
+void AdManager::RateUS() {}
+void AdManager::MoreGames() {}
+
+}  // namespace tethered
