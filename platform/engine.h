@@ -131,6 +131,7 @@ class Engine {
   void RunLateUpdate();
   void EndOfFrame();
   void FlushDestroys();
+  void ActivateTree(GameObject& object);
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& c);
   void AwakenBuilt();

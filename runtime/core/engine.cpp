@@ -102,6 +102,14 @@ void Engine::Register(Component& c) {
 }
 
 void Engine::Activated(GameObject& object) {
+  ++deferDestroy_;
+  ActivateTree(object);
+  --deferDestroy_;
+  // Destruction asked for by Awake or OnEnable outside a frame happens once they are done.
+  if (!deferDestroy_ && !inFrame_ && !building_) FlushDestroys();
+}
+
+void Engine::ActivateTree(GameObject& object) {
   if (object.destroyed_ || !object.ActiveInHierarchy()) return;
   // Awake and enable each component, then the children, parents first.
   for (size_t i = 0; i < object.components_.size(); ++i) {
@@ -120,7 +128,7 @@ void Engine::Activated(GameObject& object) {
   }
   std::vector<GameObject*> kids = object.children_;
   for (auto* k : kids)
-    if (k->parent_ == &object && k->activeSelf_) Activated(*k);
+    if (k->parent_ == &object && k->activeSelf_) ActivateTree(*k);
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -134,9 +142,6 @@ void Engine::DestroyComponentNow(Component& c) {
   c.destroyed_ = true;
   scheduler_->CancelAll(c);
   scheduler_->StopAll(c);
-  auto& list = c.owner_->components_;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; }),
-             list.end());
   sweepNeeded_ = true;
 }
 
@@ -165,13 +170,16 @@ void Engine::DestroyNow(GameObject& object) {
     object.parent_ = nullptr;
   }
   object.children_.clear();
-  object.components_.clear();
   sweepNeeded_ = true;
 }
 
 void Engine::Sweep() {
   if (!sweepNeeded_) return;
   sweepNeeded_ = false;
+  // Memory goes only here, at a frame boundary, so no moment still on the stack loses its object.
+  for (auto& o : objects_)
+    if (!o->destroyed_)
+      std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
   objects_.erase(
       std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
       objects_.end());
@@ -336,6 +344,7 @@ void Engine::RunLateUpdate() {
 
 void Engine::EndOfFrame() {
   FlushDestroys();
+  Sweep();
   if (requestedScene_ >= 0) {
     int index = requestedScene_;
     requestedScene_ = -1;
@@ -355,7 +364,6 @@ void Engine::FlushDestroys() {
     for (auto& w : comps)
       if (auto c = w.lock()) DestroyComponentNow(*c);
   }
-  Sweep();
 }
 
 // ---------------------------------------------------------------- systems

@@ -148,6 +148,7 @@ TEST_F(EngineTest, DestroyedWithParentAndReferencesGoStale) {
   Ref<GameObject> child = c.gameObject().ref();
   engine.Destroy(p.gameObject());  // outside a frame: at once
   EXPECT_FALSE(child.alive());
+  engine.Step();  // memory goes at the frame boundary
   EXPECT_EQ(engine.Objects().size(), 0u);
 }
 
