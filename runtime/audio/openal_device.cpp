@@ -1,0 +1,307 @@
+#include "runtime/audio/openal_device.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace tethered::audio {
+namespace {
+
+float ClampGain(float gain, float fallback) {
+  if (!std::isfinite(gain)) return fallback;
+  return std::clamp(gain, 0.0f, 1.0f);
+}
+
+std::string AlcErrorText(ALCdevice* device, ALCenum e) {
+  if (e == ALC_NO_ERROR) return "no error reported";
+  const ALCchar* text = alcGetString(device, e);
+  return text ? text : "unknown ALC error";
+}
+
+std::string AlcErrorText(ALCdevice* device) { return AlcErrorText(device, alcGetError(device)); }
+
+}  // namespace
+
+struct OpenALAudioDevice::Impl {
+  struct Buffer {
+    ALuint name = 0;
+    int sampleRate = 0;
+  };
+  struct Voice {
+    ALuint source = 0;
+    BufferId buffer = kNoBuffer;
+  };
+
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+  uint32_t nextBuffer = 1;
+  uint32_t nextVoice = 1;
+  std::unordered_map<BufferId, Buffer> buffers;
+  std::unordered_map<VoiceId, Voice> voices;
+
+  Voice* Find(VoiceId id) {
+    auto it = voices.find(id);
+    return it == voices.end() ? nullptr : &it->second;
+  }
+};
+
+OpenALAudioDevice::OpenALAudioDevice(std::unique_ptr<Impl> impl, bool loopback, int sampleRate)
+    : impl_(std::move(impl)), loopback_(loopback), sampleRate_(sampleRate) {}
+
+OpenALAudioDevice::~OpenALAudioDevice() {
+  MakeCurrent();
+  for (auto& [id, v] : impl_->voices) {
+    alSourceStop(v.source);
+    alDeleteSources(1, &v.source);
+  }
+  for (auto& [id, b] : impl_->buffers) alDeleteBuffers(1, &b.name);
+  alGetError();
+  if (alcGetCurrentContext() == impl_->context) alcMakeContextCurrent(nullptr);
+  alcDestroyContext(impl_->context);
+  alcCloseDevice(impl_->device);
+}
+
+std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::Open(bool loopback, int sampleRate,
+                                                           std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  auto impl = std::make_unique<Impl>();
+  ALCint attributes[] = {0, 0, 0, 0, 0, 0, 0};
+  if (loopback) {
+    if (sampleRate <= 0) return fail("invalid loopback sample rate");
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+      return fail("OpenAL has no ALC_SOFT_loopback extension");
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    impl->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!open || !supported || !impl->renderSamples)
+      return fail("OpenAL loopback functions are missing");
+    impl->device = open(nullptr);
+    if (!impl->device) return fail("could not open a loopback device: " + AlcErrorText(nullptr));
+    // Float output: integer output is dithered, which would hide exact silence.
+    if (!supported(impl->device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+      alcCloseDevice(impl->device);
+      return fail("loopback device cannot render stereo float at this rate");
+    }
+    ALCint wanted[] = {ALC_FORMAT_CHANNELS_SOFT,
+                       ALC_STEREO_SOFT,
+                       ALC_FORMAT_TYPE_SOFT,
+                       ALC_FLOAT_SOFT,
+                       ALC_FREQUENCY,
+                       sampleRate,
+                       0};
+    std::copy(std::begin(wanted), std::end(wanted), attributes);
+  } else {
+    impl->device = alcOpenDevice(nullptr);
+    if (!impl->device)
+      return fail("could not open the default audio output (" + AlcErrorText(nullptr) + ")");
+  }
+  impl->context = alcCreateContext(impl->device, attributes);
+  if (!impl->context) {
+    std::string why = "could not create an OpenAL context (" + AlcErrorText(impl->device) + ")";
+    alcCloseDevice(impl->device);
+    return fail(why);
+  }
+  if (!alcMakeContextCurrent(impl->context)) {
+    std::string why =
+        "could not make the OpenAL context current (" + AlcErrorText(impl->device) + ")";
+    alcDestroyContext(impl->context);
+    alcCloseDevice(impl->device);
+    return fail(why);
+  }
+  if (!loopback) {
+    ALCint rate = 0;
+    alcGetIntegerv(impl->device, ALC_FREQUENCY, 1, &rate);
+    sampleRate = rate;
+  }
+  alGetError();
+  return std::unique_ptr<OpenALAudioDevice>(
+      new OpenALAudioDevice(std::move(impl), loopback, sampleRate));
+}
+
+std::unique_ptr<AudioDevice> OpenOpenALDevice(std::string* error) {
+  return OpenALAudioDevice::Open(false, 0, error);
+}
+
+std::unique_ptr<OpenALAudioDevice> OpenOpenALLoopbackDevice(int sampleRate, std::string* error) {
+  return OpenALAudioDevice::Open(true, sampleRate, error);
+}
+
+// The current context is process-wide; more than one device (tests) must each claim it.
+void OpenALAudioDevice::MakeCurrent() {
+  if (alcGetCurrentContext() != impl_->context) alcMakeContextCurrent(impl_->context);
+}
+
+bool OpenALAudioDevice::Check(const char* what) {
+  ALenum e = alGetError();
+  if (e == AL_NO_ERROR) return true;
+  ++errorCount_;
+  const ALchar* text = alGetString(e);
+  lastError_ = std::string(what) + ": " + (text ? text : "unknown AL error");
+  return false;
+}
+
+BufferId OpenALAudioDevice::Upload(const ClipData& clip) {
+  if ((clip.channels != 1 && clip.channels != 2) || clip.sampleRate <= 0 ||
+      clip.samples.size() % static_cast<size_t>(clip.channels) != 0)
+    return kNoBuffer;
+  size_t bytes = clip.samples.size() * sizeof(int16_t);
+  if (bytes > static_cast<size_t>(INT32_MAX)) return kNoBuffer;
+  MakeCurrent();
+  ALuint name = 0;
+  alGenBuffers(1, &name);
+  if (!Check("alGenBuffers")) return kNoBuffer;
+  alBufferData(name, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
+               clip.samples.data(), static_cast<ALsizei>(bytes), clip.sampleRate);
+  if (!Check("alBufferData")) {
+    alDeleteBuffers(1, &name);
+    alGetError();
+    return kNoBuffer;
+  }
+  BufferId id = impl_->nextBuffer++;
+  impl_->buffers[id] = Impl::Buffer{name, clip.sampleRate};
+  return id;
+}
+
+VoiceId OpenALAudioDevice::CreateVoice() {
+  MakeCurrent();
+  ALuint source = 0;
+  alGenSources(1, &source);
+  if (!Check("alGenSources")) return kNoVoice;
+  // Game sounds are not positioned: keep every voice at the listener, unattenuated.
+  alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+  Check("alSource setup");
+  VoiceId id = impl_->nextVoice++;
+  impl_->voices[id] = Impl::Voice{source, kNoBuffer};
+  return id;
+}
+
+void OpenALAudioDevice::DestroyVoice(VoiceId voice) {
+  auto it = impl_->voices.find(voice);
+  if (it == impl_->voices.end()) return;
+  MakeCurrent();
+  alSourceStop(it->second.source);
+  alDeleteSources(1, &it->second.source);
+  Check("alDeleteSources");
+  impl_->voices.erase(it);
+}
+
+void OpenALAudioDevice::Play(VoiceId voice, BufferId buffer, bool loop) {
+  Impl::Voice* v = impl_->Find(voice);
+  auto b = impl_->buffers.find(buffer);
+  if (!v || b == impl_->buffers.end()) return;
+  MakeCurrent();
+  // A buffer can only be swapped on a stopped source.
+  alSourceStop(v->source);
+  alSourcei(v->source, AL_BUFFER, static_cast<ALint>(b->second.name));
+  alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  alSourcePlay(v->source);
+  if (Check("Play")) v->buffer = buffer;
+}
+
+void OpenALAudioDevice::Pause(VoiceId voice) {
+  if (!IsPlaying(voice)) return;
+  alSourcePause(impl_->Find(voice)->source);
+  Check("alSourcePause");
+}
+
+void OpenALAudioDevice::Resume(VoiceId voice) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v) return;
+  MakeCurrent();
+  ALint state = 0;
+  alGetSourcei(v->source, AL_SOURCE_STATE, &state);
+  // Playing a stopped source would restart it; only a paused one continues.
+  if (Check("AL_SOURCE_STATE") && state == AL_PAUSED) {
+    alSourcePlay(v->source);
+    Check("alSourcePlay");
+  }
+}
+
+void OpenALAudioDevice::Stop(VoiceId voice) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v) return;
+  MakeCurrent();
+  alSourceStop(v->source);
+  Check("alSourceStop");
+}
+
+void OpenALAudioDevice::SetGain(VoiceId voice, float gain) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v) return;
+  MakeCurrent();
+  ALfloat current = 1.0f;
+  alGetSourcef(v->source, AL_GAIN, &current);
+  alSourcef(v->source, AL_GAIN, ClampGain(gain, current));
+  Check("AL_GAIN");
+}
+
+void OpenALAudioDevice::SetLoop(VoiceId voice, bool loop) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v) return;
+  MakeCurrent();
+  alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  Check("AL_LOOPING");
+}
+
+bool OpenALAudioDevice::IsPlaying(VoiceId voice) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v) return false;
+  MakeCurrent();
+  ALint state = 0;
+  alGetSourcei(v->source, AL_SOURCE_STATE, &state);
+  return Check("AL_SOURCE_STATE") && state == AL_PLAYING;
+}
+
+double OpenALAudioDevice::Offset(VoiceId voice) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v || v->buffer == kNoBuffer) return 0.0;
+  MakeCurrent();
+  ALint state = 0, frames = 0;
+  alGetSourcei(v->source, AL_SOURCE_STATE, &state);
+  alGetSourcei(v->source, AL_SAMPLE_OFFSET, &frames);
+  if (!Check("AL_SAMPLE_OFFSET")) return 0.0;
+  if (state != AL_PLAYING && state != AL_PAUSED) return 0.0;
+  return static_cast<double>(frames) / impl_->buffers.at(v->buffer).sampleRate;
+}
+
+void OpenALAudioDevice::SetListenerGain(float gain) {
+  MakeCurrent();
+  alListenerf(AL_GAIN, ClampGain(gain, ListenerGain()));
+  Check("listener AL_GAIN");
+}
+
+float OpenALAudioDevice::ListenerGain() {
+  MakeCurrent();
+  ALfloat gain = 1.0f;
+  alGetListenerf(AL_GAIN, &gain);
+  Check("listener AL_GAIN");
+  return gain;
+}
+
+bool OpenALAudioDevice::Render(float* out, int frames) {
+  if (!loopback_ || !out || frames < 0) return false;
+  MakeCurrent();
+  impl_->renderSamples(impl_->device, out, frames);
+  ALCenum e = alcGetError(impl_->device);
+  if (e != ALC_NO_ERROR) {
+    ++errorCount_;
+    lastError_ = "alcRenderSamplesSOFT: " + AlcErrorText(impl_->device, e);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tethered::audio
