@@ -33,4 +33,20 @@ class Ref {
   std::weak_ptr<T> p_;
 };
 
+// A strong reference for the few values that must outlive their scene: the target's fields stay
+// readable after it has been destroyed. Only `live()` says whether it still takes part.
+template <class T>
+class Kept {
+ public:
+  Kept() = default;
+  Kept(std::shared_ptr<T> p) : p_(std::move(p)) {}
+  T* get() const { return p_.get(); }  // may be destroyed: read fields only
+  T* live() const { return p_ && !p_->IsDestroyed() ? p_.get() : nullptr; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset() { p_.reset(); }
+
+ private:
+  std::shared_ptr<T> p_;
+};
+
 }  // namespace tethered

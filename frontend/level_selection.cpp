@@ -1,0 +1,119 @@
+#include "frontend/level_selection.h"
+
+#include <algorithm>
+
+#include "audio/audio_clip_manager.h"
+#include "frontend/labels.h"
+#include "shell/page_handler.h"
+
+namespace tethered {
+
+Kept<LevelSelection> LevelSelection::_instance;
+
+const std::array<std::string, 25> LevelSelection::levelNameArray = {
+    "Dintree Motor Racing Circuit",
+    "Charade Circuit",
+    "Circuit Mont-Tremblant",
+    "Manington Park",
+    "Long Street Circuit",
+    "Oyama Speedway",
+    "Bay Racing Circuit",
+    "Zorport International Raceway",
+    "Pescara Circuit",
+    "Greenside International Raceway",
+    "Cebrings International Circuit",
+    "Silverston Circuitdagger",
+    "La Marina Circuitdagger",
+    "Zultsweg Airfield",
+    "Circuit Bremgarten",
+    "Magny-Louvrs Circuit",
+    "Mascarti Race Field",
+    "Gallaghan Circuit Course",
+    "Circuit De Catalunia",
+    "Brooklands Avenue",
+    "Pearl Trohpe Course",
+    "Vendicia Raceway",
+    "Skyways International Circuitdagger",
+    "Premiero Airfield",
+    "Valentiaga Park",
+};
+
+namespace {
+int Unlocked(Engine& e) { return e.prefs().GetInt(GameEnum::levelUnlocked); }
+}  // namespace
+
+void LevelSelection::Start() {
+  _instance = std::static_pointer_cast<LevelSelection>(shared_from_this());
+}
+
+void LevelSelection::ShowPicture(int index, bool shown) {
+  if (index >= 0 && index < Count()) Show(levels[index], shown);
+}
+
+void LevelSelection::OnEnable() {
+  PageHandler::Record(pageTypeEnum::levelselection);
+  CheckLevelImages();
+  UpdateCoinText();
+  const int unlocked = Unlocked(engine());
+  if (unlocked >= 1 && Count() > 0) {
+    // A hand-edited value past the last level opens on the last picture.
+    clickCount = std::min(unlocked, Count()) - 1;
+    ShowPicture(Count() - 1, false);
+    ShowPicture(clickCount, true);
+  }
+  UpdateTexts();
+}
+
+void LevelSelection::OnDisable() {
+  for (auto& l : levels) Show(l, false);
+}
+
+void LevelSelection::CheckLevelImages() {
+  const int n = std::min(Unlocked(engine()), Count());
+  for (int i = 0; i < n; ++i) {
+    GameObject* picture = levels[i].get();
+    if (!picture) continue;
+    if (auto* b = picture->GetComponent<Button>()) b->interactable = true;
+    if (auto* lock = picture->Child(0)) lock->SetActive(false);
+  }
+}
+
+void LevelSelection::UpdateTexts() {
+  if (clickCount < 0 || clickCount >= static_cast<int>(levelNameArray.size())) return;
+  const int n = clickCount + 1;
+  SetLabel(lvNumTxt, "Level " + std::to_string(n));
+  SetLabel(levelNameTxt, levelNameArray[clickCount]);
+  SetLabel(outOfLevelsTxt, std::to_string(n) + " / " + std::to_string(Count()));
+}
+
+void LevelSelection::NextClick() {
+  if (clickCount >= Count() - 1) return;
+  ++clickCount;
+  AudioClipManager::PlaySlot(1);
+  UpdateTexts();
+  ShowPicture(clickCount, true);
+  ShowPicture(clickCount - 1, false);
+}
+
+void LevelSelection::PreviousClick() {
+  if (clickCount <= 0) return;
+  --clickCount;
+  AudioClipManager::PlaySlot(1);
+  UpdateTexts();
+  ShowPicture(clickCount, true);
+  ShowPicture(clickCount + 1, false);
+}
+
+void LevelSelection::SelectLevel(int currentLevel) {
+  AudioClipManager::PlaySlot(2);
+  levelNumber = currentLevel;
+  if (Unlocked(engine()) < currentLevel) return;
+  Show(loading, true);
+  engine().LoadScene("InGame");
+}
+
+void LevelSelection::UpdateCoinText() {
+  SetLabel(totalCoinText, std::to_string(StoredCoins(engine())));
+}
+
+}  // namespace tethered

@@ -1,0 +1,47 @@
+#pragma once
+// The level selection page: one level picture at a time, browsing, locks and the choice that
+// loads the level scene.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace tethered {
+
+class LevelSelection : public Component {
+ public:
+  // Kept strongly: the level scene reads `levelNumber` after the menu scene is gone.
+  static Kept<LevelSelection> _instance;
+
+  int levelNumber = 0;
+  std::vector<Ref<GameObject>> levels;  // pictures with a button; first child the lock
+  Ref<Text> totalCoinText, lvNumTxt, levelNameTxt, outOfLevelsTxt;
+  Ref<GameObject> loading;
+  int clickCount = 0;
+  static const std::array<std::string, 25> levelNameArray;
+
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  bool WantsUpdate() const override { return false; }
+
+  void NextClick();
+  void PreviousClick();
+  void SelectLevel(int currentLevel);
+  void UpdateCoinText();
+  void CheckLevelImages();
+
+  TETHERED_OPERATIONS(LevelSelection, {"NextClick", &LevelSelection::NextClick},
+                      {"PreviousClick", &LevelSelection::PreviousClick},
+                      {"UpdateCoinText", &LevelSelection::UpdateCoinText},
+                      {"CheckLevelImages", &LevelSelection::CheckLevelImages})
+
+ private:
+  int Count() const { return static_cast<int>(levels.size()); }
+  void UpdateTexts();
+  void ShowPicture(int index, bool shown);
+};
+
+}  // namespace tethered

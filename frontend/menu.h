@@ -1,0 +1,32 @@
+#pragma once
+// The main menu page and the endless drive behind it.
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace tethered {
+
+class Menu : public Component {
+ public:
+  static Ref<Menu> _instance;
+
+  Ref<Text> totalCoinsText;
+  Ref<Image> screenFader;
+  Ref<GameObject> carsSet;
+
+  void Awake() override { _instance = refAs<Menu>(); }
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+
+  void PlayClick();
+  void UpdateCoinText();
+  void FadeScreenIn();
+  void FadeScreenOut();
+
+  TETHERED_OPERATIONS(Menu, {"PlayClick", &Menu::PlayClick},
+                      {"UpdateCoinText", &Menu::UpdateCoinText},
+                      {"FadeScreenIn", &Menu::FadeScreenIn},
+                      {"FadeScreenOut", &Menu::FadeScreenOut})
+};
+
+}  // namespace tethered

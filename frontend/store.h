@@ -1,0 +1,24 @@
+#pragma once
+// The coin store page, and the game's one operation for adding coins.
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace tethered {
+
+class Store : public Component {
+ public:
+  static Ref<Store> _instance;
+  Ref<Text> coinsText;
+
+  // Credits the stored balance, then refreshes every live screen's coin label in a fixed order.
+  static void AddCoins(int coins);
+
+  void Start() override { _instance = refAs<Store>(); }
+  void OnEnable() override { UpdateCoinText(); }
+  bool WantsUpdate() const override { return false; }
+  void UpdateCoinText();
+
+  TETHERED_OPERATIONS(Store, {"UpdateCoinText", &Store::UpdateCoinText})
+};
+
+}  // namespace tethered
