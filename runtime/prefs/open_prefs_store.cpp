@@ -1,0 +1,149 @@
+#include <fcntl.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "runtime/prefs/prefs_store.h"
+
+namespace tethered {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The companions SQLite keeps next to a database; they travel with it.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+bool PathExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// Renames without ever replacing an existing file. Returns 0 or an errno value.
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int err = errno;
+  if (err != EINVAL && err != ENOSYS) return err;
+  // The file system cannot refuse atomically; a check first is the best left.
+  if (PathExists(to)) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::string Timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  if (std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0) return "unknown";
+  return text;
+}
+
+// Moves file and its companions to file.unreadable-<time>[-N]; returns the new name of file, or
+// nullopt with *error set when it could not.
+std::optional<fs::path> MoveAside(const fs::path& file, std::string* error) {
+  const std::string stem = file.string() + ".unreadable-" + Timestamp();
+  for (int n = 1; n <= 1000; ++n) {
+    const fs::path backup = n == 1 ? stem : stem + "-" + std::to_string(n);
+    bool taken = PathExists(backup);
+    for (const char* suffix : kCompanionSuffixes) {
+      taken = taken || PathExists(backup.string() + suffix);
+    }
+    if (taken) continue;
+    int err = RenameNoReplace(file, backup);
+    if (err == EEXIST) continue;
+    if (err != 0) {
+      *error = "could not rename it: " + std::string(std::strerror(err));
+      return std::nullopt;
+    }
+    for (const char* suffix : kCompanionSuffixes) {
+      const fs::path companion = file.string() + suffix;
+      if (!PathExists(companion)) continue;
+      err = RenameNoReplace(companion, backup.string() + suffix);
+      if (err != 0) {
+        // A stale -wal next to a fresh file would be replayed into it: stop here.
+        *error = "moved it to " + backup.string() + " but could not move " + companion.string() +
+                 ": " + std::strerror(err);
+        return std::nullopt;
+      }
+    }
+    return backup;
+  }
+  *error = "no free backup name next to it";
+  return std::nullopt;
+}
+
+std::unique_ptr<PrefsStorage> InMemory() { return std::make_unique<MemoryPrefsStorage>(); }
+
+std::unique_ptr<PrefsStorage> OpenStorage(const fs::path& dataDir, const PrefsWarn& warn) {
+  auto say = [&warn](const std::string& message) {
+    if (warn) warn(message);
+  };
+  const std::string notSaved = "; preferences will not be saved this run";
+
+  std::error_code ec;
+  fs::path dir = fs::absolute(dataDir.empty() ? fs::path(".") : dataDir, ec);
+  if (ec) dir = dataDir;
+  ec.clear();
+  fs::create_directories(dir, ec);
+  if (ec) {
+    say("prefs: cannot create the data directory " + dir.string() + " (" + ec.message() + ")" +
+        notSaved);
+    return InMemory();
+  }
+  // Absolute, so a directory named like "file:..." is never taken for an SQLite URI.
+  const fs::path file = dir / kPrefsFileName;
+
+  SqlitePrefsStorage::OpenResult opened = SqlitePrefsStorage::Open(file, warn);
+  switch (opened.status) {
+    case SqlitePrefsStorage::OpenStatus::kOk:
+      return std::move(opened.storage);
+    case SqlitePrefsStorage::OpenStatus::kReadOnly: {
+      // Keep what is stored visible; changes live in memory only.
+      auto memory = std::make_unique<MemoryPrefsStorage>();
+      for (const auto& [key, value] : opened.storage->Entries()) memory->Set(key, value);
+      say("prefs: " + file.string() +
+          " is read-only; changes this run are kept in memory and will not be saved");
+      return memory;
+    }
+    case SqlitePrefsStorage::OpenStatus::kUnavailable:
+      say("prefs: cannot open " + file.string() + " (" + opened.error + ")" + notSaved);
+      return InMemory();
+    case SqlitePrefsStorage::OpenStatus::kUnusable:
+      break;
+  }
+
+  std::string moveError;
+  std::optional<fs::path> backup = MoveAside(file, &moveError);
+  if (!backup) {
+    say("prefs: " + file.string() + " is not a usable preferences file (" + opened.error +
+        ") and was left untouched: " + moveError + notSaved);
+    return InMemory();
+  }
+  say("prefs: " + file.string() + " is not a usable preferences file (" + opened.error +
+      "); moved it to " + backup->string() + " and started a fresh store");
+
+  SqlitePrefsStorage::OpenResult fresh = SqlitePrefsStorage::Open(file, warn);
+  if (fresh.status == SqlitePrefsStorage::OpenStatus::kOk) return std::move(fresh.storage);
+  say("prefs: cannot create a fresh " + file.string() + " (" + fresh.error + ")" + notSaved);
+  return InMemory();
+}
+
+}  // namespace
+
+std::unique_ptr<PrefsStore> OpenPrefsStore(const std::filesystem::path& dataDir, PrefsWarn warn) {
+  std::unique_ptr<PrefsStorage> storage;
+  try {
+    storage = OpenStorage(dataDir, warn);
+  } catch (const std::exception& e) {
+    if (warn)
+      warn(std::string("prefs: could not open the store (") + e.what() + ")" +
+           "; preferences will not be saved this run");
+  } catch (...) {
+    if (warn) warn("prefs: could not open the store; preferences will not be saved this run");
+  }
+  if (!storage) storage = InMemory();
+  return std::make_unique<PrefsStore>(std::move(storage), std::move(warn));
+}
+
+}  // namespace tethered

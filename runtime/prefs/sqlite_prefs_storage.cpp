@@ -1,0 +1,433 @@
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "runtime/prefs/prefs_store.h"
+
+namespace tethered {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The busy handler waits this long per attempt; the retry loop below covers the cases where
+// SQLite reports SQLITE_BUSY without calling the handler, up to kBusyDeadline in all.
+constexpr int kBusyTimeoutMs = 2000;
+constexpr auto kBusyDeadline = std::chrono::seconds(10);
+// Marks the file as ours ("TTHD"); files of other applications are left alone.
+constexpr int kApplicationId = 0x54544844;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    " key BLOB PRIMARY KEY NOT NULL,"
+    " value NOT NULL CHECK ((typeof(value) = 'integer' AND value BETWEEN -2147483648 AND "
+    "2147483647) OR typeof(value) = 'blob'))";
+
+enum StatementIndex { kGet, kSet, kHas, kAll, kStatementCount };
+constexpr const char* kStatementSql[kStatementCount] = {
+    "SELECT value FROM prefs WHERE key = ?1",
+    "INSERT INTO prefs (key, value) VALUES (?1, ?2)"
+    " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+    "SELECT 1 FROM prefs WHERE key = ?1",
+    "SELECT key, value FROM prefs",
+};
+
+bool IsBusy(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// Codes that mean the bytes of the file are not a store we can read, as opposed to trouble
+// reaching the file.
+bool IsUnusableCode(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+}
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+int Prepare(sqlite3* db, const char* sql, sqlite3_stmt** out, unsigned flags = 0) {
+  const Clock::time_point deadline = Clock::now() + kBusyDeadline;
+  for (;;) {
+    int rc = sqlite3_prepare_v3(db, sql, -1, flags, out, nullptr);
+    if (!IsBusy(rc) || Clock::now() >= deadline) return rc;
+    Pause();
+  }
+}
+
+// Steps, starting over while another connection holds the lock.
+int Step(sqlite3_stmt* stmt) {
+  const Clock::time_point deadline = Clock::now() + kBusyDeadline;
+  for (;;) {
+    int rc = sqlite3_step(stmt);
+    if (!IsBusy(rc) || Clock::now() >= deadline) return rc;
+    sqlite3_reset(stmt);
+    Pause();
+  }
+}
+
+// Leaves a cached statement reset, so no read transaction stays open between calls.
+class StatementUse {
+ public:
+  explicit StatementUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~StatementUse() {
+    if (stmt_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+class OwnedStatement {
+ public:
+  OwnedStatement() = default;
+  ~OwnedStatement() { sqlite3_finalize(stmt_); }
+  OwnedStatement(const OwnedStatement&) = delete;
+  OwnedStatement& operator=(const OwnedStatement&) = delete;
+  sqlite3_stmt** out() { return &stmt_; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A one-off statement; rows are handed to onRow. Returns SQLITE_OK when it ran to the end.
+template <typename OnRow>
+int Run(sqlite3* db, const char* sql, OnRow onRow) {
+  OwnedStatement stmt;
+  int rc = Prepare(db, sql, stmt.out());
+  if (rc != SQLITE_OK) return rc;
+  const Clock::time_point deadline = Clock::now() + kBusyDeadline;
+  bool rowsSeen = false;
+  for (;;) {
+    rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+      rowsSeen = true;
+      onRow(stmt.get());
+      continue;
+    }
+    if (rc == SQLITE_DONE) return SQLITE_OK;
+    // Only a statement that has produced no rows yet may start over.
+    if (rowsSeen || !IsBusy(rc) || Clock::now() >= deadline) return rc;
+    sqlite3_reset(stmt.get());
+    Pause();
+  }
+}
+
+int Run(sqlite3* db, const char* sql) {
+  return Run(db, sql, [](sqlite3_stmt*) {});
+}
+
+// SQLite binds a null pointer as NULL, not as an empty blob.
+int BindBytes(sqlite3_stmt* stmt, int index, std::string_view bytes) {
+  return sqlite3_bind_blob(stmt, index, bytes.empty() ? "" : bytes.data(),
+                           static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
+  const void* data = sqlite3_column_blob(stmt, column);
+  int size = sqlite3_column_bytes(stmt, column);
+  if (!data || size <= 0) return {};
+  return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+// A value as stored; nullopt when the cell holds something we never write.
+std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column) {
+  std::optional<PrefValue> value;
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: {
+      sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+      if (v >= INT_MIN && v <= INT_MAX) value.emplace(std::in_place_type<int>, static_cast<int>(v));
+      break;
+    }
+    case SQLITE_BLOB:
+    case SQLITE_TEXT:
+      value.emplace(std::in_place_type<std::string>, ColumnBytes(stmt, column));
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+// Whether a non-empty regular file lacks the SQLite magic. Checked by hand first because SQLite,
+// given a -wal next to any non-empty file, would start by rebuilding its -shm. The magic never
+// changes once written, so a file another process is writing cannot be mistaken.
+bool LacksSqliteMagic(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;                            // SQLite will report why
+  static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its terminator
+  char head[sizeof kMagic] = {};
+  size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got > 0 && (got < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0);
+}
+
+struct Probe {
+  enum Kind { kFresh, kOurs, kForeign, kError } kind = kError;
+  int rc = SQLITE_OK;
+  std::string reason;
+};
+
+// Looks at the file without writing to it.
+Probe ProbeFile(sqlite3* db) {
+  Probe probe;
+  auto fail = [&](int rc) {
+    probe.kind = Probe::kError;
+    probe.rc = rc;
+    probe.reason = sqlite3_errmsg(db);
+    return probe;
+  };
+
+  int applicationId = 0;
+  int rc = Run(db, "PRAGMA application_id",
+               [&](sqlite3_stmt* s) { applicationId = sqlite3_column_int(s, 0); });
+  if (rc != SQLITE_OK) return fail(rc);
+
+  int objects = 0;
+  bool hasTable = false;
+  rc = Run(db, "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+           [&](sqlite3_stmt* s) {
+             ++objects;
+             if (ColumnBytes(s, 0) == "table" && ColumnBytes(s, 1) == "prefs") hasTable = true;
+           });
+  if (rc != SQLITE_OK) return fail(rc);
+
+  if (applicationId != 0 && applicationId != kApplicationId) {
+    probe.kind = Probe::kForeign;
+    probe.reason = "it belongs to another application";
+    return probe;
+  }
+  if (!hasTable) {
+    if (objects == 0) {
+      probe.kind = Probe::kFresh;
+      return probe;
+    }
+    probe.kind = Probe::kForeign;
+    probe.reason = "it is a database without a prefs table";
+    return probe;
+  }
+
+  std::vector<std::pair<std::string, int>> columns;
+  rc = Run(
+      db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid",
+      [&](sqlite3_stmt* s) { columns.emplace_back(ColumnBytes(s, 0), sqlite3_column_int(s, 1)); });
+  if (rc != SQLITE_OK) return fail(rc);
+  const std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
+  if (columns != expected) {
+    probe.kind = Probe::kForeign;
+    probe.reason = "its prefs table has another shape";
+    return probe;
+  }
+
+  std::string check;
+  rc = Run(db, "PRAGMA quick_check", [&](sqlite3_stmt* s) {
+    if (check.empty()) check = ColumnBytes(s, 0);
+  });
+  if (rc != SQLITE_OK) return fail(rc);
+  if (check != "ok") {
+    probe.kind = Probe::kForeign;
+    probe.reason = "it is damaged (" + check + ")";
+    return probe;
+  }
+  probe.kind = Probe::kOurs;
+  return probe;
+}
+
+}  // namespace
+
+SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::path& file,
+                                                        PrefsWarn warn) {
+  OpenResult result;
+  if (LacksSqliteMagic(file)) {
+    result.status = OpenStatus::kUnusable;
+    result.error = "it is not an SQLite database";
+    return result;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto close = [&db] {
+    sqlite3_close_v2(db);
+    db = nullptr;
+  };
+  auto failWith = [&](OpenStatus status, std::string error) {
+    close();
+    result.status = status;
+    result.error = std::move(error);
+    return std::move(result);
+  };
+  if (rc != SQLITE_OK) {
+    std::string error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return failWith(OpenStatus::kUnavailable, std::move(error));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // Closing never checkpoints a file we have not accepted, so a rejected file keeps its bytes
+  // and its -wal; the setting is lifted once the file is known to be ours.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+  Probe probe = ProbeFile(db);
+  if (probe.kind == Probe::kError) {
+    return failWith(IsUnusableCode(probe.rc) ? OpenStatus::kUnusable : OpenStatus::kUnavailable,
+                    probe.reason);
+  }
+  if (probe.kind == Probe::kForeign) return failWith(OpenStatus::kUnusable, probe.reason);
+
+  const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
+  if (readOnly && probe.kind == Probe::kFresh) {
+    return failWith(OpenStatus::kUnavailable, "the file is read-only and holds no store");
+  }
+  if (!readOnly) {
+    // The journal mode is kept in the file; synchronous is per connection.
+    std::string mode;
+    rc = Run(db, "PRAGMA journal_mode = WAL", [&](sqlite3_stmt* s) { mode = ColumnBytes(s, 0); });
+    if (rc != SQLITE_OK) return failWith(OpenStatus::kUnavailable, sqlite3_errmsg(db));
+    if (mode != "wal" && warn) {
+      warn("prefs: " + file.string() + " could not use write-ahead logging (journal mode " + mode +
+           "); continuing");
+    }
+    rc = Run(db, "PRAGMA synchronous = NORMAL");
+    if (rc != SQLITE_OK) return failWith(OpenStatus::kUnavailable, sqlite3_errmsg(db));
+    if (probe.kind == Probe::kFresh) {
+      rc = Run(db, "BEGIN IMMEDIATE");
+      if (rc == SQLITE_OK) rc = Run(db, kCreateTable);
+      if (rc == SQLITE_OK) rc = Run(db, "PRAGMA application_id = 1414809668");
+      if (rc == SQLITE_OK) rc = Run(db, "COMMIT");
+      if (rc != SQLITE_OK) {
+        std::string error = sqlite3_errmsg(db);
+        Run(db, "ROLLBACK");
+        return failWith(OpenStatus::kUnavailable, std::move(error));
+      }
+    }
+  }
+  static_assert(kApplicationId == 1414809668, "the pragma above spells the id out");
+
+  std::unique_ptr<SqlitePrefsStorage> storage(new SqlitePrefsStorage(file, db, std::move(warn)));
+  db = nullptr;  // owned by storage from here on
+  for (int i = 0; i < kStatementCount; ++i) {
+    rc = Prepare(storage->db_, kStatementSql[i], &storage->statements_[i],
+                 SQLITE_PREPARE_PERSISTENT);
+    if (rc != SQLITE_OK) {
+      result.status = OpenStatus::kUnavailable;
+      result.error = sqlite3_errmsg(storage->db_);
+      return result;
+    }
+  }
+  sqlite3_db_config(storage->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  result.status = readOnly ? OpenStatus::kReadOnly : OpenStatus::kOk;
+  if (readOnly) result.error = "the file is read-only";
+  result.storage = std::move(storage);
+  return result;
+}
+
+SqlitePrefsStorage::SqlitePrefsStorage(std::filesystem::path file, sqlite3* db, PrefsWarn warn)
+    : file_(std::move(file)), db_(db), warn_(std::move(warn)) {}
+
+SqlitePrefsStorage::~SqlitePrefsStorage() {
+  for (sqlite3_stmt* stmt : statements_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* SqlitePrefsStorage::Statement(int index) { return statements_[index]; }
+
+void SqlitePrefsStorage::Report(std::string_view what, int rc) {
+  if (!warn_) return;
+  std::string message = "prefs: could not ";
+  message += what;
+  message += " in " + file_.string() + ": " + sqlite3_errstr(rc);
+  if (const char* detail = sqlite3_errmsg(db_)) {
+    message += " (";
+    message += detail;
+    message += ")";
+  }
+  warn_(message);
+}
+
+std::optional<PrefValue> SqlitePrefsStorage::Get(std::string_view key) {
+  sqlite3_stmt* stmt = Statement(kGet);
+  StatementUse use(stmt);
+  BindBytes(stmt, 1, key);
+  int rc = Step(stmt);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) {
+    Report("read key " + QuotePrefKey(key), rc);
+    return std::nullopt;
+  }
+  std::optional<PrefValue> value = ColumnValue(stmt, 0);
+  if (!value && warn_) {
+    warn_("prefs: key " + QuotePrefKey(key) + " in " + file_.string() +
+          " holds a value of an unknown kind; reading it as absent");
+  }
+  return value;
+}
+
+bool SqlitePrefsStorage::Set(std::string_view key, const PrefValue& value) {
+  sqlite3_stmt* stmt = Statement(kSet);
+  StatementUse use(stmt);
+  BindBytes(stmt, 1, key);
+  if (const int* i = std::get_if<int>(&value)) {
+    sqlite3_bind_int(stmt, 2, *i);
+  } else {
+    BindBytes(stmt, 2, std::get<std::string>(value));
+  }
+  // One statement in autocommit mode: its own transaction, committed before Step returns.
+  int rc = Step(stmt);
+  if (rc != SQLITE_DONE) {
+    Report("save key " + QuotePrefKey(key), rc);
+    return false;
+  }
+  return true;
+}
+
+bool SqlitePrefsStorage::Has(std::string_view key) {
+  sqlite3_stmt* stmt = Statement(kHas);
+  StatementUse use(stmt);
+  BindBytes(stmt, 1, key);
+  int rc = Step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) Report("look up key " + QuotePrefKey(key), rc);
+  return false;
+}
+
+PrefEntries SqlitePrefsStorage::Entries() {
+  sqlite3_stmt* stmt = Statement(kAll);
+  StatementUse use(stmt);
+  PrefEntries entries;
+  int rc = Step(stmt);
+  while (rc == SQLITE_ROW) {
+    if (std::optional<PrefValue> value = ColumnValue(stmt, 1)) {
+      entries.emplace_back(ColumnBytes(stmt, 0), std::move(*value));
+    }
+    rc = sqlite3_step(stmt);
+  }
+  if (rc != SQLITE_DONE) {
+    Report("list the stored keys", rc);
+    return {};
+  }
+  // Sorted here rather than in SQL: a hand-edited text key would otherwise sort apart from blobs.
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return entries;
+}
+
+}  // namespace tethered
