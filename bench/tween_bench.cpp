@@ -1,0 +1,91 @@
+// Cost of one frame's tween pass with many tweens running, and of tweens that start and finish
+// every frame (the churn of completions starting the next tween).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/tween.h"
+#include "runtime/tween/tween_manager.h"
+
+namespace {
+
+using namespace tethered;
+
+Time Frame(double t) {
+  Time time;
+  time.deltaTime = time.unscaledDeltaTime = 1.0 / 60;
+  time.time = time.unscaledTime = t;
+  return time;
+}
+
+void BM_RunningTweens(benchmark::State& state) {
+  Engine e;
+  e.log().SetEcho(false);
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    GameObject& o = e.CreateObject("o");
+    // Looping, so none finishes while measured; a mix of properties and clocks.
+    switch (i % 3) {
+      case 0:
+        tween::MoveTo(o, {{"y", 2},
+                          {"time", 1},
+                          {"islocal", true},
+                          {"looptype", "pingPong"},
+                          {"easetype", "linear"}});
+        break;
+      case 1:
+        tween::ScaleBy(o, {{"x", 1.3},
+                           {"y", 1.3},
+                           {"time", 0.3},
+                           {"looptype", "pingPong"},
+                           {"easetype", "easeInQuad"}});
+        break;
+      default:
+        tween::RotateTo(o, {{"y", 90},
+                            {"time", 2},
+                            {"looptype", "loop"},
+                            {"ignoretimescale", true},
+                            {"easetype", "easeOutSine"}});
+        break;
+    }
+  }
+  double t = 0;
+  for (auto _ : state) {
+    e.tweens().Update(Frame(t));
+    t += 1.0 / 60;
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RunningTweens)->Arg(1000)->Arg(10000);
+
+class Chain : public Component {
+ public:
+  bool WantsUpdate() const override { return false; }
+  void Next() {
+    tween::MoveTo(
+        gameObject(),
+        {{"x", float(++step % 2)}, {"time", 1.0 / 60}, {"islocal", true}, {"oncomplete", "Next"}});
+  }
+  TETHERED_OPERATIONS(Chain, {"Next", &Chain::Next})
+  int step = 0;
+};
+
+void BM_CompletionChurn(benchmark::State& state) {
+  Engine e;
+  e.log().SetEcho(false);
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) e.CreateObject("o").AddComponent<Chain>().Next();
+  double t = 0;
+  for (auto _ : state) {
+    e.tweens().Update(Frame(t));
+    t += 1.0 / 60;
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CompletionChurn)->Arg(10000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

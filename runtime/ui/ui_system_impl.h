@@ -1,0 +1,43 @@
+#pragma once
+// The engine's side of the interface toolkit.
+#include <functional>
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace tethered {
+
+class UISystemImpl : public UISystem {
+ public:
+  explicit UISystemImpl(Engine& engine);
+  ~UISystemImpl() override;
+  // Turns this frame's touches into pointer presses and releases on elements.
+  void BeginFrame();
+  // Advances cross-fades (scaled or unscaled, per fade).
+  void Update(const Time& time);
+  // Called by Graphic::CrossFadeAlpha.
+  void StartCrossFade(Graphic& graphic, float alpha, float duration, bool ignoreTimeScale);
+
+  Vec2 ScreenSize() const override;
+  void SetScreenSize(Vec2 pixels) override;
+  const std::vector<Touch>& Touches() const override;
+  void InjectTouch(int fingerId, Vec2 position, TouchPhase phase) override;
+  GameObject* CurrentSelected() const override;
+  void SetSelected(GameObject* object) override;
+  GameObject* HitTest(Vec2 screenPoint) const override;
+  Rect ScreenRect(const GameObject& element) const override;
+  bool Tap(GameObject& element) override;
+  float Scale() const override;
+
+  // Every active element of every canvas in draw order (lower canvases first, then depth
+  // first, later siblings on top), with its screen rectangle: what a renderer walks.
+  void ForEachElement(const std::function<void(GameObject&, const Rect&)>& visit) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tethered
