@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/object.h"

@@ -1,6 +1,10 @@
+#include "ads/ad_service_bridge.h"
+#include "platform/ads.h"
+#include "platform/links.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "shell/ad_manager.h"
+#include "shell/keep_across_scenes.h"
 
 namespace tethered::scenes {
 
@@ -16,7 +20,12 @@ void BuildStartupScene(Engine& e) {
   GameObject& manager = e.CreateObject("AdManager");
   auto& ads = manager.AddComponent<AdManager>();
   ads.loadingimage = loading.ref();
-  ads.PackageName = "com.tethered.game";
+  ads.PackageName = PackageNameSetting(&e.log());
+
+  // The bridge serves every scene for the rest of the run.
+  GameObject& bridge = e.CreateObject("AdServiceBridge");
+  bridge.AddComponent<KeepAcrossScenes>();
+  bridge.AddComponent<AdServiceBridge>().appKey = AdAppKeySetting(&e.log());
 }
 
 }  // namespace tethered::scenes

@@ -46,3 +46,38 @@ void Stretch(GameObject& o) {
 }
 
 }  // namespace tethered::scenes
+
+namespace tethered::scenes {
+
+GameObject& MakeButton(Engine& e, GameObject& parent, std::string name, std::string caption,
+                       Vec2 pos, Vec2 size, Color color, std::function<void()> onClick, Vec2 anchor,
+                       float fontSize) {
+  GameObject& b = Element(e, parent, std::move(name), pos, size, anchor);
+  AddImage(b, color, {}, std::min(size.x, size.y) * 0.3f);
+  auto& button = b.AddComponent<Button>();
+  if (onClick) button.AddListener(std::move(onClick));
+  if (!caption.empty()) {
+    Text& t = AddText(e, b, "Caption", std::move(caption), {0, 0}, size, fontSize);
+    t.bold = true;
+    t.outline = {0, 0, 0, 0.45f};
+  }
+  return b;
+}
+
+Text& CoinBadge(Engine& e, GameObject& parent, Vec2 pos, Vec2 anchor) {
+  GameObject& badge = Element(e, parent, "CoinBadge", pos, {340, 96}, anchor);
+  AddImage(badge, palette::kPanel, {}, 48);
+  GameObject& coin = Element(e, badge, "Coin", {-120, 0}, {72, 72});
+  AddImage(coin, palette::kGold, {}, 36);
+  Text& t = AddText(e, badge, "Coins", "0", {40, 0}, {220, 90}, 56, palette::kGold);
+  t.bold = true;
+  return t;
+}
+
+GameObject& Overlay(Engine& e, GameObject& parent, std::string name, Color color) {
+  GameObject& o = Element(e, parent, std::move(name), {0, 0}, {4000, 1080});
+  AddImage(o, color);
+  return o;
+}
+
+}  // namespace tethered::scenes

@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "ads/ad_service_bridge.h"
+#include "platform/links.h"
+
 namespace tethered {
 
 Ref<AdManager> AdManager::_instance;
@@ -41,12 +44,24 @@ Routine AdManager::callnextscene() {
   engine().LoadScene(1);
 }
 
-// Rewarded adverts and store links arrive with the advert service.
-void AdManager::ShowRewarded() {}
+void AdManager::ShowRewarded() {
+  if (auto* bridge = AdServiceBridge::_instance.get()) {
+    bridge->showreward();
+    return;
+  }
+  // The button has granted its bonus already; only the advert is missing.
+  engine().log().Error("AdManager: no advert bridge has started; no rewarded advert shown");
+}
+
 void AdManager::OnRewardedEarned() {
   if (rewardnum == 14) CallMenu();
 }
-void AdManager::RateUS() {}
-void AdManager::MoreGames() {}
+
+void AdManager::RateUS() {
+  OpenLink(engine(), StoreDetailsUrl(PackageName));
+  engine().prefs().SetInt("Rateclick", 1);
+}
+
+void AdManager::MoreGames() { OpenLink(engine(), MakerStoreUrl(&engine().log())); }
 
 }  // namespace tethered

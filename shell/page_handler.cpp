@@ -9,12 +9,13 @@ namespace tethered {
 Ref<PageHandler> PageHandler::_instance;
 
 namespace {
-void Show(const Ref<GameObject>& o, bool shown) {
+// Pages report each showing to the event trace; backdrops do not.
+void Show(const Ref<GameObject>& o, bool shown, bool isPage = true) {
   auto* p = o.get();
   if (!p) return;
   bool appears = shown && !p->ActiveSelf();
   p->SetActive(shown);
-  if (appears) p->engine().events().Emit("page", {{"name", p->Name()}});
+  if (appears && isPage) p->engine().events().Emit("page", {{"name", p->Name()}});
 }
 }  // namespace
 
@@ -117,14 +118,14 @@ void PageHandler::Close_Settings() {
 
 void PageHandler::MenuEnvironment() {
   if (auto* cam = playerCamera.get()) cam->SetEnabled(true);
-  Show(menuEnvironment, true);
-  Show(upgradeEnvironment, false);
+  Show(menuEnvironment, true, false);
+  Show(upgradeEnvironment, false, false);
 }
 
 void PageHandler::GarageEnvironment() {
   if (auto* cam = playerCamera.get()) cam->SetEnabled(false);
-  Show(menuEnvironment, false);
-  Show(upgradeEnvironment, true);
+  Show(menuEnvironment, false, false);
+  Show(upgradeEnvironment, true, false);
 }
 
 }  // namespace tethered

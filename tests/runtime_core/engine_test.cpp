@@ -17,7 +17,7 @@ class Probe : public Component {
   std::string id;
   std::function<void(Probe&)> onAwake, onStart, onUpdate, onLate, onEnable;
   void Say(const char* m) {
-    if (g_trace) g_trace->push_back(id + ":" + m);
+    if (g_trace) g_trace->push_back(gameObject().Name() + ":" + m);
   }
   void Awake() override {
     Say("awake");
@@ -69,7 +69,7 @@ TEST_F(EngineTest, MomentsRunInEngineOrder) {
 }
 
 TEST_F(EngineTest, InactiveObjectAwakesWhenFirstShown) {
-  GameObject& o = engine.CreateObject("hidden");
+  GameObject& o = engine.CreateObject("h");
   o.SetActive(false);
   auto& p = o.AddComponent<Probe>();
   p.id = "h";

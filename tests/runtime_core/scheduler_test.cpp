@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "runtime/core/scheduler.h"
 
 namespace tethered {
 namespace {

@@ -1,0 +1,44 @@
+// One engine frame with 10,000 updating components, 10,000 pending delayed calls and 10,000
+// running tweens.
+#include <benchmark/benchmark.h>
+
+#include "platform/engine.h"
+#include "platform/tween.h"
+#include "runtime/core/scheduler.h"
+#include "runtime/tween/tween_manager.h"
+
+namespace tethered {
+namespace {
+
+class Spinner : public Component {
+ public:
+  float angle = 0;
+  void Update() override { angle += static_cast<float>(engine().time().deltaTime) * 90.0f; }
+  void Tick() { angle = 0; }
+  TETHERED_OPERATIONS(Spinner, {"Tick", &Spinner::Tick})
+};
+
+void BM_Frame(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Engine engine;
+  engine.log().SetEcho(false);
+  std::vector<Spinner*> spinners;
+  for (int i = 0; i < n; ++i) {
+    GameObject& o = engine.CreateObject("o" + std::to_string(i));
+    spinners.push_back(&o.AddComponent<Spinner>());
+    // Delays far beyond the run keep every call pending.
+    spinners.back()->Invoke("Tick", 1e6f + static_cast<float>(i));
+    tween::MoveTo(o, {{"x", 100}, {"time", 1.0}, {"looptype", "pingPong"}, {"easetype", "linear"}});
+  }
+  engine.Step();  // every Start runs before timing
+  for (auto _ : state) engine.Step();
+  state.counters["components"] = n;
+  state.counters["pending_calls"] = static_cast<double>(engine.scheduler().PendingCalls());
+  state.counters["tweens"] = static_cast<double>(engine.tweens().Size());
+}
+BENCHMARK(BM_Frame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tethered
+
+BENCHMARK_MAIN();

@@ -1,0 +1,142 @@
+// The garage's buy, share and select rules, its camera glides and the turntable dip.
+#include <gtest/gtest.h>
+
+#include "frontend/store.h"
+#include "frontend/upgrade.h"
+#include "platform/tween.h"
+#include "shell/page_handler.h"
+#include "tests/fixture/game_harness.h"
+
+namespace tethered {
+namespace {
+
+class Garage : public ::testing::Test {
+ protected:
+  void Open(const std::string& owned = "100000000000000000000000000000", int coins = 0) {
+    game.prefs().SetString("vehiclePurchased", owned);
+    game.prefs().SetInt("totalCoins", coins);
+    game.BootToMenu();
+    PageHandler::_instance->Open_Upgrade();
+    game.Frames(1);
+    up = Upgrade::_instance.live();
+    ASSERT_NE(up, nullptr);
+  }
+  void BrowseTo(int index) {
+    while (up->carIndex < index) {
+      up->NextClick();
+      game.Run(0.9);
+    }
+  }
+  bool Shown(const Ref<GameObject>& o) { return o && o->ActiveInHierarchy(); }
+  testing::GameHarness game;
+  Upgrade* up = nullptr;
+};
+
+// Coins over the price (negative: short of it) and whether the vehicle is bought.
+class GarageBuy : public Garage, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(GarageBuy, NeedsTheWholePriceAndChangesOneCharacter) {
+  auto [overPrice, bought] = GetParam();
+  const int price = 2500;  // vehicle 8 in the shipped catalogue
+  Open("100000000000000000000000000000", price + overPrice);
+  BrowseTo(8);
+  ASSERT_EQ(up->vehicleCost, price);
+  up->BuyClick(up->carIndex);
+  std::string owned = game.prefs().GetString("vehiclePurchased");
+  EXPECT_EQ(owned[8] == '1', bought);
+  EXPECT_EQ(owned.substr(0, 8) + owned.substr(9), std::string("1") + std::string(28, '0'));
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), bought ? overPrice : price + overPrice);
+  EXPECT_EQ(Shown(up->selectBtn), bought);
+  EXPECT_EQ(up->totalCoinsText->text, std::to_string(game.prefs().GetInt("totalCoins")));
+}
+INSTANTIATE_TEST_SUITE_P(Balances, GarageBuy,
+                         ::testing::Values(std::pair{0, true}, std::pair{-1, false},
+                                           std::pair{50, true}));
+
+TEST_F(Garage, ShareUnlocksVehicleOneWithoutTouchingOwnership) {
+  Open();
+  BrowseTo(1);
+  EXPECT_TRUE(Shown(up->ShareBtn));
+  EXPECT_FALSE(Shown(up->buyBtn));
+  EXPECT_FALSE(Shown(up->selectBtn));
+  up->ShareClick();
+  EXPECT_EQ(game.prefs().GetString("isShareDone"), "true");
+  EXPECT_EQ(game.prefs().GetString("vehiclePurchased"), "100000000000000000000000000000");
+  EXPECT_FALSE(Shown(up->ShareBtn));
+  EXPECT_TRUE(Shown(up->selectBtn));
+}
+
+TEST_F(Garage, ShortStoredOwnershipDoesNotCrashAndIsPaddedOnPurchase) {
+  Open("11", 100000);
+  BrowseTo(5);
+  EXPECT_TRUE(Shown(up->buyBtn));  // past the end counts as not owned
+  up->BuyClick(up->carIndex);
+  EXPECT_EQ(game.prefs().GetString("vehiclePurchased"), "110001000000000000000000000000");
+}
+
+TEST_F(Garage, LastVehicleHidesNextAndASecondStepDoesNothing) {
+  Open();
+  BrowseTo(28);
+  up->NextClick();
+  up->NextClick();
+  game.Run(1.5);
+  EXPECT_EQ(up->carIndex, 29);
+  EXPECT_FALSE(Shown(up->nextBtn));
+  EXPECT_TRUE(Shown(up->myCars[29]));
+}
+
+TEST_F(Garage, CameraGlidesBetweenNearAndFarViewpoints) {
+  Open();
+  Vec3 nearPos = up->camInitPos;
+  BrowseTo(5);  // number 6: far
+  game.Run(1.0);
+  Vec3 p = up->mainCam->transform().Position();
+  EXPECT_NEAR(p.x, -5, 1e-3);
+  EXPECT_NEAR(p.y, 16, 1e-3);
+  EXPECT_NEAR(p.z, 29, 1e-3);
+  Vec3 a = up->mainCam->transform().EulerAngles();
+  EXPECT_NEAR(a.x, 10, 1e-2);
+  EXPECT_NEAR(a.y, 180, 1e-2);  // -180 and 180 are the same heading
+  EXPECT_EQ(up->currentCarDisplayTxt->text, "6/30");
+  BrowseTo(7);  // number 8: near again
+  game.Run(1.0);
+  p = up->mainCam->transform().Position();
+  EXPECT_NEAR(p.x, nearPos.x, 1e-3);
+  EXPECT_NEAR(p.z, nearPos.z, 1e-3);
+}
+
+TEST_F(Garage, TurntableDipsAndComesBackTo463) {
+  Open();
+  up->NextClick();
+  game.Run(0.4);
+  EXPECT_NEAR(up->baseObject->transform().LocalPosition().y, -500, 0.5);
+  game.Run(0.45);
+  EXPECT_NEAR(up->baseObject->transform().LocalPosition().y, -463, 1e-3);
+  EXPECT_EQ(tween::Count(*up->baseObject), 0);
+}
+
+TEST_F(Garage, AddCoinsRefreshesHiddenPagesThatHaveBeenShown) {
+  Open();
+  PageHandler::_instance->Open_Store();
+  game.Frames(1);
+  PageHandler::_instance->Open_Settings();
+  game.Frames(1);
+  Store::AddCoins(350);
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 350);
+  EXPECT_EQ(up->totalCoins, 350);  // the garage's own copy for its price check
+  EXPECT_EQ(up->totalCoinsText->text, "350");
+  EXPECT_EQ(Store::_instance->coinsText->text, "350");
+}
+
+TEST_F(Garage, HandHintShowsOncePerInstallation) {
+  Open();
+  GameObject* hint = game.FindAny("HandHelp");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->ActiveSelf());
+  EXPECT_EQ(game.prefs().GetInt("handhelp"), 1);
+  game.Run(5.1);
+  EXPECT_FALSE(hint->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace tethered

@@ -1,0 +1,97 @@
+// Level selection: browsing, locks, and what a choice does.
+#include <gtest/gtest.h>
+
+#include "frontend/level_selection.h"
+#include "shell/page_handler.h"
+#include "tests/fixture/game_harness.h"
+
+namespace tethered {
+namespace {
+
+class Levels : public ::testing::Test {
+ protected:
+  void Open(int unlocked) {
+    game.prefs().SetInt("levelUnlocked", unlocked);
+    game.BootToMenu();
+    PageHandler::_instance->Open_LevelSelection();
+    game.Frames(1);
+    sel = LevelSelection::_instance.live();
+    ASSERT_NE(sel, nullptr);
+  }
+  int ShownPictures() {
+    int n = 0;
+    for (auto& l : sel->levels) n += l->ActiveSelf();
+    return n;
+  }
+  bool Playable(int n) { return sel->levels[n - 1]->GetComponent<Button>()->interactable; }
+  testing::GameHarness game;
+  LevelSelection* sel = nullptr;
+};
+
+TEST_F(Levels, FreshInstallationOpensOnLevelOne) {
+  Open(1);
+  EXPECT_EQ(sel->lvNumTxt->text, "Level 1");
+  EXPECT_EQ(sel->levelNameTxt->text, "Dintree Motor Racing Circuit");
+  EXPECT_EQ(sel->outOfLevelsTxt->text, "1 / 25");
+  sel->PreviousClick();
+  EXPECT_EQ(sel->clickCount, 0);
+  sel->NextClick();
+  EXPECT_EQ(sel->lvNumTxt->text, "Level 2");
+  EXPECT_TRUE(sel->levels[1]->Child(0)->ActiveSelf());  // shown with its lock
+  EXPECT_FALSE(Playable(2));
+  EXPECT_EQ(ShownPictures(), 1);
+}
+
+TEST_F(Levels, LocksFollowTheHighestUnlockedLevel) {
+  Open(3);
+  EXPECT_EQ(sel->outOfLevelsTxt->text, "3 / 25");
+  EXPECT_TRUE(Playable(1));
+  EXPECT_TRUE(Playable(3));
+  EXPECT_FALSE(Playable(4));
+  size_t loads = game.Events("load").size();
+  sel->SelectLevel(4);
+  game.Frames(1);
+  EXPECT_EQ(sel->levelNumber, 4);
+  EXPECT_EQ(game.Events("load").size(), loads);
+  EXPECT_FALSE(sel->loading->ActiveSelf());
+  sel->SelectLevel(3);
+  EXPECT_TRUE(sel->loading->ActiveSelf());
+  game.Frames(1);
+  EXPECT_EQ(game.engine().ActiveScene().name, "InGame");
+  EXPECT_EQ(LevelSelection::_instance.get()->levelNumber, 3);
+}
+
+TEST_F(Levels, BrowsingRunsToTheEndsAndSoundsEachStep) {
+  Open(25);
+  EXPECT_EQ(sel->outOfLevelsTxt->text, "25 / 25");
+  sel->NextClick();
+  EXPECT_EQ(sel->clickCount, 24);
+  size_t before = game.Events("sound").size();
+  for (int i = 0; i < 24; ++i) sel->PreviousClick();
+  EXPECT_EQ(sel->clickCount, 0);
+  EXPECT_EQ(game.Events("sound").size() - before, 24u);
+  EXPECT_EQ(ShownPictures(), 1);
+  // Reopening returns to the highest unlocked level.
+  PageHandler::_instance->Open_Upgrade();
+  PageHandler::_instance->Open_LevelSelection();
+  EXPECT_EQ(sel->clickCount, 24);
+  EXPECT_EQ(ShownPictures(), 1);
+}
+
+TEST_F(Levels, HandEditedLevelOutsideTheRangeStaysOnThePictures) {
+  Open(40);
+  EXPECT_EQ(sel->clickCount, 24);
+  EXPECT_EQ(ShownPictures(), 1);
+  for (int bad : {0, -7}) {
+    game.prefs().SetInt("levelUnlocked", bad);
+    PageHandler::_instance->Open_Upgrade();
+    PageHandler::_instance->Open_LevelSelection();
+    EXPECT_GE(sel->clickCount, 0) << bad;
+    EXPECT_LT(sel->clickCount, 25) << bad;
+    EXPECT_EQ(ShownPictures(), 0) << bad;  // no level is playable: none opens
+  }
+  EXPECT_EQ(game.prefs().GetInt("levelUnlocked"), -7);  // nothing stored is changed
+}
+
+}  // namespace
+}  // namespace tethered

@@ -1,0 +1,145 @@
+// The real menu scene driven by button presses, as a player would.
+#include <gtest/gtest.h>
+
+#include "frontend/level_selection.h"
+#include "frontend/settings_brix.h"
+#include "frontend/upgrade.h"
+#include "level/game_manager.h"
+#include "platform/audio.h"
+#include "scenes/scenes.h"
+#include "shell/page_handler.h"
+#include "tests/fixture/game_harness.h"
+
+namespace tethered {
+namespace {
+
+class MenuFlow : public ::testing::Test {
+ protected:
+  void SetUp() override { game.BootToMenu(); }
+  bool Shown(const char* name) {
+    GameObject* o = game.FindAny(name);
+    return o && o->ActiveInHierarchy();
+  }
+  // Presses and then lets the dispatcher and the browse steps finish.
+  void PressAndSettle(const char* name, double seconds = 1.2) {
+    ASSERT_TRUE(game.Press(name)) << name;
+    game.Run(seconds);
+  }
+  testing::GameHarness game;
+};
+
+TEST_F(MenuFlow, FreshInstallationStoresTheFirstRunDefaults) {
+  auto& p = game.prefs();
+  EXPECT_EQ(p.GetInt("totalCoins"), 0);
+  EXPECT_EQ(p.GetString("vehiclePurchased"), "100000000000000000000000000000");
+  EXPECT_EQ(p.GetInt("levelUnlocked"), 1);
+  EXPECT_EQ(p.GetString("isShareDone"), "false");
+  EXPECT_FALSE(p.HasKey("HELP"));
+  EXPECT_FALSE(p.HasKey("handhelp"));
+  EXPECT_TRUE(Shown("menuPage"));
+  EXPECT_TRUE(GameManager::cameFromMenu);
+  EXPECT_EQ(PageHandler::_instance->pageType, pageTypeEnum::menu);
+  PressAndSettle("Play");
+  EXPECT_TRUE(p.HasKey("handhelp"));
+}
+
+TEST_F(MenuFlow, PlayOpensTheGarageFourTenthsOfASecondLater) {
+  double pressed = game.engine().time().unscaledTime;
+  ASSERT_TRUE(game.Press("Play"));
+  game.Run(1.0);
+  auto pages = game.Events("page");
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages.back().String("name"), "upgradePage");
+  EXPECT_NEAR(pages.back().t - pressed, 0.4, 1.0 / 60 + 1e-9);
+  EXPECT_TRUE(Shown("upgradePage"));
+  EXPECT_FALSE(Shown("menuPage"));
+}
+
+TEST_F(MenuFlow, BrowsingToVehicleTwoOffersItForItsPrice) {
+  PressAndSettle("Play");
+  EXPECT_TRUE(Shown("SelectClick"));
+  PressAndSettle("NextCar");
+  EXPECT_TRUE(Shown("ShareClick"));  // vehicle 1 is offered through the share button
+  EXPECT_FALSE(Shown("CarBuy"));
+  PressAndSettle("NextCar");
+  Upgrade* up = Upgrade::_instance.live();
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->carIndex, 2);
+  EXPECT_TRUE(Shown("CarBuy"));
+  EXPECT_FALSE(Shown("SelectClick"));
+  EXPECT_EQ(up->priceText->text, std::to_string(up->vehicleCostArray[2]));
+  EXPECT_TRUE(Shown("Car3"));
+  EXPECT_FALSE(Shown("Car2"));
+  // No coins: buying changes nothing.
+  PressAndSettle("CarBuy");
+  EXPECT_EQ(game.prefs().GetString("vehiclePurchased"), "100000000000000000000000000000");
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 0);
+}
+
+TEST_F(MenuFlow, VideoCoinsBuyTheThirdVehicle) {
+  PressAndSettle("Play");
+  PressAndSettle("Store");
+  EXPECT_TRUE(Shown("storePage"));
+  PressAndSettle("WatchVideo200");
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 200);
+  auto adverts = game.Events("advert");
+  ASSERT_FALSE(adverts.empty());
+  EXPECT_EQ(adverts.front().String("what"), "requested");
+  PressAndSettle("StoreClose");
+  EXPECT_TRUE(Shown("upgradePage"));  // back where the store was opened
+  PressAndSettle("NextCar");
+  PressAndSettle("NextCar");
+  Upgrade* up = Upgrade::_instance.live();
+  ASSERT_LE(up->vehicleCostArray[2], 200);
+  PressAndSettle("CarBuy");
+  EXPECT_EQ(game.prefs().GetString("vehiclePurchased"), "101000000000000000000000000000");
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 200 - up->vehicleCostArray[2]);
+  EXPECT_TRUE(Shown("SelectClick"));
+  EXPECT_FALSE(Shown("CarBuy"));
+}
+
+TEST_F(MenuFlow, SoundButtonSwitchesTheListenerVolume) {
+  PressAndSettle("SettingsOpen");
+  EXPECT_TRUE(Shown("settingsPages"));
+  auto& audio = game.engine().audio();
+  EXPECT_FLOAT_EQ(audio.ListenerVolume(), 1.0f);
+  PressAndSettle("Sound");
+  EXPECT_FLOAT_EQ(audio.ListenerVolume(), 0.0f);
+  PressAndSettle("Sound");
+  EXPECT_FLOAT_EQ(audio.ListenerVolume(), 1.0f);
+  PressAndSettle("SettingsClose");
+  EXPECT_TRUE(Shown("menuPage"));
+}
+
+TEST_F(MenuFlow, ChoosingLevelOneLoadsTheLevelSceneWithTheShownVehicle) {
+  PressAndSettle("Play");
+  PressAndSettle("SelectClick");
+  EXPECT_TRUE(Shown("levelSelectionPage"));
+  EXPECT_TRUE(Shown("SelectLevel1"));
+  PressAndSettle("SelectLevel1", 0.1);
+  auto loads = game.Events("load");
+  ASSERT_FALSE(loads.empty());
+  EXPECT_EQ(loads.back().String("name"), "InGame");
+  EXPECT_EQ(game.engine().ActiveScene().name, "InGame");
+  ASSERT_TRUE(LevelSelection::_instance);
+  ASSERT_TRUE(Upgrade::_instance);
+  EXPECT_EQ(LevelSelection::_instance.live(), nullptr);        // its scene is gone ...
+  EXPECT_EQ(LevelSelection::_instance.get()->levelNumber, 1);  // ... its values are not
+  EXPECT_EQ(Upgrade::_instance.get()->carIndex, 0);
+}
+
+TEST_F(MenuFlow, QuickPressesRunTheSecondActionTwice) {
+  // "Store" then "Back" within 0.4 s: the main menu opens twice, the store never.
+  ASSERT_TRUE(game.Press("Store"));
+  game.Run(0.1);
+  ASSERT_TRUE(game.Press("SettingsOpen"));
+  game.Run(1.0);
+  EXPECT_FALSE(Shown("storePage"));
+  EXPECT_TRUE(Shown("settingsPages"));
+  int storeShown = 0;
+  for (auto& p : game.Events("page")) storeShown += p.String("name") == "storePage";
+  EXPECT_EQ(storeShown, 0);
+}
+
+}  // namespace
+}  // namespace tethered
