@@ -36,7 +36,7 @@ std::string Usage() {
          "  --press NAME@T        at game time T, press the active button named NAME (repeatable)\n"
          "  --screenshot FILE@T   save a PNG of the frame drawn at game time T (repeatable)\n"
          "  --stats               print frame-time percentiles and peak memory at exit\n"
-         "  --autoplay            let a built-in driver play through the menus and the level\n"
+
          "  --verbose             show the game's debug log\n"
          "  --help                show this text\n";
 }
@@ -60,8 +60,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.printPrefs = true;
     else if (a == "--stats")
       o.stats = true;
-    else if (a == "--autoplay")
-      o.autoplay = true;
     else if (a == "--verbose")
       o.verbose = true;
     else if (a == "--help" || a == "-h")

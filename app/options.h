@@ -20,7 +20,6 @@ struct Options {
   std::vector<TimedName> presses;
   std::vector<TimedName> screenshots;  // file@T
   bool stats = false;
-  bool autoplay = false;
   bool verbose = false;
   bool help = false;
 };

@@ -1,0 +1,125 @@
+// The executable's command line and its runs end to end, in process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "tests/fixture/game_harness.h"
+
+namespace tethered {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tethered-app-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    testing::GameHarness::ResetClassState();
+    fs::remove_all(dir);
+  }
+  int Run(std::vector<std::string> args) {
+    testing::GameHarness::ResetClassState();
+    return app::Run(args);
+  }
+  std::string PrintPrefs() {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Run({"--print-prefs", "--data-dir", (dir / "data").string()}), 0);
+    return ::testing::internal::GetCapturedStdout();
+  }
+  std::vector<nlohmann::json> Events(const fs::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+  fs::path dir;
+};
+
+TEST_F(AppRun, FirstRunsCountSessionsAndOpenTheMenuAtOneSecond) {
+  auto events = dir / "events.jsonl";
+  ASSERT_EQ(Run({"--headless", "--seconds", "3", "--data-dir", (dir / "data").string(), "--events",
+                 events.string()}),
+            0);
+  bool menu = false;
+  for (auto& e : Events(events))
+    if (e["kind"] == "scene" && e["name"] == "MainMenu") {
+      EXPECT_EQ(e["index"], 1);
+      EXPECT_NEAR(e["t"].get<double>(), 1.0, 1.0 / 60);
+      menu = true;
+    }
+  EXPECT_TRUE(menu);
+  std::string prefs = PrintPrefs();
+  EXPECT_NE(prefs.find("sessioncount=1\n"), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("Rateclick=0\n"), std::string::npos) << prefs;
+  ASSERT_EQ(Run({"--headless", "--seconds", "0.5", "--data-dir", (dir / "data").string()}), 0);
+  EXPECT_NE(PrintPrefs().find("sessioncount=2\n"), std::string::npos);
+}
+
+TEST_F(AppRun, UnreadableStoreIsMovedAsideUnchanged) {
+  auto data = dir / "data";
+  fs::create_directories(data);
+  std::string noise(8192, '\0');
+  std::mt19937 rng(7);
+  for (auto& c : noise) c = static_cast<char>(rng());
+  std::ofstream(data / "prefs.sqlite3", std::ios::binary) << noise;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--headless", "--seconds", "1.5", "--data-dir", data.string()}), 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  fs::path backup;
+  for (auto& f : fs::directory_iterator(data))
+    if (f.path().filename().string().rfind("prefs.sqlite3.unreadable-", 0) == 0) backup = f.path();
+  ASSERT_FALSE(backup.empty());
+  EXPECT_NE(err.find(backup.string()), std::string::npos) << err;
+  std::ifstream in(backup, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), noise);
+  EXPECT_NE(PrintPrefs().find("sessioncount=1\n"), std::string::npos);
+}
+
+TEST_F(AppRun, PressesAndPageEventsReachTheTrace) {
+  auto events = dir / "events.jsonl";
+  ASSERT_EQ(Run({"--headless", "--seconds", "4", "--data-dir", (dir / "data").string(), "--events",
+                 events.string(), "--press", "Play@2"}),
+            0);
+  double shownAt = -1;
+  for (auto& e : Events(events))
+    if (e["kind"] == "page" && e["name"] == "upgradePage") shownAt = e["t"].get<double>();
+  EXPECT_NEAR(shownAt, 2.4, 1.0 / 60 + 1e-6);
+}
+
+TEST(Options, BadFlagsAndValuesAreRefused) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},           {"--seconds"},       {"--seconds", "soon"},
+      {"--seconds", "-1"},   {"--press", "Play"}, {"--press", "@3"},
+      {"--press", "Play@x"}, {"--data-dir", ""},  {"--screenshot", "a.png"}};
+  for (auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(app::ParseOptions(args, &error).has_value()) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(app::Run({"--seconds", "x"}), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("usage:"), std::string::npos);
+  std::string error;
+  auto ok = app::ParseOptions({"--headless", "--press", "a@b@1.5", "--seconds", "2"}, &error);
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->presses[0].name, "a@b");
+  EXPECT_DOUBLE_EQ(ok->presses[0].t, 1.5);
+}
+
+}  // namespace
+}  // namespace tethered
