@@ -63,9 +63,8 @@ TEST(Startup, CallMenuLaterStillWaitsOneSecond) {
 TEST(KeepAcrossScenesTest, DoesNotLookForCopies) {
   testing::GameHarness game;
   Engine& e = game.engine();
-  e.RegisterScene(7, "Keeps", [](Engine& en) {
-    en.CreateObject("kept").AddComponent<KeepAcrossScenes>();
-  });
+  e.RegisterScene(7, "Keeps",
+                  [](Engine& en) { en.CreateObject("kept").AddComponent<KeepAcrossScenes>(); });
   e.LoadSceneNow(7);
   e.LoadScene(7);
   game.Frames(1);
