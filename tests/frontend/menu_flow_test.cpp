@@ -143,3 +143,30 @@ TEST_F(MenuFlow, QuickPressesRunTheSecondActionTwice) {
 
 }  // namespace
 }  // namespace tethered
+
+namespace tethered {
+namespace {
+
+TEST(MenuDrive, EnvironmentPiecesLeapfrogAheadOfTheCars) {
+  testing::GameHarness game;
+  game.BootToMenu();
+  GameObject* one = game.FindAny("EnvironmentSet1");
+  GameObject* two = game.FindAny("EnvironmentSet2");
+  GameObject* cars = game.FindAny("CarsSet");
+  ASSERT_TRUE(one && two && cars);
+  EXPECT_FLOAT_EQ(one->transform().LocalPosition().z, 0);
+  // 5 units a second: by 50 s the cars are past the second piece's spawner.
+  game.Run(50);
+  float carZ = cars->transform().LocalPosition().z;
+  EXPECT_NEAR(carZ, 5 + 5 * 50.0f, 1.0f);
+  EXPECT_FLOAT_EQ(one->transform().LocalPosition().z, 400);
+  EXPECT_FLOAT_EQ(two->transform().LocalPosition().z, 200);
+  // And on for another lap: the road under the cars never runs out.
+  game.Run(40);
+  carZ = cars->transform().LocalPosition().z;
+  float ahead = std::max(one->transform().LocalPosition().z, two->transform().LocalPosition().z);
+  EXPECT_GT(ahead + 200, carZ + 100);
+}
+
+}  // namespace
+}  // namespace tethered
