@@ -1,0 +1,33 @@
+#pragma once
+// The renderer's shader programs. The sources are written once in the common subset of GLSL 3.30
+// core and GLSL ES 3.00; only the version line and precision statements differ.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/render/gl.h"
+
+namespace tethered::render {
+
+enum class ShaderDialect { Desktop330, Es300 };
+
+struct ShaderSources {
+  const char* name;
+  const char* vertex;
+  const char* fragment;
+};
+
+// Lit meshes, the shadow depth pass, the procedural sky and the interface.
+const std::vector<ShaderSources>& AllShaders();
+const ShaderSources& MeshShader();
+const ShaderSources& ShadowShader();
+const ShaderSources& SkyShader();
+const ShaderSources& UiShader();
+
+// The full text handed to the compiler.
+std::string Preamble(ShaderDialect dialect, bool fragment);
+
+// A linked program, or 0 with the compiler's message in `error`. Needs a current context.
+GLuint BuildProgram(const ShaderSources& sources, ShaderDialect dialect, std::string* error);
+
+}  // namespace tethered::render

@@ -1,0 +1,398 @@
+#include "runtime/window/window.h"
+
+#include <SDL2/SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "platform/ui.h"
+#include "runtime/render/render_system.h"
+
+namespace tethered {
+
+FrameTimeStats SummariseFrameTimes(std::vector<double> ms) {
+  FrameTimeStats s;
+  s.frames = ms.size();
+  s.peakRssKb = PeakRssKb();
+  if (ms.empty()) return s;
+  std::sort(ms.begin(), ms.end());
+  auto rank = [&](double p) {
+    const size_t n = ms.size();
+    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(n)));
+    i = std::clamp<size_t>(i, 1, n);
+    return ms[i - 1];
+  };
+  s.p50 = rank(0.50);
+  s.p90 = rank(0.90);
+  s.p99 = rank(0.99);
+  return s;
+}
+
+long PeakRssKb() {
+  rusage u{};
+  if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  return u.ru_maxrss;  // kilobytes on Linux
+}
+
+std::string FormatFrameStats(const FrameTimeStats& s) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "frame time over %zu frames: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms; peak resident "
+                "memory %.1f MB",
+                s.frames, s.p50, s.p90, s.p99, static_cast<double>(s.peakRssKb) / 1024.0);
+  return buf;
+}
+
+bool ParseScreenshotArg(std::string_view arg, Screenshot& out, std::string* error) {
+  const size_t at = arg.rfind('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 >= arg.size()) {
+    if (error) *error = "--screenshot wants FILE@SECONDS, got \"" + std::string(arg) + "\"";
+    return false;
+  }
+  const std::string num(arg.substr(at + 1));
+  char* end = nullptr;
+  const double t = std::strtod(num.c_str(), &end);
+  if (!end || *end != '\0' || !std::isfinite(t) || t < 0) {
+    if (error) *error = "--screenshot time must be seconds of zero or more, got \"" + num + "\"";
+    return false;
+  }
+  out.path = std::string(arg.substr(0, at));
+  out.time = t;
+  return true;
+}
+
+bool HasDisplay() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* s = std::getenv(v); s && *s) return true;
+  return false;
+}
+
+namespace {
+
+void NoWindow(const std::string& why) {
+  std::fprintf(
+      stderr,
+      "tethered: cannot open the game window (%s); run with --headless to play without one\n",
+      why.c_str());
+}
+
+KeyEvent MapKey(const SDL_KeyboardEvent& k) {
+  KeyEvent e;
+  e.down = k.type == SDL_KEYDOWN;
+  e.repeat = k.repeat != 0;
+  e.name = SDL_GetKeyName(k.keysym.sym);
+  switch (k.keysym.scancode) {
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_W:
+      e.key = Key::Up;
+      break;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_S:
+      e.key = Key::Down;
+      break;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_A:
+      e.key = Key::Left;
+      break;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_D:
+      e.key = Key::Right;
+      break;
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK:
+      e.key = Key::Escape;
+      break;
+    case SDL_SCANCODE_SPACE:
+      e.key = Key::Space;
+      break;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      e.key = Key::Enter;
+      break;
+    default:
+      e.key = Key::Other;
+  }
+  return e;
+}
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool gles = false;
+};
+
+// Core 3.3 with multisampling, then without, then GLES 3.0 (what a phone build uses).
+bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
+  struct Attempt {
+    bool gles;
+    int samples;
+  };
+  std::vector<Attempt> attempts;
+  if (o.msaa > 1) attempts.push_back({false, o.msaa});
+  attempts.push_back({false, 0});
+  attempts.push_back({true, 0});
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  for (const Attempt& a : attempts) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    w.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(o.width, 64), std::max(o.height, 64), flags);
+    if (!w.window) {
+      error = SDL_GetError();
+      continue;
+    }
+    w.context = SDL_GL_CreateContext(w.window);
+    if (w.context) {
+      w.gles = a.gles;
+      return true;
+    }
+    error = SDL_GetError();
+    SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+  }
+  return false;
+}
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int RunWindowed(Engine& engine, const WindowOptions& o) {
+  if (!HasDisplay()) {
+    NoWindow("no display: DISPLAY is not set");
+    return 1;
+  }
+  // Mouse and touch stay separate streams: the mouse is our one finger, touches are real.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // Subsystems are counted, so a host that already uses SDL keeps it after we close.
+  constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    NoWindow(SDL_GetError());
+    return 1;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+    // SDL falls back to drawing nowhere when no display answers; that is no window.
+    SDL_QuitSubSystem(kSubsystems);
+    NoWindow("no display answered");
+    return 1;
+  }
+  Window w;
+  std::string error;
+  if (!OpenWindow(o, w, error)) {
+    SDL_QuitSubSystem(kSubsystems);
+    NoWindow(error);
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+
+  RenderSystem& render = engine.EnsureSystem<RenderSystem>();
+  if (!render.InitGraphics(reinterpret_cast<RenderSystem::ProcLoader>(SDL_GL_GetProcAddress),
+                           w.gles, &error)) {
+    SDL_GL_DeleteContext(w.context);
+    SDL_DestroyWindow(w.window);
+    SDL_QuitSubSystem(kSubsystems);
+    NoWindow("OpenGL 3.3 is not usable: " + error);
+    return 1;
+  }
+  engine.log().Info("window: " + render.GraphicsDescription());
+
+  int drawW = 0, drawH = 0, winW = 0, winH = 0;
+  auto updateSize = [&] {
+    SDL_GL_GetDrawableSize(w.window, &drawW, &drawH);
+    SDL_GetWindowSize(w.window, &winW, &winH);
+    drawW = std::max(drawW, 1), drawH = std::max(drawH, 1);
+    winW = std::max(winW, 1), winH = std::max(winH, 1);
+    render.SetOutputSize(drawW, drawH);
+    engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
+  };
+  updateSize();
+
+  if (o.onStart) o.onStart(engine);
+
+  // Window points to drawable pixels, bottom-left origin.
+  auto mousePos = [&](int x, int y) {
+    return Vec2{static_cast<float>(x) * drawW / winW,
+                static_cast<float>(drawH) - static_cast<float>(y) * drawH / winH};
+  };
+  auto fingerPos = [&](float x, float y) {
+    return Vec2{x * static_cast<float>(drawW), (1 - y) * static_cast<float>(drawH)};
+  };
+  constexpr int kMouseFinger = 0;
+  bool mouseDown = false;
+  std::map<SDL_FingerID, int> fingers;
+  int nextFinger = 1;
+  bool paused = false, minimised = false, focused = true;
+  auto setPaused = [&](bool p) {
+    if (p == paused) return;
+    paused = p;
+    if (p && o.onPause) o.onPause();
+    if (!p && o.onResume) o.onResume();
+  };
+
+  std::vector<Screenshot> pending = o.screenshots;
+  std::vector<double> frameMs;
+  frameMs.reserve(4096);
+  double last = Now();
+  bool running = true;
+  bool first = true;
+  while (running) {
+    const double frameStart = Now();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT:
+          running = false;
+          break;
+        case SDL_WINDOWEVENT:
+          switch (ev.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+              updateSize();
+              break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+              focused = false;
+              setPaused(true);
+              break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+              minimised = true;
+              setPaused(true);
+              break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+              focused = true;
+              if (!minimised) setPaused(false);
+              break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+              minimised = false;
+              if (focused) setPaused(false);
+              break;
+            default:
+              break;
+          }
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          const auto& k = ev.key;
+          const bool toggle =
+              k.keysym.scancode == SDL_SCANCODE_F11 ||
+              ((k.keysym.scancode == SDL_SCANCODE_RETURN) && (k.keysym.mod & KMOD_ALT));
+          if (toggle) {
+            if (ev.type == SDL_KEYDOWN && !k.repeat) {
+              const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+              SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+              updateSize();
+            }
+            break;
+          }
+          if (o.onKey) o.onKey(MapKey(k));
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+          if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+          mouseDown = true;
+          engine.ui().InjectTouch(kMouseFinger, mousePos(ev.button.x, ev.button.y),
+                                  TouchPhase::Began);
+          break;
+        case SDL_MOUSEMOTION:
+          if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
+          engine.ui().InjectTouch(kMouseFinger, mousePos(ev.motion.x, ev.motion.y),
+                                  TouchPhase::Moved);
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
+              !mouseDown)
+            break;
+          mouseDown = false;
+          engine.ui().InjectTouch(kMouseFinger, mousePos(ev.button.x, ev.button.y),
+                                  TouchPhase::Ended);
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          const auto& f = ev.tfinger;
+          if (f.touchId == SDL_MOUSE_TOUCHID) break;
+          auto it = fingers.find(f.fingerId);
+          if (ev.type == SDL_FINGERDOWN) {
+            if (it == fingers.end()) it = fingers.emplace(f.fingerId, nextFinger++).first;
+            engine.ui().InjectTouch(it->second, fingerPos(f.x, f.y), TouchPhase::Began);
+          } else if (it != fingers.end()) {
+            const bool up = ev.type == SDL_FINGERUP;
+            engine.ui().InjectTouch(it->second, fingerPos(f.x, f.y),
+                                    up ? TouchPhase::Ended : TouchPhase::Moved);
+            if (up) fingers.erase(it);
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    if (!running) break;
+    if (o.shouldStop && o.shouldStop()) break;
+    if (minimised) {
+      // Nothing to show: wait for the window to come back instead of spinning.
+      SDL_WaitEventTimeout(nullptr, 100);
+      last = Now();
+      continue;
+    }
+
+    const double now = Now();
+    double dt =
+        o.fixedStep > 0 ? o.fixedStep : std::clamp(now - last, 0.0, std::max(o.maxFrameTime, 1e-3));
+    if (first && o.fixedStep <= 0) dt = 1.0 / 60.0;
+    first = false;
+    last = now;
+    engine.Step(dt);
+
+    const double t = engine.time().unscaledTime + 1e-9;
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (t < it->time) {
+        ++it;
+        continue;
+      }
+      std::string err;
+      if (render.SaveScreenshot(it->path, &err))
+        engine.log().Info("screenshot " + it->path);
+      else
+        std::fprintf(stderr, "tethered: screenshot %s: %s\n", it->path.c_str(), err.c_str());
+      it = pending.erase(it);
+    }
+    SDL_GL_SwapWindow(w.window);
+    frameMs.push_back((Now() - frameStart) * 1000.0);
+    if (o.seconds && engine.time().unscaledTime + 1e-9 >= *o.seconds) break;
+  }
+  for (const auto& s : pending)
+    std::fprintf(stderr,
+                 "tethered: screenshot %s not taken: the run ended at %.2f s, before %.2f s\n",
+                 s.path.c_str(), engine.time().unscaledTime, s.time);
+
+  render.ShutdownGraphics();
+  SDL_GL_DeleteContext(w.context);
+  SDL_DestroyWindow(w.window);
+  SDL_QuitSubSystem(kSubsystems);
+  if (o.stats) std::printf("%s\n", FormatFrameStats(SummariseFrameTimes(frameMs)).c_str());
+  return 0;
+}
+
+}  // namespace tethered

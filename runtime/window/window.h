@@ -1,0 +1,78 @@
+#pragma once
+// The desktop window: SDL2 with an OpenGL 3.3 core context, the frame loop, touch, mouse and
+// keyboard input, pause on focus loss, screenshots and frame-time statistics.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace tethered {
+
+// Keys the game reacts to; arrows and WASD both give the four directions.
+enum class Key { Up, Down, Left, Right, Escape, Space, Enter, Other };
+
+struct KeyEvent {
+  Key key = Key::Other;
+  bool down = true;
+  bool repeat = false;  // held down: the system's auto-repeat
+  std::string name;     // the key's own name ("W", "Up", "Escape", "R", ...)
+};
+
+// A picture of the frame drawn once the game clock (unscaled seconds) reaches `time`.
+struct Screenshot {
+  std::string path;
+  double time = 0;
+};
+
+struct WindowOptions {
+  int width = 1280;
+  int height = 720;
+  std::string title = "Tethered";
+  bool fullscreen = false;
+  bool vsync = true;
+  int msaa = 4;                   // samples per pixel; falls back to none when the display refuses
+  bool hidden = false;            // no visible window (tests, captures)
+  std::optional<double> seconds;  // stop once the game clock has run this long
+  std::vector<Screenshot> screenshots;
+  bool stats = false;         // print frame-time percentiles and peak memory at exit
+  double maxFrameTime = 0.1;  // longer frames (a stall, a debugger) step only this much
+  double fixedStep = 0;       // > 0: every frame steps exactly this, whatever the wall clock
+
+  // After the window and the renderer are up, before the first frame (load the first scene).
+  std::function<void(Engine&)> onStart;
+  std::function<void(const KeyEvent&)> onKey;
+  // Focus lost or window minimised; and back again. Each is called once per change.
+  std::function<void()> onPause;
+  std::function<void()> onResume;
+  // Polled once a frame; true ends the loop (signals, the app's own quit).
+  std::function<bool()> shouldStop;
+};
+
+struct FrameTimeStats {
+  size_t frames = 0;
+  double p50 = 0, p90 = 0, p99 = 0;  // milliseconds
+  long peakRssKb = 0;
+};
+
+// Percentiles by nearest rank over the frame times given in milliseconds.
+FrameTimeStats SummariseFrameTimes(std::vector<double> frameMs);
+long PeakRssKb();  // the process's peak resident memory so far
+std::string FormatFrameStats(const FrameTimeStats& stats);
+
+// "FILE@T" as given to --screenshot.
+bool ParseScreenshotArg(std::string_view arg, Screenshot& out, std::string* error);
+
+// Whether a window could be shown at all: an X or Wayland display, or a video driver named
+// explicitly in SDL_VIDEODRIVER (offscreen rendering for tests).
+bool HasDisplay();
+
+// Opens the window and runs frames until it is closed, `seconds` have passed or shouldStop says
+// so. Returns 0; or 1 when no window could be opened, after one line on stderr that names
+// --headless.
+int RunWindowed(Engine& engine, const WindowOptions& options);
+
+}  // namespace tethered

@@ -1,0 +1,344 @@
+// Frames drawn into an offscreen target and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/render_settings.h"
+#include "platform/ui.h"
+#include "runtime/render/render_system.h"
+#include "tests/runtime_render/gl_context.h"
+
+namespace tethered {
+namespace {
+
+constexpr int kW = 640, kH = 360;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Draw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& ctx = testing::CoreContext();
+    if (!ctx.ok) GTEST_SKIP() << ctx.why;
+    engine = std::make_unique<Engine>();
+    engine->log().SetEcho(false);
+    engine->ui().SetScreenSize({kW, kH});
+    render = &engine->EnsureSystem<RenderSystem>();
+    std::string err;
+    ASSERT_TRUE(render->InitGraphics(testing::GetProc, false, &err)) << err;
+    render->SetOffscreen(true);
+    render->SetOutputSize(kW, kH);
+    RenderSettings& rs = engine->renderSettings();
+    rs.fog = false;
+    rs.skyMaterial.clear();
+    rs.clearColor = {0, 0, 0, 1};
+  }
+  void TearDown() override {
+    if (render) render->ShutdownGraphics();
+  }
+
+  Camera& AddCamera(Vec3 pos, Vec3 euler = {}) {
+    GameObject& o = engine->CreateObject("Camera");
+    o.transform().SetPosition(pos);
+    o.transform().SetEulerAngles(euler);
+    Camera& c = o.AddComponent<Camera>();
+    c.clearFlags = CameraClear::SolidColor;
+    c.backgroundColor = {0, 0, 0, 1};
+    return c;
+  }
+  MeshRenderer& AddBox(Vec3 pos, Color color, bool unlit, Vec3 size = {1, 1, 1}) {
+    GameObject& o = engine->CreateObject("Box");
+    o.transform().SetPosition(pos);
+    Material m;
+    m.color = color;
+    m.unlit = unlit;
+    return o.AddComponent<MeshRenderer>(Mesh::Box(size), m);
+  }
+  Light& AddSun(Vec3 euler, float intensity = 1) {
+    GameObject& o = engine->CreateObject("Sun");
+    o.transform().SetEulerAngles(euler);
+    Light& l = o.AddComponent<Light>();
+    l.color = {1, 1, 1, 1};
+    l.intensity = intensity;
+    return l;
+  }
+  GameObject& AddCanvas() {
+    GameObject& o = engine->CreateObject("Canvas");
+    o.AddComponent<Canvas>();
+    return o;
+  }
+  // An element of `size` reference pixels centred on the screen.
+  GameObject& AddElement(GameObject& parent, Vec2 size, Vec2 offset = {}) {
+    GameObject& o = engine->CreateObject("Element", &parent);
+    UIRect& r = o.AddComponent<UIRect>();
+    r.size = size;
+    o.transform().SetLocalPosition({offset.x, offset.y, 0});
+    return o;
+  }
+
+  void Frame() {
+    render->Render();
+    ASSERT_TRUE(render->ReadPixels(pixels, width, height));
+    ASSERT_EQ(width, kW);
+    ASSERT_EQ(height, kH);
+  }
+  // x from the left, y from the bottom.
+  Rgb At(int x, int y) const {
+    const uint8_t* p = &pixels[(static_cast<size_t>(kH - 1 - y) * kW + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
+  std::unique_ptr<Engine> engine;
+  RenderSystem* render = nullptr;
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+};
+
+TEST_F(Draw, UnlitBoxShowsItsColourWhereItStands) {
+  AddCamera({0, 0, -5});
+  AddBox({0, 0, 0}, {1, 0, 0, 1}, true);
+  AddBox({3, 0, 0}, {0, 1, 0, 1}, true);  // to the right of the view centre
+  Frame();
+  const Rgb centre = At(kW / 2, kH / 2);
+  EXPECT_GT(centre.r, 245);
+  EXPECT_LT(centre.g, 10);
+  const Rgb corner = At(4, 4);
+  EXPECT_LT(corner.r + corner.g + corner.b, 10);
+  // 3 m right at 5 m with a 60 degree view: x = 0.5 + 0.5 * 3 / (5 * tan 30 * 16/9).
+  const float x = (0.5f + 0.5f * 3 / (5 * std::tan(30 * kDegToRad) * kW / kH)) * kW;
+  const Rgb green = At(static_cast<int>(x), kH / 2);
+  EXPECT_GT(green.g, 245);
+  EXPECT_LT(green.r, 10);
+  EXPECT_GT(render->LastFrame().drawCalls, 1);
+}
+
+TEST_F(Draw, SunLightsTheFacesTurnedToIt) {
+  AddCamera({0, 0, -5});
+  AddBox({0, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, false);
+  engine->renderSettings().ambientLight = {0.1f, 0.1f, 0.1f, 1};
+  engine->renderSettings().shadows = false;
+  Light& sun = AddSun({0, 0, 0});  // shining along +Z, from behind the camera onto the face we see
+  Frame();
+  const int toward = At(kW / 2, kH / 2).r;
+  sun.transform().SetEulerAngles({0, 180, 0});  // shining back at the camera: that face is in shade
+  Frame();
+  const int away = At(kW / 2, kH / 2).r;
+  EXPECT_LT(away, 40);
+  EXPECT_GT(toward, 150);
+}
+
+TEST_F(Draw, FogHidesFarObjectsInItsColour) {
+  AddCamera({0, 0, 0});
+  AddBox({0, 0, 200}, {1, 0, 0, 1}, false, {60, 60, 1});
+  AddBox({0, 0, 10}, {1, 0, 0, 1}, false, {0.5f, 0.5f, 0.5f});
+  AddSun({0, 0, 0});
+  RenderSettings& rs = engine->renderSettings();
+  rs.fog = true;
+  rs.fogDensity = 0.02f;  // exp(-(0.02 * 200)^2) is nothing; at 10 m it is 0.96
+  rs.fogColor = {0, 0, 1, 1};
+  Frame();
+  const Rgb far = At(kW / 2 + 30, kH / 2);  // on the far box, beside the near one
+  EXPECT_LT(far.r, 10);
+  EXPECT_GT(far.b, 245);
+  const Rgb near = At(kW / 2, kH / 2);
+  EXPECT_GT(near.r, near.b);
+}
+
+TEST_F(Draw, LayerCullDistanceDropsFarObjectsOnThatLayerOnly) {
+  Camera& cam = AddCamera({0, 0, 0});
+  cam.layerCullDistances[13] = 50;
+  struct Case {
+    int layer;
+    float distance;
+    bool drawn;
+  };
+  const Case cases[] = {{13, 40, true}, {13, 60, false}, {0, 60, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "layer " << c.layer << " at " << c.distance);
+    MeshRenderer& box = AddBox({0, 0, c.distance}, {1, 1, 1, 1}, true, {20, 20, 1});
+    box.gameObject().SetLayer(c.layer);
+    Frame();
+    EXPECT_EQ(At(kW / 2, kH / 2).r > 200, c.drawn);
+    box.SetEnabled(false);
+  }
+}
+
+TEST_F(Draw, SunCastsAShadowOnTheGround) {
+  AddCamera({0, 6, -8}, {35, 0, 0});
+  GameObject& ground = engine->CreateObject("Ground");
+  Material g;
+  g.color = {0.8f, 0.8f, 0.8f, 1};
+  g.smoothness = 0;
+  ground.AddComponent<MeshRenderer>(Mesh::Plane({40, 40}), g);
+  AddBox({0, 1.5f, 0}, {0.8f, 0.2f, 0.2f, 1}, false, {1, 1, 1});
+  AddSun({90, 0, 0});  // straight down: the shadow is right under the box
+  engine->renderSettings().ambientLight = {0.3f, 0.3f, 0.3f, 1};
+  auto* cam = Camera::Main(*engine);
+  ASSERT_NE(cam, nullptr);
+  // The box floats 1 m up, so the camera sees the ground right under it.
+  const Vec3 under = cam->WorldToScreenPoint({0, 0, 0});
+  const Vec3 open = cam->WorldToScreenPoint({4, 0, 0});
+  Frame();
+  EXPECT_TRUE(render->LastFrame().shadows);
+  const int shaded = At(static_cast<int>(under.x), static_cast<int>(under.y)).g;
+  const int lit = At(static_cast<int>(open.x), static_cast<int>(open.y)).g;
+  EXPECT_GT(lit, 150);
+  EXPECT_LT(shaded, lit * 0.6f);
+}
+
+TEST_F(Draw, SkyThemesDrawAndUnknownNamesFallBack) {
+  AddCamera({0, 1, 0}, {-30, 0, 0}).clearFlags = CameraClear::Skybox;
+  RenderSettings& rs = engine->renderSettings();
+  rs.clearColor = {1, 0, 0, 1};
+  for (std::string_view theme : kSkyMaterials) {
+    SCOPED_TRACE(theme);
+    rs.skyMaterial = std::string(theme);
+    Frame();
+    const Rgb top = At(kW / 2, kH - 5);                   // looking up into the sky
+    EXPECT_FALSE(top.r > 250 && top.g < 5 && top.b < 5);  // not the clear colour
+    EXPECT_GE(top.b, top.r - 40);
+  }
+  rs.skyMaterial = "plaid";
+  Frame();
+  Frame();
+  const Rgb top = At(kW / 2, kH - 5);
+  EXPECT_GT(top.r, 250);
+  int plaid = 0;
+  for (const auto& line : engine->log().Recent()) plaid += line.find("plaid") != std::string::npos;
+  EXPECT_EQ(plaid, 1);  // said once, not every frame
+}
+
+TEST_F(Draw, ImageWithTextAndRoundedCorners) {
+  GameObject& canvas = AddCanvas();
+  GameObject& panel = AddElement(canvas, {900, 450});  // 300 x 150 screen pixels
+  Image& img = panel.AddComponent<Image>();
+  img.color = {0, 0.6f, 0, 1};
+  img.cornerRadius = 120;  // 40 screen pixels
+  GameObject& label = AddElement(panel, {900, 450});
+  Text& text = label.AddComponent<Text>();
+  text.text = "TETHERED";
+  text.fontSize = 120;
+  text.color = {1, 1, 1, 1};
+  text.bold = true;
+  Frame();
+  // Panel spans x 170..470, y 105..255.
+  const Rgb inside = At(185, 180);
+  EXPECT_GT(inside.g, 140);
+  EXPECT_LT(inside.r, 10);
+  const Rgb cutCorner = At(172, 107);
+  EXPECT_LT(cutCorner.g, 20);
+  int white = 0;
+  for (int y = 150; y < 210; ++y)
+    for (int x = 190; x < 450; ++x) {
+      const Rgb p = At(x, y);
+      if (p.r > 200 && p.g > 200 && p.b > 200) ++white;
+    }
+  EXPECT_GT(white, 800);    // the letters
+  EXPECT_LT(white, 12000);  // but not a filled block
+  EXPECT_GT(render->LastFrame().uiElements, 1);
+}
+
+TEST_F(Draw, CanvasAlphaFadesTheImage) {
+  GameObject& canvas = AddCanvas();
+  Image& img = AddElement(canvas, {600, 300}).AddComponent<Image>();
+  img.color = {1, 1, 1, 1};
+  img.SetCanvasAlpha(0.5f);
+  Frame();
+  const Rgb p = At(kW / 2, kH / 2);
+  EXPECT_NEAR(p.r, 128, 4);
+}
+
+TEST_F(Draw, FillAmountShowsThatShareOfTheImage) {
+  struct Case {
+    const char* name;
+    FillMethod method;
+    int origin;
+    float amount;
+    Vec2 filledAt, emptyAt;  // fractions of the image rectangle
+  };
+  const Case cases[] = {
+      {"horizontal half", FillMethod::Horizontal, 0, 0.5f, {0.25f, 0.5f}, {0.75f, 0.5f}},
+      {"horizontal from the right", FillMethod::Horizontal, 1, 0.5f, {0.75f, 0.5f}, {0.25f, 0.5f}},
+      {"vertical half", FillMethod::Vertical, 0, 0.5f, {0.5f, 0.25f}, {0.5f, 0.75f}},
+      {"radial quarter", FillMethod::Radial360, 0, 0.25f, {0.7f, 0.7f}, {0.3f, 0.7f}},
+  };
+  GameObject& canvas = AddCanvas();
+  Image& img = AddElement(canvas, {600, 600}).AddComponent<Image>();  // 200 x 200 pixels
+  img.color = {0, 0, 1, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    img.fillMethod = c.method;
+    img.fillOrigin = c.origin;
+    img.fillAmount = c.amount;
+    Frame();
+    auto at = [&](Vec2 f) {
+      return At(static_cast<int>(220 + f.x * 200), static_cast<int>(80 + f.y * 200));
+    };
+    EXPECT_GT(at(c.filledAt).b, 240);
+    EXPECT_LT(at(c.emptyAt).b, 10);
+  }
+  // Count the blue columns on the middle row for the horizontal half: 100 of 200.
+  img.fillMethod = FillMethod::Horizontal;
+  img.fillOrigin = 0;
+  img.fillAmount = 0.5f;
+  Frame();
+  int blue = 0;
+  for (int x = 0; x < kW; ++x) blue += At(x, 180).b > 128;
+  EXPECT_NEAR(blue, 100, 1);
+}
+
+TEST_F(Draw, MapCameraTargetShowsOnAnImage) {
+  GameObject& mapCam = engine->CreateObject("MapCamera");
+  mapCam.transform().SetPosition({0, 20, 0});
+  mapCam.transform().SetEulerAngles({90, 0, 0});
+  Camera& map = mapCam.AddComponent<Camera>();
+  map.targetTexture = {"MiniMap", 128, 128};
+  map.clearFlags = CameraClear::SolidColor;
+  map.backgroundColor = {0, 0, 0, 1};
+  map.orthographic = true;
+  map.orthographicSize = 10;
+  AddBox({0, 0, 0}, {0, 1, 0, 1}, true, {40, 1, 40});  // fills the map's view
+  GameObject& canvas = AddCanvas();
+  Image& panel = AddElement(canvas, {300, 300}).AddComponent<Image>();
+  panel.picture = "MiniMap";
+  Frame();
+  const Rgb p = At(kW / 2, kH / 2);
+  EXPECT_GT(p.g, 240);
+  EXPECT_LT(p.r, 10);
+  EXPECT_EQ(render->TargetSize("MiniMap"), (Vec2{128, 128}));
+}
+
+TEST_F(Draw, PressedButtonSinksWithItsLabel) {
+  GameObject& canvas = AddCanvas();
+  GameObject& buttonObj = AddElement(canvas, {600, 240});  // 200 x 80 pixels, y 140..220
+  Image& img = buttonObj.AddComponent<Image>();
+  img.color = {1, 0.5f, 0, 1};
+  img.cornerRadius = 30;
+  Button& button = buttonObj.AddComponent<Button>();
+  auto topRow = [&] {
+    for (int y = kH - 1; y >= 0; --y) {
+      const Rgb p = At(kW / 2, y);
+      if (p.r > 200 && p.g > 80) return y;
+    }
+    return -1;
+  };
+  Frame();
+  const int up = topRow();
+  button.OnPointerDown(PointerEvent{0, {kW / 2, kH / 2}, &buttonObj});
+  ASSERT_TRUE(button.Pressed());
+  Frame();
+  const int down = topRow();
+  EXPECT_GT(up, 210);
+  EXPECT_LE(down, up - 2);
+  const Rgb pressedBody = At(kW / 2, kH / 2);
+  button.OnPointerUp(PointerEvent{0, {kW / 2, kH / 2}, &buttonObj});
+  Frame();
+  EXPECT_LT(pressedBody.r, At(kW / 2, kH / 2).r);  // the press also darkens it
+}
+
+}  // namespace
+}  // namespace tethered

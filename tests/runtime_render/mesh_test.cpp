@@ -1,0 +1,190 @@
+// Meshes made by code: faces wound the way the renderer culls, bounds, road pieces that chain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "runtime/render/render_system.h"
+
+namespace tethered {
+namespace {
+
+Vec3 Centre(const Mesh& m) { return (m.BoundsMin() + m.BoundsMax()) * 0.5f; }
+
+// Counts triangles whose winding disagrees with their normals, and (for convex shapes) those
+// whose normals point inward.
+struct FaceCheck {
+  int badWinding = 0;
+  int inward = 0;
+};
+
+FaceCheck CheckFaces(const Mesh& m) {
+  FaceCheck c;
+  const Vec3 centre = Centre(m);
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vertex& a = m.vertices[m.indices[i]];
+    const Vertex& b = m.vertices[m.indices[i + 1]];
+    const Vertex& d = m.vertices[m.indices[i + 2]];
+    const Vec3 cross = (b.position - a.position).Cross(d.position - a.position);
+    const Vec3 n = a.normal + b.normal + d.normal;
+    if (cross.Length() < 1e-9f) continue;  // degenerate slivers at poles
+    // Left-handed world: a triangle facing the viewer has its cross product pointing away.
+    if (cross.Dot(n) >= 0) ++c.badWinding;
+    const Vec3 mid = (a.position + b.position + d.position) / 3;
+    if (n.Dot(mid - centre) < -1e-4f) ++c.inward;
+  }
+  return c;
+}
+
+TEST(Mesh, FactoriesWindFacesOutward) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+  };
+  const Case cases[] = {
+      {"box", Mesh::Box({2, 1, 3})},
+      {"cylinder", Mesh::Cylinder(0.4f, 0.3f, 12)},
+      {"wedge", Mesh::Wedge({2, 1, 4})},
+      {"sphere", Mesh::Sphere(1, 12)},
+      {"prism", Mesh::Prism({{0, 0}, {2, 0}, {1.5f, 1}, {0.3f, 1}}, 1.5f)},
+      {"prism reversed", Mesh::Prism({{0.3f, 1}, {1.5f, 1}, {2, 0}, {0, 0}}, 1.5f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.mesh->indices.empty());
+    const FaceCheck f = CheckFaces(*c.mesh);
+    EXPECT_EQ(f.badWinding, 0);
+    EXPECT_EQ(f.inward, 0);
+  }
+}
+
+TEST(Mesh, AppendKeepsWindingWhenMirrored) {
+  Mesh m;
+  m.Append(*Mesh::Box({1, 1, 1}), {3, 0, 0}, Quat::AngleAxis(30, {0, 1, 0}), {-1, 2, 1});
+  EXPECT_EQ(CheckFaces(m).badWinding, 0);
+  EXPECT_EQ(CheckFaces(m).inward, 0);
+  EXPECT_NEAR(m.BoundsMin().y, -1, 1e-4f);
+  EXPECT_NEAR(m.BoundsMax().y, 1, 1e-4f);
+}
+
+TEST(Mesh, BoxBoundsAndIdentity) {
+  auto a = Mesh::Box({2, 4, 6});
+  auto b = Mesh::Box({2, 4, 6});
+  EXPECT_EQ(a->BoundsMin(), (Vec3{-1, -2, -3}));
+  EXPECT_EQ(a->BoundsMax(), (Vec3{1, 2, 3}));
+  EXPECT_NE(a->Id(), b->Id());
+  const uint64_t v = a->Version();
+  a->Changed();
+  EXPECT_GT(a->Version(), v);
+}
+
+TEST(RoadPiece, EndPlacementMatchesShape) {
+  struct Case {
+    const char* name;
+    RoadPieceShape shape;
+    Vec3 end;
+    float yaw, pitch;
+  };
+  const float pi = 3.14159265f;
+  RoadPieceShape straight;
+  straight.length = 30;
+  RoadPieceShape ramp;
+  ramp.length = 10;
+  ramp.rise = 2;
+  RoadPieceShape bend;
+  bend.length = 20 * pi / 2;  // quarter circle of radius 20
+  bend.turnAngle = 90;
+  const Case cases[] = {
+      {"straight", straight, {0, 0, 30}, 0, 0},
+      {"ramp", ramp, {0, 2, 10}, 0, -std::atan2(2.0f, 10.0f) * kRadToDeg},
+      {"right bend", bend, {20, 0, 20}, 90, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RoadPieceEnd e = Mesh::RoadPieceEndOf(c.shape);
+    EXPECT_NEAR(e.position.x, c.end.x, 1e-3f);
+    EXPECT_NEAR(e.position.y, c.end.y, 1e-3f);
+    EXPECT_NEAR(e.position.z, c.end.z, 1e-3f);
+    EXPECT_NEAR(e.yaw, c.yaw, 1e-3f);
+    EXPECT_NEAR(e.pitch, c.pitch, 1e-3f);
+    auto mesh = Mesh::RoadPiece(c.shape);
+    EXPECT_EQ(CheckFaces(*mesh).badWinding, 0);
+  }
+}
+
+TEST(RoadPiece, BankLiftsTheLeftEdge) {
+  RoadPieceShape s;
+  s.width = 10;
+  s.bankAngle = 15;
+  s.thickness = 0;
+  auto mesh = Mesh::RoadPiece(s);
+  float leftY = -1e9f, rightY = -1e9f;
+  for (const auto& v : mesh->vertices) {
+    if (v.position.x < 0) leftY = std::max(leftY, v.position.y);
+    if (v.position.x > 0) rightY = std::max(rightY, v.position.y);
+    EXPECT_NEAR(v.normal.x, std::sin(15 * kDegToRad), 1e-4f);  // the surface leans right
+  }
+  EXPECT_NEAR(leftY, 5 * std::sin(15 * kDegToRad), 1e-3f);
+  EXPECT_NEAR(rightY, -5 * std::sin(15 * kDegToRad), 1e-3f);
+}
+
+TEST(Material, MainTextureOffsetByItsSlotNames) {
+  Material m;
+  m.SetTextureOffset("_MainTex", {0.25f, 0});
+  EXPECT_EQ(m.textureOffset, (Vec2{0.25f, 0}));
+  m.SetTextureOffset("_BumpMap", {9, 9});  // not drawn: ignored
+  EXPECT_EQ(m.GetTextureOffset("_MainTex"), (Vec2{0.25f, 0}));
+  EXPECT_EQ(m.GetTextureOffset("_BumpMap"), (Vec2{}));
+}
+
+TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
+  Engine engine;
+  engine.log().SetEcho(false);
+  std::vector<std::pair<Vec3, float>> seen;
+  int sameAsEarlier = 0;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const VehicleLook look = CatalogueLook(i);
+    GameObject& holder = engine.CreateObject("Vehicle" + std::to_string(i));
+    const VehicleModel m = BuildVehicleModel(holder, look);
+    ASSERT_NE(m.body, nullptr);
+    for (int w = 0; w < 4; ++w) {
+      ASSERT_NE(m.wheels[w], nullptr);
+      // Hubs sit one radius above the ground.
+      EXPECT_NEAR(m.dimensions.wheelPositions[w].y, m.dimensions.wheelRadii[w], 1e-4f);
+      EXPECT_EQ(m.wheels[w]->transform().LocalPosition().z > 0, w < 2);  // fronts ahead
+    }
+    EXPECT_LT(m.dimensions.wheelPositions[0].x, 0);  // left is -X
+    auto* body = m.body->GetComponent<MeshRenderer>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->mesh);
+    EXPECT_GT(body->mesh->indices.size(), 36u);
+    const Vec3 size = m.dimensions.size;
+    const float hue = look.paint.r * 3 + look.paint.g * 5 + look.paint.b * 7;
+    for (auto& [s, h] : seen)
+      if ((s - size).Length() < 1e-3f && std::fabs(h - hue) < 1e-3f) ++sameAsEarlier;
+    seen.push_back({size, hue});
+  }
+  EXPECT_EQ(sameAsEarlier, 0);
+  EXPECT_EQ(ParseVehicleStyle("pickup"), VehicleStyle::Pickup);
+  EXPECT_EQ(ParseVehicleStyle("hovercraft"), std::nullopt);
+  EXPECT_EQ(VehicleStyleName(VehicleStyle::FireTruck), "FireTruck");
+}
+
+TEST(RenderSystem, HeadlessMakesNoDrawCalls) {
+  Engine engine;
+  GameObject& cam = engine.CreateObject("Camera");
+  cam.AddComponent<Camera>();
+  GameObject& box = engine.CreateObject("Box");
+  box.AddComponent<MeshRenderer>(Mesh::Box({1, 1, 1}), Material{});
+  auto* rs = engine.FindSystem<RenderSystem>();
+  ASSERT_NE(rs, nullptr);  // the components bring the system with them
+  engine.RunFor(0.1);
+  EXPECT_FALSE(rs->HasGraphics());
+  EXPECT_EQ(rs->LastFrame().drawCalls, 0);
+  EXPECT_EQ(rs->LastFrame().cameras, 0);
+}
+
+}  // namespace
+}  // namespace tethered
