@@ -1,0 +1,443 @@
+// The vehicle system, the player's controller, the computer driver and the driving controls.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "runtime/physics/physics_system.h"
+#include "runtime/vehicle/car_model.h"
+#include "runtime/vehicle/path_follower.h"
+
+namespace tethered {
+namespace vehicle {
+
+struct SystemImpl : physics::StepClient {
+  SystemImpl(Engine& e, VehicleSystem& o) : engine(e), owner(o) {}
+
+  void EnsurePhysics() {
+    if (physics) return;
+    physics = &physics::PhysicsSystem::Of(engine);
+    physics->AddStepClient(this);
+  }
+
+  void Register(VehicleController& c) {
+    EnsurePhysics();
+    if (std::find(controllers.begin(), controllers.end(), &c) == controllers.end())
+      controllers.push_back(&c);
+  }
+  void Unregister(VehicleController& c) {
+    c.model_.reset();
+    controllers.erase(std::remove(controllers.begin(), controllers.end(), &c), controllers.end());
+  }
+  void Register(AIDriver& d) {
+    if (std::find(drivers.begin(), drivers.end(), &d) == drivers.end()) drivers.push_back(&d);
+  }
+  void Unregister(AIDriver& d) {
+    drivers.erase(std::remove(drivers.begin(), drivers.end(), &d), drivers.end());
+  }
+
+  AIDriver* ActiveDriverOf(const VehicleController& c) const {
+    for (AIDriver* d : drivers)
+      if (&d->gameObject() == &c.gameObject() && d->IsActiveAndEnabled()) return d;
+    return nullptr;
+  }
+
+  void Bind(VehicleController& c) {
+    Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>();
+    btRigidBody* b = rb ? physics->BodyOf(*rb) : nullptr;
+    if (!b || rb->IsKinematic()) {
+      c.model_.reset();
+      return;
+    }
+    if (c.model_ && c.model_->BoundTo(*rb, physics->GenerationOf(*rb))) return;
+    c.model_.reset();
+    c.model_ = std::make_unique<CarModel>(*physics, *rb, c.spec);
+  }
+
+  void PreStep(double dt) override {
+    for (size_t i = 0; i < controllers.size(); ++i) {
+      VehicleController& c = *controllers[i];
+      Bind(c);
+      if (!c.model_) continue;
+      if (AIDriver* ai = ActiveDriverOf(c)) ai->DriveStep(c, dt);
+      VehicleInput in = c.input_;
+      if (!c.controlEnabled) in = VehicleInput{0, 0, 0, in.gear};
+      c.model_->Step(in, dt);
+    }
+  }
+
+  void BodyRemoved(const Rigidbody& rb) override {
+    for (VehicleController* c : controllers)
+      if (c->model_ && c->model_->Uses(rb)) c->model_.reset();
+  }
+
+  void WorldGone() override {
+    for (VehicleController* c : controllers)
+      if (c->model_) {
+        c->model_->DropWorld();
+        c->model_.reset();
+      }
+    physics = nullptr;
+  }
+
+  Engine& engine;
+  VehicleSystem& owner;
+  physics::PhysicsSystem* physics = nullptr;
+  std::vector<VehicleController*> controllers;
+  std::vector<AIDriver*> drivers;
+  int pressed[4] = {0, 0, 0, 0};
+  KeyboardDriveInput keys;
+  Gear gear = Gear::Forward;
+  std::vector<Vec3> scenePath;
+  bool scenePathLoop = false;
+};
+
+}  // namespace vehicle
+
+// ---------------------------------------------------------------- VehicleSystem
+
+VehicleSystem::VehicleSystem(Engine& engine)
+    : impl_(std::make_unique<vehicle::SystemImpl>(engine, *this)) {}
+
+VehicleSystem::~VehicleSystem() {
+  if (impl_->physics) impl_->physics->RemoveStepClient(impl_.get());
+  for (VehicleController* c : impl_->controllers) {
+    c->model_.reset();
+    c->system_ = nullptr;
+  }
+  for (AIDriver* d : impl_->drivers) d->system_ = nullptr;
+}
+
+void VehicleSystem::PressControl(DriveKind kind, bool down) {
+  int& n = impl_->pressed[static_cast<int>(kind)];
+  n = std::max(0, n + (down ? 1 : -1));
+}
+
+void VehicleSystem::SetKeyboardInput(const KeyboardDriveInput& k) {
+  const KeyboardDriveInput& was = impl_->keys;
+  bool pressed = (k.gas && !was.gas) || (k.brake && !was.brake) || (k.left && !was.left) ||
+                 (k.right && !was.right);
+  impl_->keys = k;
+  if (pressed) NotifyControlPressed();
+}
+
+void VehicleSystem::SelectGear(Gear gear) {
+  impl_->gear = gear;
+  if (hooks.setReverse) hooks.setReverse(gear == Gear::Reverse);
+}
+
+Gear VehicleSystem::CurrentGear() const { return impl_->gear; }
+
+float VehicleSystem::Gas() const {
+  return impl_->pressed[static_cast<int>(DriveKind::Gas)] > 0 || impl_->keys.gas ? 1.f : 0.f;
+}
+
+float VehicleSystem::Brake() const {
+  return impl_->pressed[static_cast<int>(DriveKind::Brake)] > 0 || impl_->keys.brake ? 1.f : 0.f;
+}
+
+float VehicleSystem::Steer() const {
+  bool left = impl_->pressed[static_cast<int>(DriveKind::Left)] > 0 || impl_->keys.left;
+  bool right = impl_->pressed[static_cast<int>(DriveKind::Right)] > 0 || impl_->keys.right;
+  return (right ? 1.f : 0.f) - (left ? 1.f : 0.f);
+}
+
+void VehicleSystem::ReleaseAll() {
+  for (int& n : impl_->pressed) n = 0;
+  impl_->keys = {};
+}
+
+void VehicleSystem::BeforeSceneUnload(Engine&) {
+  ReleaseAll();
+  impl_->gear = Gear::Forward;
+  impl_->scenePath.clear();
+}
+
+void VehicleSystem::NotifyControlPressed() {
+  if (hooks.enableAiControls) hooks.enableAiControls();
+}
+
+// ---------------------------------------------------------------- VehicleController
+
+VehicleController::VehicleController() = default;
+VehicleController::~VehicleController() {
+  if (system_) system_->impl().Unregister(*this);
+}
+
+void VehicleController::OnEnable() {
+  system_ = &VehicleSystem::Of(engine());
+  system_->impl().Register(*this);
+}
+
+void VehicleController::OnDisable() {
+  if (system_) system_->impl().Unregister(*this);
+  system_ = nullptr;  // the system may go before this component does
+}
+
+bool VehicleController::PlayerDriven() const {
+  return !system_ || !system_->impl().ActiveDriverOf(*this);
+}
+
+bool VehicleController::InWorld() const { return model_ != nullptr; }
+
+void VehicleController::SetInput(const VehicleInput& input) {
+  input_ = input;
+  externalInput_ = true;
+}
+
+void VehicleController::Update() {
+  if (!system_ || !PlayerDriven()) return;
+  if (!externalInput_) {
+    input_.gear = system_->CurrentGear();
+    if (controlEnabled) {
+      input_.gas = system_->Gas();
+      input_.brake = system_->Brake();
+      input_.steer = system_->Steer();
+    } else {
+      input_.gas = input_.brake = input_.steer = 0;
+    }
+  }
+  if (controlEnabled && input_.gas > 0.1f) system_->NotifyControlPressed();
+}
+
+void VehicleController::RepairNow() {
+  if (model_) model_->Reset();
+  if (system_)
+    if (AIDriver* d = system_->impl().ActiveDriverOf(*this)) d->SetPath(d->path, d->loop);
+}
+
+float VehicleController::CurrentSpeedKmh() const {
+  if (model_) return model_->ForwardSpeed() * 3.6f;
+  auto* rb = gameObject().GetComponent<Rigidbody>();
+  return rb ? rb->Velocity().Dot(transform().Forward()) * 3.6f : 0;
+}
+
+void VehicleController::SetCurrentSpeedKmh(float kmh) {
+  auto* rb = gameObject().GetComponent<Rigidbody>();
+  if (!rb) return;
+  Vec3 f = transform().Forward();
+  Vec3 v = rb->Velocity();
+  rb->SetVelocity(v - f * v.Dot(f) + f * (kmh / 3.6f));
+}
+
+int VehicleController::WheelCount() const {
+  return model_ ? model_->WheelCount() : static_cast<int>(spec.Wheels().size());
+}
+
+bool VehicleController::WheelGrounded(int i) const { return model_ && model_->WheelGrounded(i); }
+
+Vec3 VehicleController::WheelPosition(int i) const {
+  if (model_) return model_->WheelPosition(i);
+  auto wheels = spec.Wheels();
+  return i >= 0 && i < static_cast<int>(wheels.size())
+             ? transform().TransformPoint(wheels[i].position)
+             : Vec3{};
+}
+
+float VehicleController::SteerAngle() const {
+  return model_ ? model_->SteerAngle() * kRadToDeg : 0;
+}
+
+// ---------------------------------------------------------------- AIDriver
+
+struct AIDriver::Follower {
+  vehicle::PathFollower path;
+  std::vector<Vec3> source;
+  bool sourceLoop = false;
+  float sourceCorner = -1;
+  bool valid = false;
+};
+
+namespace {
+constexpr float kSpeedGain = 0.6f;       // gas per m/s below the target
+constexpr float kSpeedIntegral = 0.15f;  // gas per m (integrated m/s) of lasting error
+constexpr float kBrakeGain = 0.35f;      // brake per m/s above the target
+constexpr float kBrakeDeadband = 0.4f;   // m/s above the target before braking
+constexpr float kStuckSeconds = 3.0f;
+constexpr float kReverseSeconds = 1.5f;
+}  // namespace
+
+AIDriver::AIDriver() : follower_(std::make_unique<Follower>()) {}
+AIDriver::~AIDriver() {
+  if (system_) system_->impl().Unregister(*this);
+}
+
+void AIDriver::SetPath(std::vector<Vec3> points, bool closed) {
+  path = std::move(points);
+  loop = closed;
+  follower_->valid = false;
+  stuckTime_ = reverseTime_ = integral_ = 0;
+}
+
+void AIDriver::OnEnable() {
+  system_ = &VehicleSystem::Of(engine());
+  auto& impl = system_->impl();
+  impl.Register(*this);
+  if (path.empty() && !impl.scenePath.empty()) SetPath(impl.scenePath, impl.scenePathLoop);
+  mayDrive_ = system_->hooks.aiMayDrive ? system_->hooks.aiMayDrive() : true;
+}
+
+void AIDriver::OnDisable() {
+  if (system_) system_->impl().Unregister(*this);
+  system_ = nullptr;
+  driving_ = false;
+}
+
+void AIDriver::Update() {
+  if (system_) mayDrive_ = system_->hooks.aiMayDrive ? system_->hooks.aiMayDrive() : true;
+}
+
+void AIDriver::DriveStep(VehicleController& car, double dtd) {
+  const float dt = static_cast<float>(dtd);
+  Follower& f = *follower_;
+  if (!f.valid || f.source != path || f.sourceLoop != loop ||
+      f.sourceCorner != cornerAcceleration) {
+    f.source = path;
+    f.sourceLoop = loop;
+    f.sourceCorner = cornerAcceleration;
+    f.path.SetPath(path, loop, std::max(cornerAcceleration, 0.1f));
+    f.valid = true;
+  }
+  VehicleInput in;
+  driving_ = mayDrive_ && car.controlEnabled && !f.path.Empty();
+  if (!driving_) {
+    in.brake = 1;  // waits where it stands
+    targetSpeedKmh_ = 0;
+    integral_ = stuckTime_ = reverseTime_ = 0;
+    car.input_ = in;
+    return;
+  }
+  const VehicleSpec& spec = car.spec;
+  const Transform& t = car.transform();
+  const Vec3 pos = t.Position(), fwd = t.Forward(), right = t.Right();
+  const float v = car.CurrentSpeedKmh() / 3.6f;
+  const float kmh = std::fabs(v) * 3.6f;
+
+  auto proj = f.path.Project(pos);
+  crossTrack_ = std::hypot(pos.x - proj.point.x, pos.z - proj.point.z);  // the body rides above it
+  float look = std::max(lookAheadMin, lookAheadTime * std::fabs(v));
+  Vec3 aim = f.path.PointAt(proj.s + look);
+  if (!loop && f.path.Remaining(proj.s) < look)  // past the end: keep the last heading
+    aim = aim + f.path.TangentAt(f.path.Length()) * (look - f.path.Remaining(proj.s));
+  Vec3 d = aim - pos;
+  float dx = d.Dot(right), dz = d.Dot(fwd);
+  float alpha = std::atan2(dx, dz);
+  float reach = std::max(std::sqrt(dx * dx + dz * dz), 1.0f);
+  // Pure pursuit: the arc through the aim point.
+  float angle = std::atan(2 * spec.wheelBase * std::sin(alpha) / reach);
+  float limit = spec.SteerLimitAt(kmh) * kDegToRad;
+  in.steer = limit > 0 ? std::clamp(angle / limit, -1.0f, 1.0f) : 0;
+
+  float decel = std::max(brakeDeceleration, 0.1f);
+  float horizon = std::max(30.0f, v * v / (2 * decel) + 10);
+  float target = std::min(maxSpeed / 3.6f, f.path.AllowedSpeed(proj.s, horizon, decel));
+  target = std::max(target, 0.0f);
+  targetSpeedKmh_ = target * 3.6f;
+
+  float err = target - v;
+  float pull = std::max(spec.EngineForceAt(kmh), 1.0f);
+  float hold = (spec.dragCoefficient * v * v + spec.rollingResistance) / pull;
+  if (std::fabs(err) < 1.0f) integral_ = std::clamp(integral_ + err * dt, -2.0f, 2.0f);
+  float gas = hold + kSpeedGain * err + kSpeedIntegral * integral_;
+  if (err < -kBrakeDeadband) {
+    in.gas = 0;
+    in.brake = std::clamp((-err - kBrakeDeadband) * kBrakeGain, 0.0f, 1.0f);
+  } else {
+    in.gas = std::clamp(gas, 0.0f, 1.0f);
+  }
+  if (target < 0.2f && std::fabs(v) < 0.5f) in.gas = 0, in.brake = 1;  // arrived
+
+  // Wedged against something: back off a little, wheels turned the other way.
+  if (reverseTime_ > 0) {
+    reverseTime_ -= dt;
+    in.gear = Gear::Reverse;
+    in.gas = 0.6f;
+    in.brake = 0;
+    in.steer = -in.steer;
+  } else if (in.gas > 0.5f && std::fabs(v) < 0.3f) {
+    stuckTime_ += dt;
+    if (stuckTime_ > kStuckSeconds) {
+      stuckTime_ = 0;
+      reverseTime_ = kReverseSeconds;
+    }
+  } else {
+    stuckTime_ = 0;
+  }
+  car.input_ = in;
+}
+
+// ---------------------------------------------------------------- DrivePath
+
+std::vector<Vec3> DrivePath::WorldPoints() const {
+  if (!points.empty()) return points;
+  std::vector<Vec3> out;
+  for (GameObject* c : gameObject().Children()) out.push_back(c->transform().Position());
+  return out;
+}
+
+void DrivePath::OnEnable() {
+  auto& impl = VehicleSystem::Of(engine()).impl();
+  impl.scenePath = WorldPoints();
+  impl.scenePathLoop = loop;
+  for (AIDriver* d : impl.drivers) d->SetPath(impl.scenePath, loop);
+}
+
+// ---------------------------------------------------------------- controls
+
+void DriveButton::OnPointerDown(const PointerEvent&) {
+  auto& sys = VehicleSystem::Of(engine());
+  if (!pressed_) {
+    pressed_ = true;
+    sys.PressControl(kind, true);
+  }
+  sys.NotifyControlPressed();
+}
+
+void DriveButton::OnPointerUp(const PointerEvent&) {
+  if (!pressed_) return;
+  pressed_ = false;
+  VehicleSystem::Of(engine()).PressControl(kind, false);
+}
+
+void DriveButton::OnDisable() {
+  if (!pressed_) return;
+  pressed_ = false;
+  if (auto* sys = engine().FindSystem<VehicleSystem>()) sys->PressControl(kind, false);
+}
+
+void GearSelector::Select(Gear g) {
+  gear = g;
+  VehicleSystem::Of(engine()).SelectGear(g);
+}
+
+void GearSelector::OnPointerDown(const PointerEvent&) {
+  auto& sys = VehicleSystem::Of(engine());
+  sys.NotifyControlPressed();
+  if (cycle) {
+    Gear next = sys.CurrentGear() == Gear::Forward   ? Gear::Neutral
+                : sys.CurrentGear() == Gear::Neutral ? Gear::Reverse
+                                                     : Gear::Forward;
+    sys.SelectGear(next);
+  } else {
+    sys.SelectGear(gear);
+  }
+}
+
+VehicleController& SetupVehicleBody(GameObject& body, const VehicleSpec& spec) {
+  auto* rb = body.GetComponent<Rigidbody>();
+  if (!rb) rb = &body.AddComponent<Rigidbody>();
+  rb->SetMass(spec.mass);
+  rb->SetCenterOfMass(spec.centerOfMass);
+  rb->SetSleepingAllowed(false);
+  if (!body.GetComponent<Collider>()) {
+    auto& box = body.AddComponent<BoxCollider>();
+    box.size = spec.size;
+    box.friction = 0.5f;
+  }
+  auto* vc = body.GetComponent<VehicleController>();
+  if (!vc) vc = &body.AddComponent<VehicleController>();
+  vc->spec = spec;
+  return *vc;
+}
+
+}  // namespace tethered
