@@ -84,16 +84,15 @@ TEST_F(Pages, FirstArrivalOpensTheMainMenuWithItsMusic) {
 
 TEST_F(Pages, OperationTable) {
   struct Case {
-    void (PageHandler::*op)();
-    const char* after;  // menu upgrade levels store settings menuEnv garageEnv
+    const char* operation;  // reached by name, as buttons and delayed calls reach it
+    const char* after;      // menu upgrade levels store settings menuEnv garageEnv
   } cases[] = {
-      {&PageHandler::Open_Upgrade, "0100001"},   {&PageHandler::Open_LevelSelection, "0010001"},
-      {&PageHandler::Open_Store, "0001001"},     {&PageHandler::Open_Settings, "0000101"},
-      {&PageHandler::Close_Settings, "1000001"}, {&PageHandler::Open_Menu, "1000010"},
+      {"Open_Upgrade", "0100001"},  {"Open_LevelSelection", "0010001"}, {"Open_Store", "0001001"},
+      {"Open_Settings", "0000101"}, {"Close_Settings", "1000001"},      {"Open_Menu", "1000010"},
   };
-  for (auto& c : cases) {
-    (pages->*c.op)();
-    EXPECT_EQ(State(), c.after);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(pages->InvokeOperation(c.operation)) << c.operation;
+    EXPECT_EQ(State(), c.after) << c.operation;
   }
   pages->Open_Upgrade();
   EXPECT_FALSE(pages->playerCamera->Enabled());
