@@ -18,17 +18,22 @@ class Spinner : public Component {
   TETHERED_OPERATIONS(Spinner, {"Tick", &Spinner::Tick})
 };
 
+// Bits of range(1): 1 updating components, 2 pending delayed calls, 4 running tweens.
 void BM_Frame(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const int parts = static_cast<int>(state.range(1));
   Engine engine;
   engine.log().SetEcho(false);
   std::vector<Spinner*> spinners;
   for (int i = 0; i < n; ++i) {
     GameObject& o = engine.CreateObject("o" + std::to_string(i));
     spinners.push_back(&o.AddComponent<Spinner>());
+    if (!(parts & 1)) spinners.back()->SetEnabled(false);
     // Delays far beyond the run keep every call pending.
-    spinners.back()->Invoke("Tick", 1e6f + static_cast<float>(i));
-    tween::MoveTo(o, {{"x", 100}, {"time", 1.0}, {"looptype", "pingPong"}, {"easetype", "linear"}});
+    if (parts & 2) spinners.back()->Invoke("Tick", 1e6f + static_cast<float>(i));
+    if (parts & 4)
+      tween::MoveTo(o,
+                    {{"x", 100}, {"time", 1.0}, {"looptype", "pingPong"}, {"easetype", "linear"}});
   }
   engine.Step();  // every Start runs before timing
   for (auto _ : state) engine.Step();
@@ -36,7 +41,13 @@ void BM_Frame(benchmark::State& state) {
   state.counters["pending_calls"] = static_cast<double>(engine.scheduler().PendingCalls());
   state.counters["tweens"] = static_cast<double>(engine.tweens().Size());
 }
-BENCHMARK(BM_Frame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)
+    ->ArgNames({"n", "parts"})
+    ->Args({10000, 7})  // all three together
+    ->Args({10000, 1})  // updates only
+    ->Args({10000, 2})  // pending calls only
+    ->Args({10000, 4})  // tweens only
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tethered

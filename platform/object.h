@@ -56,7 +56,7 @@ class Transform {
   uint64_t WorldVersion() const;
 
  private:
-  void Touch() { ++version_; }
+  void Touch();
   GameObject& owner_;
   Vec3 localPosition_{};
   Quat localRotation_{};

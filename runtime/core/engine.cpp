@@ -140,7 +140,8 @@ void Engine::DestroyComponentNow(Component& c) {
   }
   if (c.awoken_) c.OnDestroy();
   c.destroyed_ = true;
-  scheduler_->CancelAll(c);
+  // Pending calls of a dead owner are dropped when they come due; no scan here, so tearing
+  // down a scene stays linear.
   scheduler_->StopAll(c);
   sweepNeeded_ = true;
 }
@@ -158,7 +159,6 @@ void Engine::DestroyNow(GameObject& object) {
     }
     if (c->awoken_) c->OnDestroy();
     c->destroyed_ = true;
-    scheduler_->CancelAll(*c);
     scheduler_->StopAll(*c);
   }
   std::vector<GameObject*> kids = object.children_;
@@ -178,8 +178,7 @@ void Engine::Sweep() {
   sweepNeeded_ = false;
   // Memory goes only here, at a frame boundary, so no moment still on the stack loses its object.
   for (auto& o : objects_)
-    if (!o->destroyed_)
-      std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
+    if (!o->destroyed_) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
   objects_.erase(
       std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
       objects_.end());

@@ -9,6 +9,12 @@ namespace tethered {
 
 // ---------------------------------------------------------------- Transform
 
+namespace {
+uint64_t g_transformVersion = 0;
+}
+
+void Transform::Touch() { version_ = ++g_transformVersion; }
+
 void Transform::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
   Touch();
@@ -64,8 +70,9 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 }
 
 uint64_t Transform::WorldVersion() const {
+  // Versions come from one counter, so the newest change anywhere up the chain shows.
   GameObject* p = owner_.Parent();
-  return version_ + (p ? p->transform().WorldVersion() : 0);
+  return p ? std::max(version_, p->transform().WorldVersion()) : version_;
 }
 
 // ---------------------------------------------------------------- GameObject
