@@ -716,7 +716,9 @@ struct RenderSystem::Impl {
     glUniform3f(skyProgram.haze, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
     glUniform1f(skyProgram.hazeAmount, rs.fog ? 0.6f : 0.0f);
     glUniform1f(skyProgram.time, static_cast<float>(engine.time().unscaledTime));
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane: only pixels no object covered pass the depth test.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -763,8 +765,7 @@ struct RenderSystem::Impl {
     switch (cam.clearFlags) {
       case CameraClear::Skybox:
         if (sky) {
-          glClear(GL_DEPTH_BUFFER_BIT);
-          DrawSky(*sky, m, aspect, cam);
+          glClear(GL_DEPTH_BUFFER_BIT);  // the sky fills what the scene leaves, after it
         } else {
           glClearColor(rs.clearColor.r, rs.clearColor.g, rs.clearColor.b, 1);
           glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -807,7 +808,17 @@ struct RenderSystem::Impl {
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
+    // Near to far, so hidden pixels are rejected by depth before they are shaded.
+    std::sort(opaque.begin(), opaque.end(), [&](RendererEntry* a, RendererEntry* b) {
+      return (a->centre - m.eye).Dot(a->centre - m.eye) <
+             (b->centre - m.eye).Dot(b->centre - m.eye);
+    });
     for (RendererEntry* e : opaque) DrawRenderer(*e);
+    if (sky) {
+      DrawSky(*sky, m, aspect, cam);
+      glUseProgram(meshProgram.id);
+      glEnable(GL_CULL_FACE);
+    }
     if (!transparent.empty()) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1152,6 +1163,10 @@ void RenderSystem::EndFrame(Engine&) { impl_->Render(); }
 void RenderSystem::BeforeSceneUnload(Engine&) {}
 
 void RenderSystem::Render() { impl_->Render(); }
+
+void RenderSystem::Finish() {
+  if (impl_->graphics) glFinish();
+}
 
 bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!impl_->graphics) return false;

@@ -36,6 +36,8 @@ class RenderSystem : public EngineSystem {
   void BeforeSceneUnload(Engine& engine) override;
   // Draws one frame now: cameras with targets, screen cameras by depth, then the interface.
   void Render();
+  // Waits until the GPU has finished the frames asked for (timing, read-back).
+  void Finish();
 
   // The last frame drawn, RGBA with the top row first; false without graphics.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);

@@ -170,10 +170,12 @@ void main() {
   vec3 d = normalize(w.xyz / w.w);
   float y = d.y;
   vec3 col;
+  // Below the horizon the far ground fades into the haze, so where the scene's ground ends
+  // shows no seam.
   if (y >= 0.0)
     col = mix(uHorizon, uZenith, pow(clamp(y, 0.0, 1.0), 0.5));
   else
-    col = mix(uHorizon, uGround, clamp(-y * 5.0, 0.0, 1.0));
+    col = mix(uHorizon, mix(uGround, uHaze, uHazeAmount), clamp(-y * 5.0, 0.0, 1.0));
 
   float sd = max(dot(d, uSunDir), 0.0);
   float disc = smoothstep(cos(uSunSize * 1.25), cos(uSunSize), sd);
@@ -195,7 +197,9 @@ void main() {
                  0.006 * sin(a * 23.0 + 1.1);
     if (y < far) {
       vec3 m = mix(uSilhouetteColor, uHorizon, 0.55);
-      if (far > 0.085 && y > far - 0.018) m = mix(m, vec3(0.95), 0.7);
+      // Snow on the higher peaks only, thicker the higher they reach.
+      float cap = smoothstep(0.078, 0.1, far);
+      if (y > far - 0.35 * (far - 0.07)) m = mix(m, vec3(0.92, 0.94, 0.97), 0.55 * cap);
       col = m;
     }
     if (y < near) col = mix(uSilhouetteColor, uHorizon, 0.2);
@@ -217,7 +221,8 @@ void main() {
     if (y < dune) col = mix(uSilhouetteColor, uHorizon, 0.35 + 0.4 * (dune - y) / dune);
   }
 
-  col = mix(col, uHaze, uHazeAmount * (1.0 - smoothstep(0.0, 0.22, abs(y))));
+  float haze = y < 0.0 ? 1.0 : 1.0 - smoothstep(0.0, 0.22, y);
+  col = mix(col, uHaze, uHazeAmount * haze);
   fragColor = vec4(col, 1.0);
 }
 )";

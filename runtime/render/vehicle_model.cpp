@@ -29,6 +29,9 @@ struct Spec {
   bool lightBar = false, taxiSign = false, ladder = false, spareWheel = false, cross = false;
   bool sideWindows = false;  // bus: a band of windows along the sides
   bool wheelsOut = false;    // wheels stand outside the body (monster, buggy, formula, tractor)
+  float cargoFront = 0;      // > 0: a cargo body from the tail to this fraction of the length
+  float cargoH = 0;          // its height above the chassis
+  Color cargo{0.92f, 0.92f, 0.9f, 1};
 };
 
 Spec SpecOf(VehicleStyle s) {
@@ -78,10 +81,10 @@ Spec SpecOf(VehicleStyle s) {
       p.wheelbase = 0.62f, p.sideWindows = true;
       break;
     case VehicleStyle::Truck:
-      p.shape = Shape::Boxy, p.length = 7.2f, p.width = 2.4f, p.ride = 0.55f, p.bodyH = 1.0f,
-      p.cabinH = 1.5f, p.cabinRear = 0.0f, p.roofRear = 0.0f, p.roofFront = 0.74f,
-      p.cabinFront = 0.74f, p.noseDrop = 0.0f, p.wheelR = 0.52f, p.wheelW = 0.36f,
-      p.wheelbase = 0.6f;
+      p.shape = Shape::Boxy, p.length = 7.2f, p.width = 2.4f, p.ride = 0.55f, p.bodyH = 0.9f,
+      p.cabinH = 1.0f, p.cabinRear = 0.74f, p.roofRear = 0.74f, p.roofFront = 0.9f,
+      p.cabinFront = 0.96f, p.noseDrop = 0.0f, p.wheelR = 0.52f, p.wheelW = 0.36f,
+      p.wheelbase = 0.6f, p.cargoFront = 0.71f, p.cargoH = 1.7f;
       break;
     case VehicleStyle::Monster:
       p.shape = Shape::Pickup, p.length = 4.6f, p.width = 2.3f, p.ride = 1.05f, p.bodyH = 0.7f,
@@ -106,10 +109,11 @@ Spec SpecOf(VehicleStyle s) {
       p.cabinFront = 0.8f, p.noseDrop = 0.15f, p.wheelR = 0.4f, p.lightBar = true, p.cross = true;
       break;
     case VehicleStyle::FireTruck:
-      p.shape = Shape::Boxy, p.length = 7.8f, p.width = 2.4f, p.ride = 0.5f, p.bodyH = 1.1f,
-      p.cabinH = 1.1f, p.cabinRear = 0.0f, p.roofRear = 0.0f, p.roofFront = 0.8f,
-      p.cabinFront = 0.84f, p.noseDrop = 0.0f, p.wheelR = 0.52f, p.wheelW = 0.36f,
-      p.wheelbase = 0.58f, p.ladder = true, p.lightBar = true;
+      p.shape = Shape::Boxy, p.length = 7.8f, p.width = 2.4f, p.ride = 0.5f, p.bodyH = 1.0f,
+      p.cabinH = 0.95f, p.cabinRear = 0.7f, p.roofRear = 0.7f, p.roofFront = 0.88f,
+      p.cabinFront = 0.95f, p.noseDrop = 0.0f, p.wheelR = 0.52f, p.wheelW = 0.36f,
+      p.wheelbase = 0.58f, p.ladder = true, p.lightBar = true, p.cargoFront = 0.68f,
+      p.cargoH = 0.9f, p.cargo = {0, 0, 0, 0};
       break;
     case VehicleStyle::Tractor:
       p.shape = Shape::Tractor, p.length = 3.6f, p.width = 1.9f, p.ride = 0.55f, p.bodyH = 0.7f,
@@ -272,6 +276,18 @@ Parts BuildBody(const Spec& p, const VehicleLook& look) {
     for (float side : {-1.0f, 1.0f})
       AddBox(m, {side * (W / 2 + 0.06f), top + 0.12f, z1 - 0.1f}, {0.14f, 0.1f, 0.16f}, paint);
 
+    if (p.cargoFront > 0) {
+      // Box body behind the cab; a see-through cargo colour means "in the paint", with
+      // locker lines.
+      const float c0 = zr + 0.05f, c1 = zAt(p.cargoFront);
+      const Color body = p.cargo.a > 0 ? p.cargo : paint;
+      AddBox(m, {0, top + p.cargoH / 2, (c0 + c1) / 2}, {W * 0.98f, p.cargoH, c1 - c0}, body);
+      if (p.cargo.a <= 0)
+        for (int i = 1; i < 4; ++i)
+          for (float side : {-1.0f, 1.0f})
+            AddBox(m, {side * (W * 0.49f + 0.005f), top + p.cargoH / 2, c0 + (c1 - c0) * i / 4},
+                   {0.02f, p.cargoH * 0.9f, 0.05f}, kChrome);
+    }
     if (p.shape == Shape::Pickup) {
       // Open bed behind the cab.
       const float bedZ0 = zr + 0.05f, bedZ1 = z0 - 0.05f, bedTop = top + 0.28f;
@@ -288,10 +304,10 @@ Parts BuildBody(const Spec& p, const VehicleLook& look) {
                {1, 1, 1}, kTyre);
     }
     if (p.ladder) {
-      const float y = y1 + 0.12f;
+      const float y = std::max(y1, top + p.cargoH) + 0.12f;
       for (float side : {-1.0f, 1.0f})
-        AddBox(m, {side * 0.35f, y, zAt(0.35f)}, {0.06f, 0.06f, L * 0.72f}, kChrome);
-      for (int i = 0; i < 12; ++i)
+        AddBox(m, {side * 0.35f, y, zAt(0.4f)}, {0.06f, 0.06f, L * 0.78f}, kChrome);
+      for (int i = 0; i < 13; ++i)
         AddBox(m, {0, y, zAt(0.02f) + i * L * 0.06f}, {0.7f, 0.04f, 0.04f}, kChrome);
     }
     if (p.cross) {
@@ -505,7 +521,7 @@ VehicleLook CatalogueLook(int index) {
   };
   constexpr Color none{0, 0, 0, 0};
   static const Entry kLooks[30] = {
-      {VehicleStyle::Hatchback, {0.95f, 0.75f, 0.1f}, none, false, 1},
+      {VehicleStyle::Hatchback, {0.1f, 0.65f, 0.65f}, none, false, 1},
       {VehicleStyle::Sedan, {0.15f, 0.35f, 0.8f}, none, false, 1},
       {VehicleStyle::Coupe, {0.85f, 0.1f, 0.12f}, none, true, 1},
       {VehicleStyle::Pickup, {0.25f, 0.5f, 0.25f}, none, false, 1},

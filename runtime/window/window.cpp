@@ -126,6 +126,16 @@ struct Window {
   bool gles = false;
 };
 
+bool SoftwareRenderer() {
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* r = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!r) return false;
+  const std::string_view name(reinterpret_cast<const char*>(r));
+  return name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
+         name.find("swrast") != name.npos;
+}
+
 // Core 3.3 with multisampling, then without, then GLES 3.0 (what a phone build uses).
 bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
   struct Attempt {
@@ -156,6 +166,13 @@ bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
       continue;
     }
     w.context = SDL_GL_CreateContext(w.window);
+    if (w.context && a.samples > 0 && SoftwareRenderer()) {
+      // Drawn by the CPU, multisampling doubles the frame time: smooth frames matter more.
+      SDL_GL_DeleteContext(w.context);
+      SDL_DestroyWindow(w.window);
+      w = {};
+      continue;
+    }
     if (w.context) {
       w.gles = a.gles;
       return true;
@@ -393,6 +410,43 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
   SDL_QuitSubSystem(kSubsystems);
   if (o.stats) std::printf("%s\n", FormatFrameStats(SummariseFrameTimes(frameMs)).c_str());
   return 0;
+}
+
+OffscreenGraphics::OffscreenGraphics(Engine& engine, int width, int height) {
+  if (!HasDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error_ = std::string("no video: ") + SDL_GetError();
+    return;
+  }
+  WindowOptions o;
+  o.width = 64;
+  o.height = 64;
+  o.hidden = true;
+  o.msaa = 0;
+  Window w;
+  if (!OpenWindow(o, w, error_)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return;
+  }
+  window_ = w.window;
+  context_ = w.context;
+  render_ = &engine.EnsureSystem<RenderSystem>();
+  if (!render_->InitGraphics(reinterpret_cast<RenderSystem::ProcLoader>(SDL_GL_GetProcAddress),
+                             w.gles, &error_))
+    return;
+  render_->SetOffscreen(true);
+  render_->SetOutputSize(width, height);
+  engine.ui().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+  ok_ = true;
+}
+
+OffscreenGraphics::~OffscreenGraphics() {
+  if (render_) render_->ShutdownGraphics();
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) {
+    SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 }  // namespace tethered

@@ -75,4 +75,28 @@ bool HasDisplay();
 // --headless.
 int RunWindowed(Engine& engine, const WindowOptions& options);
 
+class RenderSystem;
+
+// A hidden GL context that lets the engine's renderer draw without showing a window: for tools,
+// benchmarks and tests that read frames back. Uses the X display when there is one, else SDL's
+// offscreen (EGL) driver.
+class OffscreenGraphics {
+ public:
+  OffscreenGraphics(Engine& engine, int width, int height);
+  ~OffscreenGraphics();  // the renderer goes back to headless
+  OffscreenGraphics(const OffscreenGraphics&) = delete;
+  OffscreenGraphics& operator=(const OffscreenGraphics&) = delete;
+
+  bool Ok() const { return ok_; }
+  const std::string& Error() const { return error_; }
+  RenderSystem& Renderer() { return *render_; }
+
+ private:
+  RenderSystem* render_ = nullptr;
+  void* window_ = nullptr;
+  void* context_ = nullptr;
+  bool ok_ = false;
+  std::string error_;
+};
+
 }  // namespace tethered

@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 #include "runtime/render/image.h"
 #include "runtime/window/window.h"
+#include "tests/runtime_render/gl_context.h"
 
 namespace tethered {
 namespace {
@@ -101,6 +102,9 @@ TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   EnvOverride env;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) env.Set("SDL_VIDEODRIVER", "offscreen");
+  // Keeps the video driver loaded past the window's close, as the other drawing tests do: the
+  // leak checker cannot name allocations of a driver that has been unloaded.
+  testing::CoreContext();
   Engine engine;
   engine.log().SetEcho(false);
   const auto dir =

@@ -1,0 +1,126 @@
+// What a frame costs to draw: a menu-like scene (road, vehicles, sky, shadows, interface) at
+// 1280x720, and the CPU work of building vehicle models and laying out text.
+#include <benchmark/benchmark.h>
+
+#include "platform/assets.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/render_settings.h"
+#include "platform/ui.h"
+#include "runtime/render/font.h"
+#include "runtime/render/render_system.h"
+#include "runtime/window/window.h"
+
+namespace tethered {
+namespace {
+
+void BuildScene(Engine& e) {
+  RenderSettings& rs = e.renderSettings();
+  rs.skyMaterial = "sunny";
+  rs.fogColor = {0.733f, 0.792f, 0.807f, 1};
+  GameObject& cam = e.CreateObject("Camera");
+  cam.SetTag("MainCamera");
+  cam.transform().SetPosition({0, 4.5f, -14});
+  cam.transform().SetEulerAngles({12, 0, 0});
+  cam.AddComponent<Camera>();
+  GameObject& sun = e.CreateObject("Sun");
+  sun.transform().SetEulerAngles({45, -30, 0});
+  sun.AddComponent<Light>();
+  Material grass;
+  grass.texture = "grass";
+  grass.textureScale = {40, 40};
+  e.CreateObject("Ground").AddComponent<MeshRenderer>(Mesh::Plane({400, 400}), grass);
+  Material road;
+  road.texture = "road";
+  RoadPieceShape piece;
+  piece.length = 20;
+  piece.turnAngle = 10;
+  Vec3 at{0, 0.02f, -20};
+  float yaw = 0;
+  for (int i = 0; i < 20; ++i) {
+    GameObject& o = e.CreateObject("Road");
+    o.transform().SetPosition(at);
+    o.transform().SetEulerAngles({0, yaw, 0});
+    o.AddComponent<MeshRenderer>(Mesh::RoadPiece(piece), road);
+    const RoadPieceEnd end = Mesh::RoadPieceEndOf(piece);
+    at = o.transform().TransformPoint(end.position);
+    yaw += end.yaw;
+  }
+  for (int i = 0; i < 6; ++i) {
+    GameObject& v = e.CreateObject("Vehicle");
+    v.transform().SetPosition({-7.5f + i * 3.0f, 0, -2 + (i % 2) * 5.0f});
+    BuildVehicleModel(v, CatalogueLook(i));
+  }
+  GameObject& canvas = e.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  for (int i = 0; i < 12; ++i) {
+    GameObject& b = e.CreateObject("Button", &canvas);
+    UIRect& r = b.AddComponent<UIRect>();
+    r.size = {300, 110};
+    b.transform().SetLocalPosition({(i % 4) * 340.0f - 510, (i / 4) * 140.0f - 300, 0});
+    Image& img = b.AddComponent<Image>();
+    img.color = {0.2f, 0.6f, 0.9f, 1};
+    img.cornerRadius = 30;
+    b.AddComponent<Button>();
+    GameObject& l = e.CreateObject("Label", &b);
+    l.AddComponent<UIRect>().size = {300, 110};
+    Text& t = l.AddComponent<Text>();
+    t.text = "Button " + std::to_string(i);
+    t.bold = true;
+  }
+}
+
+void BM_DrawMenuScene(benchmark::State& state) {
+  Engine engine;
+  engine.log().SetEcho(false);
+  OffscreenGraphics gfx(engine, 1280, 720);
+  if (!gfx.Ok()) {
+    state.SkipWithError(gfx.Error().c_str());
+    return;
+  }
+  BuildScene(engine);
+  engine.renderSettings().shadows = state.range(0) != 0;
+  RenderSystem& r = gfx.Renderer();
+  r.Render();
+  r.Finish();
+  for (auto _ : state) {
+    r.Render();
+    r.Finish();
+  }
+  state.counters["draws"] = r.LastFrame().drawCalls;
+  state.counters["triangles"] = r.LastFrame().triangles;
+}
+BENCHMARK(BM_DrawMenuScene)->Arg(0)->Arg(1)->ArgName("shadows")->Unit(benchmark::kMillisecond);
+
+void BM_BuildVehicleModel(benchmark::State& state) {
+  Engine engine;
+  GameObject& holder = engine.CreateObject("Holder");
+  int i = 0;
+  for (auto _ : state) {
+    VehicleModel m = BuildVehicleModel(holder, CatalogueLook(i++));
+    benchmark::DoNotOptimize(m.body);
+    engine.Destroy(*m.root);
+    engine.Step();
+  }
+}
+BENCHMARK(BM_BuildVehicleModel)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutLabel(benchmark::State& state) {
+  render::Font font;
+  std::string err;
+  if (!font.Load(AssetPath("fonts/DejaVuSans.ttf").string(), &err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto g = render::LayoutText(font, "Skyways International Circuit 23 / 25", 40, {0, 0, 600, 200},
+                                TextAlign::Center);
+    benchmark::DoNotOptimize(g.data());
+  }
+}
+BENCHMARK(BM_LayoutLabel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tethered
+
+BENCHMARK_MAIN();
