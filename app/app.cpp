@@ -5,14 +5,19 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ads/ad_service_bridge.h"
 #include "app/options.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/links.h"
 #include "platform/ui.h"
+#include "platform/vehicle.h"
 #include "runtime/audio/device.h"
 #include "runtime/core/event_log.h"
 #include "runtime/prefs/prefs_store.h"
+#include "runtime/window/window.h"
 #include "scenes/scenes.h"
+#include "shell/back_navigation.h"
 
 namespace tethered::app {
 
@@ -59,6 +64,64 @@ class PressScript : public EngineSystem {
   };
   std::vector<Entry> presses_;
 };
+
+// The keys held, handed to the driving controls every frame.
+class KeyboardDrive : public EngineSystem {
+ public:
+  void BeginFrame(Engine& engine) override { VehicleSystem::Of(engine).SetKeyboardInput(keys); }
+  KeyboardDriveInput keys;
+};
+
+int RunInWindow(Engine& engine, const Options& opt) {
+  KeyboardDrive drive;
+  engine.AddSystem(&drive);
+  UseDesktopLinkOpener(engine, true);
+  double scaleBeforePause = 1;
+  float listenerBeforePause = 1;
+  WindowOptions w;
+  w.seconds = opt.seconds;
+  w.stats = opt.stats;
+  for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
+  w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };
+  w.onKey = [&](const KeyEvent& k) {
+    switch (k.key) {
+      case Key::Up:
+        drive.keys.gas = k.down;
+        break;
+      case Key::Down:
+        drive.keys.brake = k.down;
+        break;
+      case Key::Left:
+        drive.keys.left = k.down;
+        break;
+      case Key::Right:
+        drive.keys.right = k.down;
+        break;
+      case Key::Escape:
+        if (k.down && !k.repeat) GoBack(engine);
+        break;
+      default:
+        break;
+    }
+  };
+  // In the background the game stands still and is silent, as on a phone.
+  w.onPause = [&] {
+    scaleBeforePause = engine.time().timeScale;
+    listenerBeforePause = engine.audio().ListenerVolume();
+    engine.SetTimeScale(0);
+    engine.audio().SetListenerVolume(0);
+    if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(true);
+  };
+  w.onResume = [&] {
+    engine.SetTimeScale(scaleBeforePause);
+    engine.audio().SetListenerVolume(listenerBeforePause);
+    if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
+  };
+  w.shouldStop = [] { return g_stop != 0; };
+  int status = RunWindowed(engine, w);
+  engine.RemoveSystem(&drive);
+  return status;
+}
 
 }  // namespace
 
@@ -108,10 +171,9 @@ int Run(const std::vector<std::string>& args) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
-  if (!opt.headless) {
-    std::fprintf(stderr, "tethered: this build has no window yet; run with --headless\n");
-    return 1;
-  }
+  if (!opt.headless) return RunInWindow(engine, opt);
+  if (!opt.screenshots.empty() || opt.stats)
+    Warn("--screenshot and --stats need the window; ignored with --headless");
   engine.LoadSceneNow(scenes::kStartupScene);
   while (!g_stop) {
     if (opt.seconds && engine.time().unscaledTime + 1e-9 >= *opt.seconds) break;

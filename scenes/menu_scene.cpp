@@ -217,7 +217,7 @@ Garage BuildGarage(Engine& e) {
           {x, 15, 0});
   for (float x : {-12.0f, 0.0f, 12.0f}) {
     GameObject& lamp = e.CreateObject("Spot", &env);
-    lamp.transform().SetLocalPosition({x, 18, 2});
+    lamp.transform().SetLocalPosition({x, 18, -4});
     auto& l = lamp.AddComponent<Light>();
     l.type = LightType::Point;
     l.range = 40;
@@ -225,11 +225,11 @@ Garage BuildGarage(Engine& e) {
   }
   // The base rests at local height -463 under a holder that lifts it to the floor.
   GameObject& holder = e.CreateObject("TurntableHolder", &env);
-  holder.transform().SetLocalPosition({0, 463, 0});
+  holder.transform().SetLocalPosition({0, 463, -8});
   GameObject& base = e.CreateObject("baseObject", &holder);
   base.transform().SetLocalPosition({0, -463, 0});
   g.base = &base;
-  Solid(e, &base, "Disc", Mesh::Cylinder(7.5f, 0.6f, 48), Mat({0.75f, 0.75f, 0.8f}, "metal"),
+  Solid(e, &base, "Disc", Mesh::Cylinder(6.5f, 0.6f, 48), Mat({0.3f, 0.32f, 0.38f}, "metal"),
         {0, 0.3f, 0})
       .transform()
       .SetLocalEulerAngles({0, 0, 90});
@@ -238,14 +238,16 @@ Garage BuildGarage(Engine& e) {
   spinner.AddComponent<Turntable>();
   for (int i = 0; i < kVehicleCount; ++i) {
     VehicleLook look = CatalogueLook(i);
-    look.scale *= 1.6f;
+    look.scale *= 1.5f;
     VehicleModel m = BuildVehicleModel(spinner, look, "Car" + std::to_string(i + 1));
     m.root->SetActive(i == 0);
     g.cars.push_back(m.root->ref());
   }
   GameObject& camObj = e.CreateObject("GarageCamera");
-  camObj.transform().SetPosition({-3, 7, 17});
-  camObj.transform().SetLocalEulerAngles({14, 190, 0});
+  // Near viewpoint, in front of the turntable; the far one (fixed in the garage code) is
+  // higher and further back for the long vehicles.
+  camObj.transform().SetPosition({1.5f, 6, 9});
+  camObj.transform().SetLocalEulerAngles({17, 185, 0});
   auto& cam = camObj.AddComponent<Camera>();
   cam.depth = -1;
   cam.fieldOfView = 50;
@@ -255,8 +257,7 @@ Garage BuildGarage(Engine& e) {
 
 // ---------------------------------------------------------------- pages
 
-void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObject& carsSet,
-                       Image& fader) {
+void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObject& carsSet) {
   auto& menu = page.AddComponent<Menu>();
   Text& title = Label(e, page, "Title", "TETHERED", {0, -170}, {1400, 200}, 170, kGold, kTop);
   title.bold = true;
@@ -271,7 +272,7 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
         if (m) m->PlayClick();
       },
       kBottom, 52);
-  NameButton(e, page, d, "Store", "SHOP", {-300, -80}, {220, 110}, kOrange, kTopRight, 50);
+  NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
   NameButton(e, page, d, "SettingsOpen", "SETTINGS", {-110, -210}, {330, 110}, kGrey, kTopRight, 46)
       .transform()
       .SetLocalPosition({-200, -210, 0});
@@ -283,6 +284,11 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
       },
       kBottomRight, 46);
   menu.carsSet = carsSet.ref();
+  // Last on the page: over the main menu, under the pages opened on top of it.
+  GameObject& faderObj = Overlay(e, page, "ScreenFader", {0, 0, 0, 1});
+  Image& fader = *faderObj.GetComponent<Image>();
+  fader.raycastTarget = false;
+  fader.SetCanvasAlpha(0);
   menu.screenFader = fader.refAs<Image>();
 }
 
@@ -300,14 +306,14 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   up.currentCarDisplayTxt =
       Label(e, page, "CarCounter", "1/30", {0, -180}, {400, 70}, 52, kGold, kTop).refAs<Text>();
 
-  GameObject& details = Element(e, page, "Details", {250, 40}, {420, 380}, {0, 0.5f});
+  GameObject& details = Element(e, page, "Details", {250, 210}, {420, 310}, {0, 0});
   AddImage(details, kPanel, {}, 30);
   const char* heads[] = {"POWER", "SPEED", "WEIGHT", "GRIP"};
   Ref<Text>* fields[] = {&up.truckPowerTxt, &up.truckTorqueTxt, &up.truckWeightTxt,
                          &up.truckChassisTxt};
   const std::vector<std::string>* values[] = {&cat.power, &cat.speed, &cat.weight, &cat.grip};
   for (int i = 0; i < 4; ++i) {
-    float y = 135 - i * 90.0f;
+    float y = 108 - i * 72.0f;
     Text& h = Label(e, details, "DetailHead", heads[i], {-90, y}, {200, 60}, 38, {0.7f, 0.8f, 1});
     h.alignment = TextAlign::Left;
     Text& v = Label(e, details, "DetailValue", (*values[i])[0], {90, y}, {220, 60}, 42);
@@ -316,9 +322,9 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   }
 
   GameObject& prev =
-      NameButton(e, page, d, "PreviousCar", "<", {120, 0}, {150, 190}, kBlue, {0, 0.5f}, 110);
+      NameButton(e, page, d, "PreviousCar", "<", {-620, 40}, {150, 190}, kBlue, {0.5f, 0.5f}, 110);
   GameObject& next =
-      NameButton(e, page, d, "NextCar", ">", {-120, 0}, {150, 190}, kBlue, {1, 0.5f}, 110);
+      NameButton(e, page, d, "NextCar", ">", {620, 40}, {150, 190}, kBlue, {0.5f, 0.5f}, 110);
   up.previousBtn = prev.ref();
   up.nextBtn = next.ref();
 
@@ -371,9 +377,10 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   up.baseObject = g.base->ref();
 
   // The hand hint points at the next arrow.
-  GameObject& hint = Element(e, page, "HandHelp", {-150, -170}, {200, 200}, {1, 0.5f});
+  GameObject& hint = Element(e, page, "HandHelp", {620, -170}, {200, 200}, {0.5f, 0.5f});
   GameObject& hand = Element(e, hint, "Hand", {0, 0}, {150, 150});
-  AddImage(hand, {1, 0.9f, 0.75f, 1}, "hand", 75);
+  Text& finger = AddText(e, hand, "Finger", "\u261D", {0, 0}, {150, 150}, 140, {1, 0.9f, 0.75f, 1});
+  finger.outline = {0, 0, 0, 0.6f};
   Label(e, hint, "HandText", "Browse", {0, -120}, {260, 60}, 40);
   auto& help = page.AddComponent<UpgradeHandHelp>();
   help.handHelpObj = hint.ref();
@@ -386,15 +393,11 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
   NameButton(e, page, d, "BackBtn", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
   sel.totalCoinText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
   NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
-  Label(e, page, "Heading", "SELECT LEVEL", {0, -90}, {900, 100}, 80, kGold, kTop).bold = true;
-  const Color themes[] = {{0.35f, 0.65f, 0.95f, 1},
-                          {0.95f, 0.6f, 0.3f, 1},
-                          {0.55f, 0.5f, 0.6f, 1},
-                          {0.45f, 0.55f, 0.35f, 1},
-                          {0.6f, 0.62f, 0.6f, 1}};
+  Label(e, page, "Heading", "SELECT LEVEL", {0, -90}, {700, 100}, 64, kGold, kTop).bold = true;
   for (int n = 1; n <= kLevelCount; ++n) {
     GameObject& pic = Element(e, page, "SelectLevel" + std::to_string(n), {0, 40}, {720, 440});
-    AddImage(pic, themes[n % 5], "level_" + std::to_string(n), 36);
+    // The picture shows the level's theme; the lock must stay its first child.
+    AddImage(pic, {1, 1, 1, 1}, "level_" + std::to_string(n), 36);
     auto& b = pic.AddComponent<Button>();
     b.interactable = false;
     b.AddListener([s, n] {
@@ -402,8 +405,12 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
     });
     GameObject& lock = Element(e, pic, "Lock", {0, 0}, {720, 440});
     AddImage(lock, {0, 0, 0, 0.55f}, {}, 36).raycastTarget = false;
-    GameObject& padlock = Element(e, lock, "Padlock", {0, 20}, {150, 170});
-    AddImage(padlock, kGold, "padlock", 30).raycastTarget = false;
+    GameObject& shackle = Element(e, lock, "Shackle", {0, 70}, {110, 120});
+    AddImage(shackle, kGold, {}, 55).raycastTarget = false;
+    GameObject& hole = Element(e, shackle, "Hole", {0, -10}, {60, 90});
+    AddImage(hole, {0.2f, 0.2f, 0.25f, 1}, {}, 30).raycastTarget = false;
+    GameObject& padlock = Element(e, lock, "Padlock", {0, -5}, {170, 130});
+    AddImage(padlock, kGold, {}, 24).raycastTarget = false;
     Label(e, lock, "Locked", "LOCKED", {0, -130}, {400, 80}, 56);
     Label(e, pic, "Number", std::to_string(n), {-290, 160}, {120, 100}, 80).bold = true;
     pic.SetActive(false);
@@ -456,7 +463,10 @@ void BuildSettingsPage(Engine& e, GameObject& page, UIInputHandler& d) {
   settings.coinsText = CoinBadge(e, panel, {0, 130}, {0.5f, 0.5f}).refAs<Text>();
   Label(e, panel, "SoundLabel", "SOUND", {-170, -60}, {300, 90}, 60);
   GameObject& sound = NameButton(e, panel, d, "Sound", "", {170, -60}, {200, 200}, kBlue);
-  settings.soundBtn = sound.GetComponent<Image>()->refAs<Image>();
+  GameObject& icon = Element(e, sound, "SoundIcon", {0, 0}, {150, 150});
+  Image& iconImage = AddImage(icon, kWhite, settings.soundOn);
+  iconImage.raycastTarget = false;
+  settings.soundBtn = iconImage.refAs<Image>();
   NameButton(e, panel, d, "SettingsClose", "X", {-40, -40}, {120, 120}, kRed, {1, 1}, 64);
 }
 
@@ -485,12 +495,7 @@ void BuildMenuScene(Engine& e) {
   GameObject& storePage = Page(e, canvas, "storePage");
   GameObject& settingsPage = Page(e, canvas, "settingsPages");
 
-  GameObject& faderObj = Overlay(e, canvas, "ScreenFader", {0, 0, 0, 1});
-  Image& fader = *faderObj.GetComponent<Image>();
-  fader.raycastTarget = false;
-  fader.SetCanvasAlpha(0);
-
-  BuildMainMenuPage(e, menuPage, dispatcher, *drive.cars, fader);
+  BuildMainMenuPage(e, menuPage, dispatcher, *drive.cars);
   BuildGaragePage(e, upgradePage, dispatcher, garage, cat);
   BuildLevelPage(e, levelPage, dispatcher);
   BuildStorePage(e, storePage, dispatcher);
