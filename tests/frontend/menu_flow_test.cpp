@@ -7,6 +7,7 @@
 #include "level/game_manager.h"
 #include "platform/audio.h"
 #include "scenes/scenes.h"
+#include "shell/back_navigation.h"
 #include "shell/page_handler.h"
 #include "tests/fixture/game_harness.h"
 
@@ -166,6 +167,31 @@ TEST(MenuDrive, EnvironmentPiecesLeapfrogAheadOfTheCars) {
   carZ = cars->transform().LocalPosition().z;
   float ahead = std::max(one->transform().LocalPosition().z, two->transform().LocalPosition().z);
   EXPECT_GT(ahead + 200, carZ + 100);
+}
+
+}  // namespace
+}  // namespace tethered
+
+namespace tethered {
+namespace {
+
+TEST(BackAction, LeavesTheClosestPageFirst) {
+  testing::GameHarness game;
+  game.BootToMenu();
+  auto settle = [&] { game.Run(1.0); };
+  ASSERT_TRUE(game.Press("Play"));
+  settle();
+  ASSERT_TRUE(game.Press("SelectClick"));
+  settle();
+  ASSERT_TRUE(game.Press("Store"));
+  settle();
+  const char* expected[] = {"StoreClose", "BackBtn", "Back"};
+  for (const char* name : expected) {
+    EXPECT_EQ(GoBack(game.engine()), name);
+    settle();
+  }
+  EXPECT_TRUE(game.Find("menuPage"));
+  EXPECT_EQ(GoBack(game.engine()), "");  // the main menu is the end of the way back
 }
 
 }  // namespace
