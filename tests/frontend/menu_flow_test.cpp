@@ -196,3 +196,25 @@ TEST(BackAction, LeavesTheClosestPageFirst) {
 
 }  // namespace
 }  // namespace tethered
+
+namespace tethered {
+namespace {
+
+TEST(MenuLayout, EveryButtonIsAComfortableTouchTarget) {
+  testing::GameHarness game;
+  game.engine().ui().SetScreenSize({1280, 720});
+  game.BootToMenu();
+  UISystem& ui = game.engine().ui();
+  int buttons = 0;
+  for (auto& o : game.engine().Objects()) {
+    if (!o->GetComponent<Button>()) continue;
+    ++buttons;
+    Rect r = ui.ScreenRect(*o);
+    EXPECT_GE(r.w / ui.Scale(), 48) << o->Name();
+    EXPECT_GE(r.h / ui.Scale(), 48) << o->Name();
+  }
+  EXPECT_GT(buttons, 40);  // the five pages' buttons and the 25 level pictures
+}
+
+}  // namespace
+}  // namespace tethered
