@@ -92,10 +92,13 @@ class Mesh {
   Vec3 boundsMin_{}, boundsMax_{};
 };
 
-// How a surface looks. Textures are looked up by name: a render target, then
-// assets/textures/<name>.png, then the built-in patterns ("road", "checker", "grass", "sand",
-// "dirt", "concrete", "stripes", "metal", "water", "tiles", "wood"); an unknown name warns once
-// and draws untextured.
+// How a surface looks. Textures (and interface Image pictures) are looked up by name: a camera's
+// render target, then assets/textures/<name>.png, then the built-in pictures ("circle", "ring",
+// "coin", "star", "lock", "hand", "sound_on", "sound_off", "arrow_left", "arrow_right",
+// "arrow_up", "arrow_down", "play", "pause", "home", "gear", "close", "check", "video",
+// "steering", "pedal", "loading": white symbols to tint, except the coin and the backdrop) and
+// patterns ("road", "checker", "grass", "sand", "dirt", "concrete", "stripes", "metal", "water",
+// "tiles", "wood", "chevron"); an unknown name warns once and draws untextured.
 struct Material {
   Color color{1, 1, 1, 1};  // alpha below 1 draws blended, after the opaque objects
   std::string texture;

@@ -21,6 +21,11 @@ Image LoadImageFile(const std::string& path, std::string* error);
 Image BuiltinPattern(std::string_view name);
 const std::vector<std::string_view>& BuiltinPatternNames();
 
+// Interface pictures by name ("coin", "lock", "sound_on", ...): white symbols on transparency
+// for tinting, a coloured coin, a loading backdrop. Empty for any other name.
+Image BuiltinIcon(std::string_view name);
+const std::vector<std::string_view>& BuiltinIconNames();
+
 // Writes rows given top row first; false with the reason on failure.
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<uint8_t>& rgbaTopDown, std::string* error);

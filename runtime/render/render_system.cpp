@@ -471,6 +471,7 @@ struct RenderSystem::Impl {
         break;
       }
     }
+    if (img.Empty()) img = render::BuiltinIcon(name);
     if (img.Empty()) img = render::BuiltinPattern(name);
     GpuTexture t;
     if (img.Empty()) {
