@@ -342,3 +342,53 @@ TEST_F(Draw, PressedButtonSinksWithItsLabel) {
 
 }  // namespace
 }  // namespace tethered
+
+namespace tethered {
+namespace {
+
+// The phone build draws through GLES 3: the same scene and interface must come out the same.
+TEST(DrawGles, BoxAndImageUnderGles3) {
+  auto& ctx = testing::EsContext();
+  if (!ctx.ok) GTEST_SKIP() << ctx.why;
+  {
+    Engine engine;
+    engine.log().SetEcho(false);
+    engine.ui().SetScreenSize({kW, kH});
+    RenderSystem& render = engine.EnsureSystem<RenderSystem>();
+    std::string err;
+    ASSERT_TRUE(render.InitGraphics(testing::GetProc, true, &err)) << err;
+    render.SetOffscreen(true);
+    render.SetOutputSize(kW, kH);
+    engine.renderSettings().skyMaterial = "mountain";
+    GameObject& cam = engine.CreateObject("Camera");
+    cam.transform().SetPosition({0, 0, -5});
+    cam.AddComponent<Camera>();
+    GameObject& box = engine.CreateObject("Box");
+    Material m;
+    m.color = {1, 0, 0, 1};
+    m.unlit = true;
+    box.AddComponent<MeshRenderer>(Mesh::Box({1, 1, 1}), m);
+    GameObject& sun = engine.CreateObject("Sun");
+    sun.transform().SetEulerAngles({50, 30, 0});
+    sun.AddComponent<Light>();
+    GameObject& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    GameObject& el = engine.CreateObject("Panel", &canvas);
+    el.AddComponent<UIRect>().size = {300, 300};
+    el.transform().SetLocalPosition({-600, 0, 0});
+    el.AddComponent<Image>().color = {0, 1, 0, 1};
+    render.Render();
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(render.ReadPixels(px, w, h));
+    auto at = [&](int x, int y) { return &px[(static_cast<size_t>(h - 1 - y) * w + x) * 4]; };
+    EXPECT_GT(at(kW / 2, kH / 2)[0], 245);        // the box
+    EXPECT_GT(at(kW / 2 - 200, kH / 2)[1], 245);  // the panel, 600 / 3 left of centre
+    EXPECT_TRUE(render.LastFrame().shadows);
+    render.ShutdownGraphics();
+  }
+  testing::CoreContext();
+}
+
+}  // namespace
+}  // namespace tethered
