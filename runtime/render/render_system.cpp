@@ -187,6 +187,7 @@ struct GpuTexture {
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
   int width = 0, height = 0;
+  uint64_t lastUsed = 0;  // frame number
 };
 
 struct FontAtlas {
@@ -456,8 +457,10 @@ struct RenderSystem::Impl {
   // A texture by name: a camera target, a file in assets/textures, or a built-in pattern.
   GpuTexture Texture(const std::string& name, bool forInterface) {
     if (name.empty()) return {};
-    if (auto t = targets.find(name); t != targets.end() && t->second.color)
+    if (auto t = targets.find(name); t != targets.end() && t->second.color) {
+      t->second.lastUsed = frames;
       return {t->second.color, t->second.width, t->second.height};
+    }
     const std::string key = (forInterface ? "ui:" : "3d:") + name;
     if (auto it = textures.find(key); it != textures.end()) return it->second;
     render::Image img;
@@ -537,6 +540,15 @@ struct RenderSystem::Impl {
     std::erase_if(cameras, [](const auto& w) { return !Live<Camera>(w); });
     std::erase_if(lights, [](const auto& w) { return !Live<Light>(w); });
     if (frames % 120 == 0) {
+      // Targets no camera has drawn into nor any picture shown for ten seconds or so.
+      for (auto it = targets.begin(); it != targets.end();) {
+        if (frames - it->second.lastUsed > 600) {
+          DeleteTarget(it->second);
+          it = targets.erase(it);
+        } else {
+          ++it;
+        }
+      }
       for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.source.expired()) {
           glDeleteVertexArrays(1, &it->second.vao);
@@ -735,6 +747,7 @@ struct RenderSystem::Impl {
     if (!cam.targetTexture.name.empty()) {
       Target& t = targets[cam.targetTexture.name];
       if (!EnsureTarget(t, cam.targetTexture.width, cam.targetTexture.height)) return;
+      t.lastUsed = frames;
       fbo = t.fbo;
       fullW = t.width;
       fullH = t.height;
