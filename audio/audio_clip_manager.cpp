@@ -7,13 +7,7 @@ namespace tethered {
 
 Ref<AudioClipManager> AudioClipManager::_instance;
 
-AudioClipManager* AudioClipManager::Instance() {
-  if (!_instance && Engine::HasCurrent()) {
-    if (auto* found = Engine::Current().FindObjectOfType<AudioClipManager>())
-      _instance = found->refAs<AudioClipManager>();
-  }
-  return _instance.get();
-}
+AudioClipManager* AudioClipManager::Instance() { return FindInstance(_instance); }
 
 void AudioClipManager::PlaySlot(int soundIndex) {
   if (auto* m = Instance()) m->Play(soundIndex);

@@ -4,18 +4,6 @@ namespace tethered {
 
 Ref<BGSoundManager> BGSoundManager::_instance;
 
-BGSoundManager& BGSoundManager::Instance() {
-  if (!_instance) {
-    Engine& e = Engine::Current();
-    if (auto* found = e.FindObjectOfType<BGSoundManager>())
-      _instance = found->refAs<BGSoundManager>();
-    else
-      _instance =
-          e.CreateObject("BGSoundManager").AddComponent<BGSoundManager>().refAs<BGSoundManager>();
-  }
-  return *_instance;
-}
-
 void BGSoundManager::Awake() {
   source_ = gameObject().GetComponent<AudioSource>();
   if (!source_) source_ = &gameObject().AddComponent<AudioSource>();

@@ -1,5 +1,7 @@
 #include "audio/sound_manager.h"
 
+#include "audio/bg_sound_manager.h"
+
 #include <string>
 
 namespace tethered {
@@ -26,6 +28,7 @@ T& FindOrCreate(Ref<T>& instance, const char* name) {
 // ---------------------------------------------------------------- SoundManager
 
 SoundManager& SoundManager::Instance() { return FindOrCreate(_instance, "SoundManager"); }
+BGSoundManager& BGSoundManager::Instance() { return FindOrCreate(_instance, "BGSoundManager"); }
 
 void SoundManager::Awake() {
   engine().DontDestroyOnLoad(gameObject());

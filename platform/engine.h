@@ -172,6 +172,15 @@ class Engine {
   std::vector<std::weak_ptr<GameObject>> builtObjects_;
 };
 
+// The class-wide instance of the game's managers: `instance` while it is live, else the first
+// live T among the active objects of the current engine (stored back), else null.
+template <class T>
+T* FindInstance(Ref<T>& instance) {
+  if (!instance && Engine::HasCurrent())
+    if (T* found = Engine::Current().FindObjectOfType<T>()) instance = found->template refAs<T>();
+  return instance.get();
+}
+
 // A module that takes part in every frame.
 class EngineSystem {
  public:

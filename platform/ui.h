@@ -2,8 +2,9 @@
 // The interface toolkit: a canvas of elements laid out in a 1920x1080 reference space, images,
 // text labels, buttons, touch routing and cross-fades.
 //
-// Layout: a canvas is fitted to the screen by its height (Scale() = screen height / 1080), so its
-// width in reference pixels follows the aspect ratio and elements anchored to an edge stay there.
+// Layout: the 1920x1080 reference fits the screen whole (Scale() = the smaller of screen width /
+// 1920 and screen height / 1080), so the canvas is at least the reference in both directions, the
+// spare side follows the aspect ratio, and elements anchored to an edge stay there.
 // An element's rectangle comes from its UIRect inside its parent's rectangle, offset by its local
 // position and scaled by its local scale around its pivot; the scale carries on to its children.
 // An object without a UIRect covers its parent's rectangle (moved and scaled the same way).

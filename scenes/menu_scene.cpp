@@ -95,8 +95,9 @@ GameObject& EnvironmentPiece(Engine& e, GameObject& parent, const char* name, fl
         {0, 0, kLength / 2});
   // Pillars under the deck.
   for (float pz = 10; pz < kLength; pz += 40)
-    Solid(e, &piece, "Pillar", Mesh::Box({2.5f, 8, 2.5f}), Mat({0.7f, 0.7f, 0.72f}, "concrete"),
-          {0, 4, pz});
+    // Tops end just under the deck, so the two faces never fight.
+    Solid(e, &piece, "Pillar", Mesh::Box({2.5f, 6.8f, 2.5f}), Mat({0.7f, 0.7f, 0.72f}, "concrete"),
+          {0, 3.4f, pz});
   // Rails along both edges.
   for (float side : {-7.2f, 7.2f})
     Solid(e, &piece, "Rail", Mesh::Box({0.3f, 0.8f, kLength}), Mat({0.85f, 0.2f, 0.15f}),

@@ -9,13 +9,7 @@ namespace tethered {
 
 Ref<AdManager> AdManager::_instance;
 
-AdManager* AdManager::Instance() {
-  if (!_instance && Engine::HasCurrent()) {
-    if (auto* found = Engine::Current().FindObjectOfType<AdManager>())
-      _instance = found->refAs<AdManager>();
-  }
-  return _instance.get();
-}
+AdManager* AdManager::Instance() { return FindInstance(_instance); }
 
 void AdManager::Awake() {
   if (_instance && _instance.get() != this) {

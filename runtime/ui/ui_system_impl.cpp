@@ -89,11 +89,15 @@ struct UISystemImpl::Impl {
   Ref<GameObject> selected;
   std::vector<Fade> fades;
 
-  float ScaleFactor() const { return screen.y / kReferenceResolution.y; }
+  // The reference layout fits whole: on screens narrower than 16:9 the width decides, so
+  // nothing anchored to a side falls off; on wider ones the height does.
+  float ScaleFactor() const {
+    return std::min(screen.x / kReferenceResolution.x, screen.y / kReferenceResolution.y);
+  }
 
   Frame CanvasFrame() const {
     Frame f;
-    f.local = {0, 0, screen.x / ScaleFactor(), kReferenceResolution.y};
+    f.local = {0, 0, screen.x / ScaleFactor(), screen.y / ScaleFactor()};
     return f;
   }
 

@@ -13,7 +13,7 @@ struct ScreenCase {
 
 class CanvasScaleTest : public UiTest, public ::testing::WithParamInterface<ScreenCase> {};
 
-TEST_P(CanvasScaleTest, MatchesHeightAndKeepsEdges) {
+TEST_P(CanvasScaleTest, FitsTheReferenceAndKeepsEdges) {
   const auto& c = GetParam();
   ui().SetScreenSize(c.screen);
   GameObject& canvas = MakeCanvas();
@@ -36,7 +36,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  2.0f / 3,
                                  {1280 - 400.0f / 3, 720 - 200.0f / 3, 400.0f / 3, 200.0f / 3},
                                  {(960 + 100 - 150) * 2.0f / 3, 390 * 2.0f / 3, 200, 200}},
-                      ScreenCase{{2400, 1080}, 1, {2200, 980, 200, 100}, {1150, 390, 300, 300}}));
+                      ScreenCase{{2400, 1080}, 1, {2200, 980, 200, 100}, {1150, 390, 300, 300}},
+                      // 4:3: the width decides and the canvas grows taller than the reference.
+                      ScreenCase{{800, 600},
+                                 800.0f / 1920,
+                                 {800 - 200 * 800.0f / 1920, 600 - 100 * 800.0f / 1920,
+                                  200 * 800.0f / 1920, 100 * 800.0f / 1920},
+                                 {910 * 800.0f / 1920, 570 * 800.0f / 1920, 125, 125}}));
 
 TEST_F(UiTest, DefaultScreenIsTheReference) {
   EXPECT_EQ(ui().ScreenSize(), (Vec2{1920, 1080}));
