@@ -157,6 +157,11 @@ int Run(const std::vector<std::string>& args) {
       eventLog->Emit("pref", {{"key", key}, {"value", std::get<std::string>(value)}});
   });
 
+  // Said before any device is opened, so the line is not lost among a sound driver's own.
+  if (!opt.headless && !HasDisplay()) {
+    NoWindow(kNoDisplay);
+    return 1;
+  }
   Engine::Services services;
   services.prefs = std::move(store);
   services.events = std::move(events);

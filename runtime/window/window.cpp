@@ -72,14 +72,14 @@ bool HasDisplay() {
   return false;
 }
 
-namespace {
-
 void NoWindow(const std::string& why) {
   std::fprintf(
       stderr,
       "tethered: cannot open the game window (%s); run with --headless to play without one\n",
       why.c_str());
 }
+
+namespace {
 
 KeyEvent MapKey(const SDL_KeyboardEvent& k) {
   KeyEvent e;
@@ -193,7 +193,7 @@ double Now() {
 
 int RunWindowed(Engine& engine, const WindowOptions& o) {
   if (!HasDisplay()) {
-    NoWindow("no display: DISPLAY is not set");
+    NoWindow(kNoDisplay);
     return 1;
   }
   // Mouse and touch stay separate streams: the mouse is our one finger, touches are real.

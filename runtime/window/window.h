@@ -69,6 +69,9 @@ bool ParseScreenshotArg(std::string_view arg, Screenshot& out, std::string* erro
 // Whether a window could be shown at all: an X or Wayland display, or a video driver named
 // explicitly in SDL_VIDEODRIVER (offscreen rendering for tests).
 bool HasDisplay();
+inline constexpr const char* kNoDisplay = "no display: DISPLAY is not set";
+// The one line that says no window can be opened, and that --headless works without one.
+void NoWindow(const std::string& why);
 
 // Opens the window and runs frames until it is closed, `seconds` have passed or shouldStop says
 // so. Returns 0; or 1 when no window could be opened, after one line on stderr that names

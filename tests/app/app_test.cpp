@@ -1,6 +1,8 @@
 // The executable's command line and its runs end to end, in process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -99,6 +101,23 @@ TEST_F(AppRun, PressesAndPageEventsReachTheTrace) {
   for (auto& e : Events(events))
     if (e["kind"] == "page" && e["name"] == "upgradePage") shownAt = e["t"].get<double>();
   EXPECT_NEAR(shownAt, 2.4, 1.0 / 60 + 1e-6);
+}
+
+TEST_F(AppRun, WithoutADisplaySaysSoInOneLineAndExitsWithOne) {
+  std::string saved[3];
+  const char* vars[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  for (int i = 0; i < 3; ++i) {
+    if (const char* v = std::getenv(vars[i])) saved[i] = v;
+    ::unsetenv(vars[i]);
+  }
+  ::testing::internal::CaptureStderr();
+  int status = Run({"--seconds", "1", "--data-dir", (dir / "data").string()});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  for (int i = 0; i < 3; ++i)
+    if (!saved[i].empty()) ::setenv(vars[i], saved[i].c_str(), 1);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos);
 }
 
 TEST(Options, BadFlagsAndValuesAreRefused) {
