@@ -95,6 +95,9 @@ class Button : public Component {
   bool interactable = true;
   std::vector<std::function<void()>> onClick;
   void AddListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
+  // A click runs `target`'s operation of that name, as long as the target lives; an unknown name
+  // is an error in the log.
+  void AddCall(Component& target, std::string operation);
   bool Pressed() const { return pressed_; }
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;

@@ -58,6 +58,16 @@ GameObject& NameButton(Engine& e, GameObject& parent, UIInputHandler& dispatcher
       anchor, fontSize);
 }
 
+// A button on an object named after the operation it calls on `target`.
+GameObject& CallButton(Engine& e, GameObject& parent, Component& target, const std::string& name,
+                       const char* operation, std::string caption, Vec2 pos, Vec2 size, Color color,
+                       Vec2 anchor = {0.5f, 0.5f}, float fontSize = 56) {
+  GameObject& b =
+      MakeButton(e, parent, name, std::move(caption), pos, size, color, {}, anchor, fontSize);
+  b.GetComponent<Button>()->AddCall(target, operation);
+  return b;
+}
+
 GameObject& Page(Engine& e, GameObject& canvas, const char* name) {
   GameObject& page = Element(e, canvas, name, {0, 0}, kReferenceResolution);
   page.SetActive(false);
@@ -266,13 +276,8 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
         kTop);
   menu.totalCoinsText = CoinBadge(e, page, {220, -80}, kTopLeft).refAs<Text>();
   NameButton(e, page, d, "Play", "PLAY", {0, 230}, {520, 170}, kGreen, kBottom, 90);
-  Ref<Menu> m = menu.refAs<Menu>();
-  MakeButton(
-      e, page, "PlayClick", "GARAGE", {430, 215}, {300, 120}, kBlue,
-      [m] {
-        if (m) m->PlayClick();
-      },
-      kBottom, 52);
+  CallButton(e, page, menu, "PlayClick", "PlayClick", "GARAGE", {430, 215}, {300, 120}, kBlue,
+             kBottom, 52);
   NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
   NameButton(e, page, d, "SettingsOpen", "SETTINGS", {-110, -210}, {330, 110}, kGrey, kTopRight, 46)
       .transform()
@@ -296,7 +301,6 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
 Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const Garage& g,
                          const VehicleCatalogue& cat) {
   auto& up = page.AddComponent<Upgrade>();
-  Ref<Upgrade> u = up.refAs<Upgrade>();
   NameButton(e, page, d, "Back", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
   up.totalCoinsText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
   NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
@@ -329,12 +333,8 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   up.previousBtn = prev.ref();
   up.nextBtn = next.ref();
 
-  GameObject& select = MakeButton(
-      e, page, "SelectClick", "SELECT", {0, 150}, {460, 150}, kGreen,
-      [u] {
-        if (u) u->SelectClick();
-      },
-      kBottom, 70);
+  GameObject& select = CallButton(e, page, up, "SelectClick", "SelectClick", "SELECT", {0, 150},
+                                  {460, 150}, kGreen, kBottom, 70);
   // The level shortcut rides on the select button, so it shows only for vehicles that may drive.
   NameButton(e, select, d, "CarSelect", "LEVELS", {330, 0}, {200, 110}, kBlue, {0.5f, 0.5f}, 40);
   up.selectBtn = select.ref();
@@ -349,12 +349,8 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   up.buyBtn = buy.ref();
   buy.SetActive(false);
 
-  GameObject& share = MakeButton(
-      e, page, "ShareClick", "SHARE TO UNLOCK", {0, 330}, {560, 120}, {0.55f, 0.3f, 0.85f, 1},
-      [u] {
-        if (u) u->ShareClick();
-      },
-      kBottom, 46);
+  GameObject& share = CallButton(e, page, up, "ShareClick", "ShareClick", "SHARE TO UNLOCK",
+                                 {0, 330}, {560, 120}, {0.55f, 0.3f, 0.85f, 1}, kBottom, 46);
   up.ShareBtn = share.ref();
   share.SetActive(false);
 
@@ -422,18 +418,10 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
       Label(e, page, "LevelName", "", {0, -250}, {1200, 80}, 56, kGold).refAs<Text>();
   sel.outOfLevelsTxt =
       Label(e, page, "LevelCount", "1 / 25", {0, -330}, {400, 70}, 48).refAs<Text>();
-  MakeButton(
-      e, page, "LevelPreviousClick", "<", {-560, 40}, {150, 190}, kBlue,
-      [s] {
-        if (s) s->PreviousClick();
-      },
-      {0.5f, 0.5f}, 110);
-  MakeButton(
-      e, page, "LevelNextClick", ">", {560, 40}, {150, 190}, kBlue,
-      [s] {
-        if (s) s->NextClick();
-      },
-      {0.5f, 0.5f}, 110);
+  CallButton(e, page, sel, "LevelPreviousClick", "PreviousClick", "<", {-560, 40}, {150, 190},
+             kBlue, {0.5f, 0.5f}, 110);
+  CallButton(e, page, sel, "LevelNextClick", "NextClick", ">", {560, 40}, {150, 190}, kBlue,
+             {0.5f, 0.5f}, 110);
   GameObject& loading = Overlay(e, page, "LevelLoading", {0.05f, 0.07f, 0.12f, 1});
   Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 70);
   sel.loading = loading.ref();

@@ -381,6 +381,16 @@ void Button::OnPointerUp(const PointerEvent& e) {
     }
 }
 
+void Button::AddCall(Component& target, std::string operation) {
+  Ref<Component> t = target.refAs<Component>();
+  AddListener([t, operation = std::move(operation)] {
+    Component* c = t.get();
+    if (c && !c->InvokeOperation(operation))
+      c->engine().log().Error("button: no operation \"" + operation + "\" on \"" +
+                              c->gameObject().Name() + "\"");
+  });
+}
+
 void Button::Click() {
   if (!interactable || !IsActiveAndEnabled()) return;
   auto handlers = onClick;  // a handler may change the list

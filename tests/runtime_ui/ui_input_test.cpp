@@ -227,3 +227,32 @@ TEST_F(UiTest, TwoFingersPressTwoButtons) {
 
 }  // namespace
 }  // namespace tethered::testing
+
+namespace tethered::testing {
+namespace {
+
+class Counter : public Component {
+ public:
+  int clicks = 0;
+  void Count() { ++clicks; }
+  TETHERED_OPERATIONS(Counter, {"Count", &Counter::Count})
+};
+
+TEST_F(UiTest, ButtonsReachOperationsByName) {
+  GameObject& canvas = MakeCanvas();
+  GameObject& b = MakeButton("b", canvas, {200, 100});
+  auto& target = e.CreateObject("target").AddComponent<Counter>();
+  b.GetComponent<Button>()->AddCall(target, "Count");
+  b.GetComponent<Button>()->AddCall(target, "Missing");
+  ASSERT_TRUE(ui().Tap(b));
+  EXPECT_EQ(target.clicks, 1);
+  EXPECT_EQ(e.log().Count(LogLevel::Error), 1);
+  EXPECT_TRUE(e.log().Contains("Missing"));
+  e.Destroy(target.gameObject());
+  Frames(1);
+  EXPECT_TRUE(ui().Tap(b));  // a gone target is skipped quietly
+  EXPECT_EQ(e.log().Count(LogLevel::Error), 1);
+}
+
+}  // namespace
+}  // namespace tethered::testing
