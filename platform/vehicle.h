@@ -144,7 +144,7 @@ class VehicleController : public Component {
   VehicleController();
   ~VehicleController() override;
 
-  VehicleSpec spec;            // read when the vehicle enters the world
+  VehicleSpec design;          // read when the vehicle enters the world
   bool controlEnabled = true;  // off: no gas, brake or steering reach the wheels
 
   // Clears everything the drive has built up: steering, wheel state, stuck recovery.
@@ -285,8 +285,8 @@ class GearSelector : public Component {
                       {"SelectReverse", &GearSelector::SelectReverse})
 };
 
-// Makes `body` a vehicle built from `spec`: a Rigidbody, a box collider of its size and a
+// Makes `body` a vehicle built from `design`: a Rigidbody, a box collider of its size and a
 // VehicleController, unless already there.
-VehicleController& SetupVehicleBody(GameObject& body, const VehicleSpec& spec);
+VehicleController& SetupVehicleBody(GameObject& body, const VehicleSpec& design);
 
 }  // namespace tethered

@@ -85,7 +85,7 @@ void main() {
   float sh = ndl > 0.0 ? SunShadow(n, l) : 1.0;
   vec3 v = normalize(uEye - vWorldPos);
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmooth)) * uSmooth * 0.6 * ndl * sh;
+  float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmooth)) * uSmooth * 0.6 * ndl * sh;
   vec3 light = uAmbient * (0.75 + 0.25 * n.y) + uSunColor * ndl * sh;
   for (int i = 0; i < 8; i++) {
     if (i >= uPointCount) break;
@@ -94,7 +94,7 @@ void main() {
     float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
     light += uPointColor[i].rgb * (0.35 + 0.65 * max(dot(n, d / max(dist, 0.0001)), 0.0)) * att * att;
   }
-  vec3 c = base.rgb * light + uSunColor * spec + uEmission;
+  vec3 c = base.rgb * light + uSunColor * specular + uEmission;
   if (uFogDensity > 0.0) {
     float fd = uFogDensity * length(uEye - vWorldPos);
     c = mix(uFogColor, c, exp(-fd * fd));

@@ -12,7 +12,7 @@ namespace {
 
 enum class Shape { Car, Pickup, Boxy, Open, Formula, Tractor };
 
-struct Spec {
+struct StyleShape {
   Shape shape = Shape::Car;
   float length = 4.3f, width = 1.85f;
   float ride = 0.28f;       // underside above the ground
@@ -34,8 +34,8 @@ struct Spec {
   Color cargo{0.92f, 0.92f, 0.9f, 1};
 };
 
-Spec SpecOf(VehicleStyle s) {
-  Spec p;
+StyleShape ShapeOf(VehicleStyle s) {
+  StyleShape p;
   switch (s) {
     case VehicleStyle::Hatchback:
       p.length = 3.8f, p.width = 1.75f, p.cabinRear = 0.06f, p.roofRear = 0.08f,
@@ -158,7 +158,7 @@ struct Parts {
 };
 
 // Body shell, cabin, trim, extras and lamps in model space (z = 0 between the axles).
-Parts BuildBody(const Spec& p, const VehicleLook& look) {
+Parts BuildBody(const StyleShape& p, const VehicleLook& look) {
   Parts out;
   Mesh& m = *out.body;
   Mesh& lamps = *out.lamps;
@@ -373,7 +373,7 @@ struct Layout {
   std::array<Vec3, 4> hubs;  // unscaled
 };
 
-Layout LayoutOf(const Spec& p, const VehicleLook& look) {
+Layout LayoutOf(const StyleShape& p, const VehicleLook& look) {
   Layout l;
   l.scale = std::max(look.scale, 0.05f);
   const float ws = std::clamp(look.wheelScale, 0.2f, 5.0f);
@@ -390,7 +390,7 @@ Layout LayoutOf(const Spec& p, const VehicleLook& look) {
 }  // namespace
 
 VehicleDimensions DimensionsOf(const VehicleLook& look) {
-  const Spec p = SpecOf(look.style);
+  const StyleShape p = ShapeOf(look.style);
   const Layout l = LayoutOf(p, look);
   VehicleDimensions d;
   const float height =
@@ -408,7 +408,7 @@ VehicleDimensions DimensionsOf(const VehicleLook& look) {
 
 VehicleModel BuildVehicleModel(GameObject& parent, const VehicleLook& look, std::string name) {
   Engine& engine = parent.engine();
-  const Spec p = SpecOf(look.style);
+  const StyleShape p = ShapeOf(look.style);
   const Layout l = LayoutOf(p, look);
   VehicleModel model;
   model.dimensions = DimensionsOf(look);

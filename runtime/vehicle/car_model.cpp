@@ -39,30 +39,30 @@ struct CarModel::Raycaster : btVehicleRaycaster {
   btRigidBody& self;
 };
 
-CarModel::CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleSpec& spec)
+CarModel::CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleSpec& design)
     : physics_(&physics),
       body_(&body),
       chassis_(physics.BodyOf(body)),
       generation_(physics.GenerationOf(body)),
-      spec_(spec),
-      wheels_(spec.Wheels()) {
+      design_(design),
+      wheels_(design.Wheels()) {
   Vec3 com = body.CenterOfMass().Scale(body.transform().LossyScale());
   raycaster_ = std::make_unique<Raycaster>(physics, *chassis_);
   btRaycastVehicle::btVehicleTuning tuning;
-  tuning.m_suspensionStiffness = spec.suspensionStiffness;
-  tuning.m_suspensionCompression = spec.dampingCompression;
-  tuning.m_suspensionDamping = spec.dampingRelaxation;
-  tuning.m_maxSuspensionTravelCm = spec.suspensionTravel * 100;
-  tuning.m_frictionSlip = spec.grip;
-  tuning.m_maxSuspensionForce = spec.maxSuspensionForce;
+  tuning.m_suspensionStiffness = design.suspensionStiffness;
+  tuning.m_suspensionCompression = design.dampingCompression;
+  tuning.m_suspensionDamping = design.dampingRelaxation;
+  tuning.m_maxSuspensionTravelCm = design.suspensionTravel * 100;
+  tuning.m_frictionSlip = design.grip;
+  tuning.m_maxSuspensionForce = design.maxSuspensionForce;
   vehicle_ = std::make_unique<btRaycastVehicle>(tuning, chassis_, raycaster_.get());
   vehicle_->setCoordinateSystem(0, 1, 2);
   const btVector3 down(0, -1, 0), axle(-1, 0, 0);
   for (const WheelSpec& w : wheels_) {
-    Vec3 connection = w.position + Vec3{0, spec.suspensionRestLength, 0} - com;
-    btWheelInfo& info = vehicle_->addWheel(ToBt(connection), down, axle, spec.suspensionRestLength,
-                                           w.radius, tuning, w.steered);
-    info.m_rollInfluence = spec.rollInfluence;
+    Vec3 connection = w.position + Vec3{0, design.suspensionRestLength, 0} - com;
+    btWheelInfo& info = vehicle_->addWheel(
+        ToBt(connection), down, axle, design.suspensionRestLength, w.radius, tuning, w.steered);
+    info.m_rollInfluence = design.rollInfluence;
   }
   chassis_->setActivationState(DISABLE_DEACTIVATION);
   physics.world().addAction(vehicle_.get());
@@ -112,16 +112,16 @@ void CarModel::Step(const VehicleInput& in, double dtd) {
   const float brake = std::clamp(in.brake, 0.0f, 1.0f);
 
   // Steering eases towards its target, whose limit narrows as speed grows.
-  float target = std::clamp(in.steer, -1.0f, 1.0f) * spec_.SteerLimitAt(kmh) * kDegToRad;
-  float rate = spec_.steerRate * kDegToRad * dt;
+  float target = std::clamp(in.steer, -1.0f, 1.0f) * design_.SteerLimitAt(kmh) * kDegToRad;
+  float rate = design_.steerRate * kDegToRad * dt;
   steer_ += std::clamp(target - steer_, -rate, rate);
 
   float force = 0;
   if (in.gear == Gear::Forward) {
-    if (v * 3.6f < spec_.topSpeedKmh) force = gas * spec_.EngineForceAt(kmh);
+    if (v * 3.6f < design_.topSpeedKmh) force = gas * design_.EngineForceAt(kmh);
   } else if (in.gear == Gear::Reverse) {
-    if (-v * 3.6f < spec_.reverseTopSpeedKmh)
-      force = -gas * spec_.EngineForceAt(kmh) * spec_.reverseForceScale;
+    if (-v * 3.6f < design_.reverseTopSpeedKmh)
+      force = -gas * design_.EngineForceAt(kmh) * design_.reverseForceScale;
   }
   if (brake > 0.01f) force = 0;  // the brake pedal wins
 
@@ -131,9 +131,9 @@ void CarModel::Step(const VehicleInput& in, double dtd) {
     braked += w.braked;
   }
   // Brakes in Bullet are impulses per step and act only on wheels without engine force.
-  float brakeImpulse = braked ? brake * spec_.brakeForce * dt / braked : 0;
+  float brakeImpulse = braked ? brake * design_.brakeForce * dt / braked : 0;
   if (force == 0 && brake <= 0.01f && std::fabs(v) < 0.3f)  // parked: do not creep
-    brakeImpulse = braked ? 0.2f * spec_.brakeForce * dt / braked : 0;
+    brakeImpulse = braked ? 0.2f * design_.brakeForce * dt / braked : 0;
   for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
     const WheelSpec& w = wheels_[i];
     vehicle_->setSteeringValue(w.steered ? steer_ : 0, i);
@@ -145,13 +145,13 @@ void CarModel::Step(const VehicleInput& in, double dtd) {
   // Air drag, and rolling resistance along the heading, faded in so it never reverses a stop.
   btVector3 vel = chassis_->getLinearVelocity();
   float speed = vel.length();
-  if (speed > 1e-3f) chassis_->applyCentralForce(-vel * (spec_.dragCoefficient * speed));
+  if (speed > 1e-3f) chassis_->applyCentralForce(-vel * (design_.dragCoefficient * speed));
   bool grounded = false;
   for (int i = 0; i < vehicle_->getNumWheels(); ++i) grounded |= WheelGrounded(i);
   if (grounded && std::fabs(v) > 1e-3f) {
     float fade = std::min(std::fabs(v) / 0.5f, 1.0f);
     chassis_->applyCentralForce(ToBt(Forward() * (v > 0 ? -1.f : 1.f)) *
-                                (spec_.rollingResistance * fade));
+                                (design_.rollingResistance * fade));
   }
 }
 

@@ -12,7 +12,7 @@ namespace tethered::vehicle {
 
 class CarModel {
  public:
-  CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleSpec& spec);
+  CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleSpec& design);
   ~CarModel();
   CarModel(const CarModel&) = delete;
   CarModel& operator=(const CarModel&) = delete;
@@ -41,7 +41,7 @@ class CarModel {
   Rigidbody* body_;
   btRigidBody* chassis_;
   int generation_;
-  VehicleSpec spec_;
+  VehicleSpec design_;
   std::vector<WheelSpec> wheels_;
   std::unique_ptr<Raycaster> raycaster_;
   std::unique_ptr<btRaycastVehicle> vehicle_;

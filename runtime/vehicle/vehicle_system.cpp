@@ -51,7 +51,7 @@ struct SystemImpl : physics::StepClient {
     }
     if (c.model_ && c.model_->BoundTo(*rb, physics->GenerationOf(*rb))) return;
     c.model_.reset();
-    c.model_ = std::make_unique<CarModel>(*physics, *rb, c.spec);
+    c.model_ = std::make_unique<CarModel>(*physics, *rb, c.design);
   }
 
   void PreStep(double dt) override {
@@ -221,14 +221,14 @@ void VehicleController::SetCurrentSpeedKmh(float kmh) {
 }
 
 int VehicleController::WheelCount() const {
-  return model_ ? model_->WheelCount() : static_cast<int>(spec.Wheels().size());
+  return model_ ? model_->WheelCount() : static_cast<int>(design.Wheels().size());
 }
 
 bool VehicleController::WheelGrounded(int i) const { return model_ && model_->WheelGrounded(i); }
 
 Vec3 VehicleController::WheelPosition(int i) const {
   if (model_) return model_->WheelPosition(i);
-  auto wheels = spec.Wheels();
+  auto wheels = design.Wheels();
   return i >= 0 && i < static_cast<int>(wheels.size())
              ? transform().TransformPoint(wheels[i].position)
              : Vec3{};
@@ -307,7 +307,7 @@ void AIDriver::DriveStep(VehicleController& car, double dtd) {
     car.input_ = in;
     return;
   }
-  const VehicleSpec& spec = car.spec;
+  const VehicleSpec& design = car.design;
   const Transform& t = car.transform();
   const Vec3 pos = t.Position(), fwd = t.Forward(), right = t.Right();
   const float v = car.CurrentSpeedKmh() / 3.6f;
@@ -324,8 +324,8 @@ void AIDriver::DriveStep(VehicleController& car, double dtd) {
   float alpha = std::atan2(dx, dz);
   float reach = std::max(std::sqrt(dx * dx + dz * dz), 1.0f);
   // Pure pursuit: the arc through the aim point.
-  float angle = std::atan(2 * spec.wheelBase * std::sin(alpha) / reach);
-  float limit = spec.SteerLimitAt(kmh) * kDegToRad;
+  float angle = std::atan(2 * design.wheelBase * std::sin(alpha) / reach);
+  float limit = design.SteerLimitAt(kmh) * kDegToRad;
   in.steer = limit > 0 ? std::clamp(angle / limit, -1.0f, 1.0f) : 0;
 
   float decel = std::max(brakeDeceleration, 0.1f);
@@ -335,8 +335,8 @@ void AIDriver::DriveStep(VehicleController& car, double dtd) {
   targetSpeedKmh_ = target * 3.6f;
 
   float err = target - v;
-  float pull = std::max(spec.EngineForceAt(kmh), 1.0f);
-  float hold = (spec.dragCoefficient * v * v + spec.rollingResistance) / pull;
+  float pull = std::max(design.EngineForceAt(kmh), 1.0f);
+  float hold = (design.dragCoefficient * v * v + design.rollingResistance) / pull;
   if (std::fabs(err) < 1.0f) integral_ = std::clamp(integral_ + err * dt, -2.0f, 2.0f);
   float gas = hold + kSpeedGain * err + kSpeedIntegral * integral_;
   if (err < -kBrakeDeadband) {
@@ -423,20 +423,20 @@ void GearSelector::OnPointerDown(const PointerEvent&) {
   }
 }
 
-VehicleController& SetupVehicleBody(GameObject& body, const VehicleSpec& spec) {
+VehicleController& SetupVehicleBody(GameObject& body, const VehicleSpec& design) {
   auto* rb = body.GetComponent<Rigidbody>();
   if (!rb) rb = &body.AddComponent<Rigidbody>();
-  rb->SetMass(spec.mass);
-  rb->SetCenterOfMass(spec.centerOfMass);
+  rb->SetMass(design.mass);
+  rb->SetCenterOfMass(design.centerOfMass);
   rb->SetSleepingAllowed(false);
   if (!body.GetComponent<Collider>()) {
     auto& box = body.AddComponent<BoxCollider>();
-    box.size = spec.size;
+    box.size = design.size;
     box.friction = 0.5f;
   }
   auto* vc = body.GetComponent<VehicleController>();
   if (!vc) vc = &body.AddComponent<VehicleController>();
-  vc->spec = spec;
+  vc->design = design;
   return *vc;
 }
 

@@ -86,17 +86,17 @@ inline std::vector<Vec3> BendPath(Vec3 start, float in, float radius, float out,
 }
 
 // How far the wheels put a vehicle's origin above the road at rest.
-inline float RideHeight(const VehicleSpec& spec) {
-  return -spec.wheelHeight + spec.wheelRadius + 0.02f;
+inline float RideHeight(const VehicleSpec& design) {
+  return -design.wheelHeight + design.wheelRadius + 0.02f;
 }
 
 inline VehicleController& BuildVehicle(Engine& engine, const std::string& name, Vec3 position,
-                                       const VehicleSpec& spec = VehicleSpec::Default()) {
+                                       const VehicleSpec& design = VehicleSpec::Default()) {
   GameObject& car = engine.CreateObject(name);
   car.SetLayer(kVehicleLayer);
   car.SetTag("Player");
   car.transform().SetPosition(position);
-  return SetupVehicleBody(car, spec);
+  return SetupVehicleBody(car, design);
 }
 
 struct ChainOptions {

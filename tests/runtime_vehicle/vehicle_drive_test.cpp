@@ -116,7 +116,7 @@ TEST_F(DriveTest, SteeringTurnsTowardsItsSideAndNarrowsWithSpeed) {
   right.OnPointerDown({});
   engine.RunFor(0.5);
   const float standstill = car.SteerAngle();
-  EXPECT_NEAR(standstill, car.spec.steerAngleLowSpeed, 0.5f);
+  EXPECT_NEAR(standstill, car.design.steerAngleLowSpeed, 0.5f);
   gas.OnPointerDown({});
   engine.RunFor(3);
   EXPECT_GT(car.transform().Position().x, -2.5f + 2);  // went right (+X)
@@ -178,7 +178,7 @@ TEST_F(DriveTest, PutBackKinematicThenDroppedDrivesOn) {
   rb->SetVelocity({});
   rb->SetAngularVelocity({});
   rb->SetUseGravity(false);
-  const Vec3 savePoint{-2.5f, 10 + testscene::RideHeight(car.spec) + 0.3f, 100};
+  const Vec3 savePoint{-2.5f, 10 + testscene::RideHeight(car.design) + 0.3f, 100};
   car.transform().SetPosition(savePoint);
   car.transform().SetRotation(Quat::AngleAxis(10, {0, 1, 0}));
   car.SetCurrentSpeedKmh(0);
