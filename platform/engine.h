@@ -154,7 +154,9 @@ class Engine {
   Log log_;
   Time time_;
   std::vector<std::shared_ptr<GameObject>> objects_;
-  std::vector<std::weak_ptr<Component>> updatable_;  // registration order; swept after passes
+  // Registration order. Plain pointers: a component's memory outlives its entry, because the
+  // sweep drops dead entries before it releases anything.
+  std::vector<Component*> updatable_;
   std::vector<std::weak_ptr<Component>> pendingStart_;
   std::vector<std::weak_ptr<GameObject>> pendingDestroyObjects_;
   std::vector<std::weak_ptr<Component>> pendingDestroyComponents_;

@@ -45,9 +45,9 @@ Engine::~Engine() {
   auto objects = objects_;
   for (auto& o : objects)
     if (!o->destroyed_ && !o->parent_) DestroyNow(*o);
-  objects_.clear();
   updatable_.clear();
   pendingStart_.clear();
+  objects_.clear();
   scheduler_->Clear();
   for (auto& s : ownedSystems_) RemoveSystem(s.get());
   ownedSystems_.clear();
@@ -97,7 +97,7 @@ GameObject* Engine::FindIncludingInactive(std::string_view name) const {
 }
 
 void Engine::Register(Component& c) {
-  if (c.WantsUpdate()) updatable_.push_back(c.weak_from_this());
+  if (c.WantsUpdate()) updatable_.push_back(&c);
   if (!Building() && c.owner_->ActiveInHierarchy()) Activated(*c.owner_);
 }
 
@@ -176,18 +176,14 @@ void Engine::DestroyNow(GameObject& object) {
 void Engine::Sweep() {
   if (!sweepNeeded_) return;
   sweepNeeded_ = false;
+  // The frame's lists let go of the dead first, while their memory still stands.
+  std::erase_if(updatable_, [](Component* c) { return c->destroyed_; });
   // Memory goes only here, at a frame boundary, so no moment still on the stack loses its object.
   for (auto& o : objects_)
     if (!o->destroyed_) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
   objects_.erase(
       std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
       objects_.end());
-  updatable_.erase(std::remove_if(updatable_.begin(), updatable_.end(),
-                                  [](auto& w) {
-                                    auto c = w.lock();
-                                    return !c || c->destroyed_;
-                                  }),
-                   updatable_.end());
 }
 
 // ---------------------------------------------------------------- scenes
@@ -324,10 +320,11 @@ void Engine::RunStartAndUpdate() {
     c->started_ = true;
     c->Start();
   }
+  // Entries stay valid for the whole pass: memory is only released by the sweep.
   const size_t n = updatable_.size();
   for (size_t i = 0; i < n; ++i) {
-    auto c = updatable_[i].lock();
-    if (!c || c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
+    Component* c = updatable_[i];
+    if (c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
     c->Update();
   }
 }
@@ -335,8 +332,8 @@ void Engine::RunStartAndUpdate() {
 void Engine::RunLateUpdate() {
   const size_t n = updatable_.size();
   for (size_t i = 0; i < n; ++i) {
-    auto c = updatable_[i].lock();
-    if (!c || c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
+    Component* c = updatable_[i];
+    if (c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
     c->LateUpdate();
   }
 }
