@@ -221,11 +221,11 @@ Garage BuildGarage(Engine& e) {
   g.environment = &env;
   Solid(e, &env, "Floor", Mesh::Plane({80, 80}, {8, 8}), Mat({0.32f, 0.34f, 0.4f}, "tiles"),
         {0, 0, 0});
-  Solid(e, &env, "BackWall", Mesh::Box({80, 30, 1}), Mat({0.2f, 0.24f, 0.32f}, "metal"),
-        {0, 15, -30});
+  Solid(e, &env, "BackWall", Mesh::Box({80, 70, 1}), Mat({0.2f, 0.24f, 0.32f}, "metal"),
+        {0, 35, -30});
   for (float x : {-30.0f, 30.0f})
-    Solid(e, &env, "SideWall", Mesh::Box({1, 30, 80}), Mat({0.22f, 0.26f, 0.34f}, "metal"),
-          {x, 15, 0});
+    Solid(e, &env, "SideWall", Mesh::Box({1, 70, 80}), Mat({0.22f, 0.26f, 0.34f}, "metal"),
+          {x, 35, 0});
   for (float x : {-12.0f, 0.0f, 12.0f}) {
     GameObject& lamp = e.CreateObject("Spot", &env);
     lamp.transform().SetLocalPosition({x, 18, -4});
