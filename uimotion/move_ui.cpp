@@ -1,0 +1,37 @@
+#include "uimotion/move_ui.h"
+
+namespace tethered {
+
+namespace {
+constexpr double kStagger = 0.2;  // seconds between the starts of neighbouring elements
+}  // namespace
+
+void MoveUI::OnEnable() {
+  if (tweenTypee != TweenType::movable) return;
+  for (size_t k = 0; k < button.size(); ++k) {
+    GameObject* element = button[k].get();
+    if (!element) continue;
+    const double delay = static_cast<double>(k + 1) * kStagger;
+    if (axis == MoveAxis::X)
+      tween::MoveFrom(*element, {{"x", fromX},
+                                 {"time", time},
+                                 {"delay", delay},
+                                 {"islocal", true},
+                                 {"easetype", easetype}});
+    if (axis == MoveAxis::Y)
+      tween::MoveFrom(*element, {{"y", fromY},
+                                 {"time", time},
+                                 {"delay", delay},
+                                 {"islocal", true},
+                                 {"easetype", easetype}});
+  }
+}
+
+void MoveUI::OnDisable() {
+  if (tweenTypee != TweenType::movable || axis != MoveAxis::X || button.empty()) return;
+  // The next slide-in takes the first element's place as its resting point, so it is put there.
+  if (GameObject* first = button[0].get())
+    first->transform().SetLocalPosition({0, static_cast<float>(fromY), 0});
+}
+
+}  // namespace tethered
