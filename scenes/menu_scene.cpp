@@ -19,6 +19,9 @@
 #include "shell/game_enum.h"
 #include "shell/page_handler.h"
 #include "shell/ui_input_handler.h"
+#include "uimotion/cross_fade.h"
+#include "uimotion/ping_pong.h"
+#include "uimotion/scale_ui.h"
 
 namespace tethered::scenes {
 
@@ -66,6 +69,20 @@ GameObject& CallButton(Engine& e, GameObject& parent, Component& target, const s
       MakeButton(e, parent, name, std::move(caption), pos, size, color, {}, anchor, fontSize);
   b.GetComponent<Button>()->AddCall(target, operation);
   return b;
+}
+
+// A popup's panel grows in when its page opens.
+void PopIn(GameObject& page, GameObject& panel) {
+  auto& pop = page.AddComponent<ScaleUI>();
+  pop.buttons = {panel.ref()};
+  pop.delay = 0;
+  pop.time = 0.35f;
+}
+
+void Blink(Text& label) {
+  auto& fade = label.gameObject().AddComponent<CrossFade>();
+  fade.loop = true;
+  fade.delayTime = 0;
 }
 
 GameObject& Page(Engine& e, GameObject& canvas, const char* name) {
@@ -275,26 +292,38 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
   Label(e, page, "Subtitle", "Chained together. Drive together.", {0, -300}, {1400, 80}, 54, kWhite,
         kTop);
   menu.totalCoinsText = CoinBadge(e, page, {220, -80}, kTopLeft).refAs<Text>();
-  NameButton(e, page, d, "Play", "PLAY", {0, 230}, {520, 170}, kGreen, kBottom, 90);
-  CallButton(e, page, menu, "PlayClick", "PlayClick", "GARAGE", {430, 215}, {300, 120}, kBlue,
-             kBottom, 52);
-  NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
-  NameButton(e, page, d, "SettingsOpen", "SETTINGS", {-110, -210}, {330, 110}, kGrey, kTopRight, 46)
-      .transform()
-      .SetLocalPosition({-200, -210, 0});
-  NameButton(e, page, d, "MoreGames", "MORE GAMES", {240, 110}, {380, 110}, kGrey, kBottomLeft, 46);
-  MakeButton(
-      e, page, "RateUS", "RATE US", {-220, 110}, {300, 110}, kGrey,
-      [] {
-        if (auto* ads = AdManager::Instance()) ads->RateUS();
-      },
-      kBottomRight, 46);
+  GameObject& play =
+      NameButton(e, page, d, "Play", "PLAY", {0, 230}, {520, 170}, kGreen, kBottom, 90);
+  // The caption breathes, so the way on is plain at a glance.
+  auto& pulse = play.Child(0)->AddComponent<PingPong>();
+  pulse.X = pulse.Y = 1.08f;
+  pulse.time = 0.7f;
+  pulse.effectType = tween::Ease::easeInOutSine;
+  GameObject* row[] = {
+      &play,
+      &CallButton(e, page, menu, "PlayClick", "PlayClick", "GARAGE", {430, 215}, {300, 120}, kBlue,
+                  kBottom, 52),
+      &NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50),
+      &NameButton(e, page, d, "SettingsOpen", "\u2699", {-410, -80}, {120, 110}, kGrey, kTopRight,
+                  72),
+      &NameButton(e, page, d, "MoreGames", "MORE GAMES", {240, 110}, {380, 110}, kGrey, kBottomLeft,
+                  46),
+      &MakeButton(
+          e, page, "RateUS", "RATE US", {-220, 110}, {300, 110}, kGrey,
+          [] {
+            if (auto* ads = AdManager::Instance()) ads->RateUS();
+          },
+          kBottomRight, 46),
+  };
+  // The buttons pop in one after another each time the page opens.
+  auto& popIn = page.AddComponent<ScaleUI>();
+  for (auto* b : row) popIn.buttons.push_back(b->ref());
   menu.carsSet = carsSet.ref();
   // Last on the page: over the main menu, under the pages opened on top of it.
   GameObject& faderObj = Overlay(e, page, "ScreenFader", {0, 0, 0, 1});
   Image& fader = *faderObj.GetComponent<Image>();
   fader.raycastTarget = false;
-  fader.SetCanvasAlpha(0);
+  fader.SetCanvasAlpha(1);  // the first arrival fades in from black
   menu.screenFader = fader.refAs<Image>();
 }
 
@@ -355,7 +384,7 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   share.SetActive(false);
 
   GameObject& loading = Overlay(e, page, "GarageLoading", {0, 0, 0, 0.85f});
-  Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 64);
+  Blink(Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 64));
   up.loading = loading.ref();
   GameObject& barObj = Element(e, loading, "LoadingBar", {0, -120}, {900, 40});
   auto& bar = AddImage(barObj, kGreen, {}, 20);
@@ -423,7 +452,7 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
   CallButton(e, page, sel, "LevelNextClick", "NextClick", ">", {560, 40}, {150, 190}, kBlue,
              {0.5f, 0.5f}, 110);
   GameObject& loading = Overlay(e, page, "LevelLoading", {0.05f, 0.07f, 0.12f, 1});
-  Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 70);
+  Blink(Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 70));
   sel.loading = loading.ref();
   loading.SetActive(false);
 }
@@ -433,6 +462,7 @@ void BuildStorePage(Engine& e, GameObject& page, UIInputHandler& d) {
   Overlay(e, page, "Dim", {0, 0, 0, 0.55f});
   GameObject& panel = Element(e, page, "Panel", {0, 0}, {1100, 760});
   AddImage(panel, kPanel, {}, 50);
+  PopIn(page, panel);
   Label(e, panel, "Heading", "COIN SHOP", {0, 290}, {800, 110}, 84, kGold).bold = true;
   store.coinsText = CoinBadge(e, panel, {0, 160}, {0.5f, 0.5f}).refAs<Text>();
   Label(e, panel, "Offer", "Watch a short video and get 200 coins", {0, 40}, {1000, 80}, 46);
@@ -448,6 +478,7 @@ void BuildSettingsPage(Engine& e, GameObject& page, UIInputHandler& d) {
   Overlay(e, page, "Dim", {0, 0, 0, 0.55f});
   GameObject& panel = Element(e, page, "Panel", {0, 0}, {1000, 700});
   AddImage(panel, kPanel, {}, 50);
+  PopIn(page, panel);
   Label(e, panel, "Heading", "SETTINGS", {0, 260}, {800, 110}, 84, kGold).bold = true;
   settings.coinsText = CoinBadge(e, panel, {0, 130}, {0.5f, 0.5f}).refAs<Text>();
   Label(e, panel, "SoundLabel", "SOUND", {-170, -60}, {300, 90}, 60);

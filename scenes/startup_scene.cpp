@@ -5,6 +5,7 @@
 #include "scenes/ui_builder.h"
 #include "shell/ad_manager.h"
 #include "shell/keep_across_scenes.h"
+#include "uimotion/cross_fade.h"
 
 namespace tethered::scenes {
 
@@ -14,7 +15,11 @@ void BuildStartupScene(Engine& e) {
   AddImage(loading, {0.08f, 0.11f, 0.2f, 1});
   AddText(e, loading, "Title", "TETHERED", {0, 120}, {1400, 220}, 160, {1, 0.85f, 0.25f, 1}).bold =
       true;
-  AddText(e, loading, "LoadingText", "Loading...", {0, -140}, {800, 90}, 60);
+  auto& blink = AddText(e, loading, "LoadingText", "Loading...", {0, -140}, {800, 90}, 60)
+                    .gameObject()
+                    .AddComponent<CrossFade>();
+  blink.loop = true;
+  blink.delayTime = 0;
   loading.SetActive(false);
 
   GameObject& manager = e.CreateObject("AdManager");

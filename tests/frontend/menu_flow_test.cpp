@@ -204,6 +204,7 @@ TEST(MenuLayout, EveryButtonIsAComfortableTouchTarget) {
   testing::GameHarness game;
   game.engine().ui().SetScreenSize({1280, 720});
   game.BootToMenu();
+  game.Run(3);  // the buttons have popped in
   UISystem& ui = game.engine().ui();
   int buttons = 0;
   for (auto& o : game.engine().Objects()) {
