@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "runtime/core/text.h"
 
 namespace tethered {
 namespace {
@@ -488,20 +489,11 @@ constexpr StyleName kStyleNames[] = {
     {VehicleStyle::Wagon, "Wagon"},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<VehicleStyle> ParseVehicleStyle(std::string_view name) {
   for (const auto& s : kStyleNames)
-    if (SameName(s.name, name)) return s.style;
+    if (EqualsIgnoringCase(s.name, name)) return s.style;
   return std::nullopt;
 }
 

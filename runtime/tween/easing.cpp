@@ -6,6 +6,7 @@
 #include <tweeny/tweeny.h>
 
 #include "platform/tween.h"
+#include "runtime/core/text.h"
 
 namespace tethered::tween {
 
@@ -63,15 +64,6 @@ constexpr Entry kEases[] = {
 constexpr size_t kEaseCount = sizeof(kEases) / sizeof(kEases[0]);
 static_assert(kEaseCount == static_cast<size_t>(Ease::easeInOutElastic) + 1);
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 const Entry& EntryOf(Ease ease) {
   auto i = static_cast<size_t>(ease);
   return i < kEaseCount ? kEases[i] : kEases[0];
@@ -81,7 +73,7 @@ const Entry& EntryOf(Ease ease) {
 
 std::optional<Ease> EaseFromName(std::string_view name) {
   for (const auto& e : kEases)
-    if (SameIgnoringCase(e.name, name)) return e.ease;
+    if (EqualsIgnoringCase(e.name, name)) return e.ease;
   return std::nullopt;
 }
 

@@ -5,18 +5,10 @@
 #include "audio/sound_manager.h"
 #include "runtime/audio/device.h"
 #include "tests/fixture/game_harness.h"
+#include "tests/fixture/test_clips.h"
 
 namespace tethered {
 namespace {
-
-ClipRef Tone(const char* name, double seconds) {
-  auto data = std::make_shared<audio::ClipData>();
-  data->name = name;
-  data->sampleRate = 1000;
-  data->channels = 1;
-  data->samples.assign(static_cast<size_t>(seconds * 1000), 0);
-  return std::make_shared<AudioClip>(name, data);
-}
 
 class SoundPlayersTest : public ::testing::Test {
  protected:
@@ -25,7 +17,7 @@ class SoundPlayersTest : public ::testing::Test {
 };
 
 TEST_F(SoundPlayersTest, PoolGrowsByOneAndNamesSourcesInOrder) {
-  auto clip = Tone("beep", 0.5);
+  auto clip = testing::SilentClip("beep", 0.5);
   auto& pool = SoundManager::Instance();
   EXPECT_EQ(pool.gameObject().Name(), "SoundManager");
   for (int i = 0; i < 3; ++i) pool.PlayAudioClip(clip, 1.0f);
@@ -45,7 +37,7 @@ TEST_F(SoundPlayersTest, PoolGrowsByOneAndNamesSourcesInOrder) {
 }
 
 TEST_F(SoundPlayersTest, BusyPeriodsStandStillWhileTimeIsFrozen) {
-  auto clip = Tone("beep", 0.2);
+  auto clip = testing::SilentClip("beep", 0.2);
   auto& pool = SoundManager::Instance();
   pool.PlayAudioClip(clip, 1.0f);
   e.SetTimeScale(0);
@@ -60,7 +52,7 @@ TEST_F(SoundPlayersTest, BusyPeriodsStandStillWhileTimeIsFrozen) {
 
 TEST_F(SoundPlayersTest, SceneLoadCutsEffectsOffButKeepsThemBusy) {
   e.RegisterScene(5, "Other", [](Engine&) {});
-  auto clip = Tone("long", 2.0);
+  auto clip = testing::SilentClip("long", 2.0);
   auto& pool = SoundManager::Instance();
   pool.PlayAudioClip(clip, 1.0f);
   PlaySound* ps = pool.AudioSources[0].get();
@@ -75,7 +67,7 @@ TEST_F(SoundPlayersTest, SceneLoadCutsEffectsOffButKeepsThemBusy) {
 }
 
 TEST_F(SoundPlayersTest, BroadcastsReachOnlyEnabledSourcesAndLastUntilTheNextPlay) {
-  auto clip = Tone("beep", 0.1);
+  auto clip = testing::SilentClip("beep", 0.1);
   auto& pool = SoundManager::Instance();
   pool.PlayAudioClip(clip, 1.0f);
   pool.PlayAudioClip(clip, 1.0f);
@@ -105,7 +97,7 @@ TEST_F(SoundPlayersTest, EmptyClipPlaysNothingAndCreatesNothing) {
 
 TEST_F(SoundPlayersTest, MusicPlayerRestartsAndIsCreatedOnceAcrossScenes) {
   e.RegisterScene(5, "Other", [](Engine&) {});
-  auto song = Tone("song", 5.0);
+  auto song = testing::SilentClip("song", 5.0);
   auto& music = BGSoundManager::Instance();
   music.PlayAudioClip(song);
   game.Run(1.0);
@@ -126,7 +118,7 @@ TEST_F(SoundPlayersTest, MusicPlayerRestartsAndIsCreatedOnceAcrossScenes) {
 }
 
 TEST_F(SoundPlayersTest, LoopPlayerResumesAfterPauseAndSwitchesAfterStop) {
-  auto a = Tone("a", 1.0), b = Tone("b", 1.0);
+  auto a = testing::SilentClip("a", 1.0), b = testing::SilentClip("b", 1.0);
   auto& loop = LoopSoundManager::Instance();
   loop.Playclip(a);
   game.Run(0.3);

@@ -5,18 +5,12 @@
 #include "audio/bg_sound_manager.h"
 #include "audio/sound_manager.h"
 #include "tests/fixture/game_harness.h"
+#include "tests/fixture/test_clips.h"
 
 namespace tethered {
 namespace {
 
-ClipRef Tone(const char* name) {
-  auto data = std::make_shared<audio::ClipData>();
-  data->name = name;
-  data->sampleRate = 1000;
-  data->channels = 1;
-  data->samples.assign(500, 0);
-  return std::make_shared<AudioClip>(name, data);
-}
+ClipRef Tone(const char* name) { return testing::SilentClip(name, 0.5); }
 
 class SoundSlotsTest : public ::testing::Test {
  protected:

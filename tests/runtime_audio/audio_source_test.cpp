@@ -4,18 +4,10 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "runtime/audio/null_device.h"
+#include "tests/fixture/test_clips.h"
 
 namespace tethered {
 namespace {
-
-ClipRef Clip(const char* name, double seconds) {
-  auto data = std::make_shared<audio::ClipData>();
-  data->name = name;
-  data->sampleRate = 1000;
-  data->channels = 1;
-  data->samples.assign(static_cast<size_t>(seconds * 1000), 100);
-  return std::make_shared<AudioClip>(name, data);
-}
 
 class SourceTest : public ::testing::Test {
  protected:
@@ -35,7 +27,7 @@ class SourceTest : public ::testing::Test {
 };
 
 TEST_F(SourceTest, PlayRestartsAndStopsAtTheClipsEnd) {
-  source->clip = Clip("beep", 0.5);
+  source->clip = testing::SilentClip("beep", 0.5);
   source->Play();
   Run(0.25);
   source->Play();  // from the start again
@@ -50,11 +42,11 @@ TEST_F(SourceTest, PlayRestartsAndStopsAtTheClipsEnd) {
 }
 
 TEST_F(SourceTest, OneShotsSoundOnTopAndStopSilencesAll) {
-  source->clip = Clip("loop", 1.0);
+  source->clip = testing::SilentClip("loop", 1.0);
   source->SetLoop(true);
   source->Play();
-  source->PlayOneShot(Clip("a", 0.3));
-  source->PlayOneShot(Clip("b", 0.3), 0.5f);
+  source->PlayOneShot(testing::SilentClip("a", 0.3));
+  source->PlayOneShot(testing::SilentClip("b", 0.3), 0.5f);
   EXPECT_EQ(device->PlayingCount(), 3);
   Run(2.0);
   EXPECT_EQ(device->PlayingCount(), 1);  // the loop goes on, the one-shots are done
@@ -63,7 +55,7 @@ TEST_F(SourceTest, OneShotsSoundOnTopAndStopSilencesAll) {
 }
 
 TEST_F(SourceTest, SwitchingOffSilencesAndSwitchingOnPlaysWhenAsked) {
-  source->clip = Clip("press", 0.4);
+  source->clip = testing::SilentClip("press", 0.4);
   source->playOnEnable = true;
   source->SetEnabled(false);
   source->Play();  // a switched-off source makes no sound
@@ -75,7 +67,7 @@ TEST_F(SourceTest, SwitchingOffSilencesAndSwitchingOnPlaysWhenAsked) {
 }
 
 TEST_F(SourceTest, PauseHoldsTheOffsetAndMuteAndVolumeReachTheDevice) {
-  source->clip = Clip("song", 2.0);
+  source->clip = testing::SilentClip("song", 2.0);
   source->Play();
   Run(0.5);
   source->Pause();

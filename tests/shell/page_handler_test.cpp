@@ -11,6 +11,7 @@
 #include "shell/page_handler.h"
 #include "shell/ui_input_handler.h"
 #include "tests/fixture/game_harness.h"
+#include "tests/fixture/test_clips.h"
 
 namespace tethered {
 namespace {
@@ -19,14 +20,7 @@ struct Camera : Component {
   bool WantsUpdate() const override { return false; }
 };
 
-ClipRef Tone(const char* name) {
-  auto data = std::make_shared<audio::ClipData>();
-  data->name = name;
-  data->sampleRate = 1000;
-  data->channels = 1;
-  data->samples.assign(200, 0);
-  return std::make_shared<AudioClip>(name, data);
-}
+ClipRef Tone(const char* name) { return testing::SilentClip(name, 0.2); }
 
 class Pages : public ::testing::Test {
  protected:
