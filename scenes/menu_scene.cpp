@@ -85,8 +85,9 @@ void Blink(Text& label) {
   fade.delayTime = 0;
 }
 
+// A page covers the whole canvas, so its edge-anchored buttons sit at the screen's edges.
 GameObject& Page(Engine& e, GameObject& canvas, const char* name) {
-  GameObject& page = Element(e, canvas, name, {0, 0}, kReferenceResolution);
+  GameObject& page = e.CreateObject(name, &canvas);
   page.SetActive(false);
   return page;
 }

@@ -11,8 +11,7 @@ namespace tethered::scenes {
 
 void BuildStartupScene(Engine& e) {
   GameObject& canvas = MakeCanvas(e, "Canvas");
-  GameObject& loading = Element(e, canvas, "LoadingImage", {0, 0}, {4000, 1080});
-  AddImage(loading, {0.08f, 0.11f, 0.2f, 1});
+  GameObject& loading = Overlay(e, canvas, "LoadingImage", {0.08f, 0.11f, 0.2f, 1});
   AddText(e, loading, "Title", "TETHERED", {0, 120}, {1400, 220}, 160, {1, 0.85f, 0.25f, 1}).bold =
       true;
   auto& blink = AddText(e, loading, "LoadingText", "Loading...", {0, -140}, {800, 90}, 60)

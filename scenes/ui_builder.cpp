@@ -33,16 +33,7 @@ Text& AddText(Engine& e, GameObject& parent, std::string name, std::string text,
 GameObject& MakeCanvas(Engine& e, std::string name, int sortOrder) {
   GameObject& o = e.CreateObject(std::move(name));
   o.AddComponent<Canvas>().sortOrder = sortOrder;
-  auto& r = o.AddComponent<UIRect>();
-  r.size = kReferenceResolution;
   return o;
-}
-
-void Stretch(GameObject& o) {
-  if (auto* r = o.GetComponent<UIRect>()) {
-    r->anchor = {0.5f, 0.5f};
-    r->size = kReferenceResolution;
-  }
 }
 
 }  // namespace tethered::scenes
@@ -75,7 +66,8 @@ Text& CoinBadge(Engine& e, GameObject& parent, Vec2 pos, Vec2 anchor) {
 }
 
 GameObject& Overlay(Engine& e, GameObject& parent, std::string name, Color color) {
-  GameObject& o = Element(e, parent, std::move(name), {0, 0}, {4000, 1080});
+  // No rectangle of its own: the element covers its parent's.
+  GameObject& o = e.CreateObject(std::move(name), &parent);
   AddImage(o, color);
   return o;
 }

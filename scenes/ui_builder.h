@@ -17,8 +17,6 @@ Text& AddText(Engine& e, GameObject& parent, std::string name, std::string text,
               Vec2 size, float fontSize, Color color = {1, 1, 1, 1}, Vec2 anchor = {0.5f, 0.5f});
 // A full-screen canvas root.
 GameObject& MakeCanvas(Engine& e, std::string name, int sortOrder = 0);
-// Stretches an element over its parent.
-void Stretch(GameObject& o);
 
 }  // namespace tethered::scenes
 
@@ -42,7 +40,7 @@ GameObject& MakeButton(Engine& e, GameObject& parent, std::string name, std::str
                        Vec2 anchor = {0.5f, 0.5f}, float fontSize = 56);
 // A coin badge with the balance label; returns the label.
 Text& CoinBadge(Engine& e, GameObject& parent, Vec2 pos, Vec2 anchor);
-// A full-screen panel of one colour.
+// A panel of one colour covering its parent (the whole screen on a canvas, any aspect ratio).
 GameObject& Overlay(Engine& e, GameObject& parent, std::string name, Color color);
 
 }  // namespace tethered::scenes
