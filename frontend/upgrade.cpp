@@ -129,17 +129,30 @@ void Upgrade::ShareClick() {
 }
 
 void Upgrade::BuyClick(int i) {
-  std::string chars = vehiclePurchasedStr;
+  if (i < 0 || i >= kVehicleCount) return;
+  // Vehicle 1 comes only with the share; a dispatch that lands on it after a quick browse sells
+  // nothing.
+  if (i == kShareVehicle) return;
+  Prefs& prefs = engine().prefs();
+  std::string chars = prefs.GetString(GameEnum::vehiclePurchased);
+  // A second tap, or one dispatched after a browse, must not charge for a vehicle already owned.
+  auto owned = [i](const std::string& s) { return i < static_cast<int>(s.size()) && s[i] == '1'; };
+  if (owned(chars) || owned(vehiclePurchasedStr)) {
+    vehiclePurchasedStr = chars;
+    CarUnlockCheck(i);
+    return;
+  }
   if (totalCoins < vehicleCost) return;
-  if (i < 0) return;
   // A string stored shorter by hand or by an older build is padded before it is written.
   if (static_cast<int>(chars.size()) < kVehicleCount) chars.resize(kVehicleCount, '0');
-  if (i >= static_cast<int>(chars.size())) return;
   chars[i] = '1';
-  engine().prefs().SetString(GameEnum::vehiclePurchased, chars);
-  vehiclePurchasedStr = engine().prefs().GetString(GameEnum::vehiclePurchased);
-  totalCoins -= vehicleCost;
-  engine().prefs().SetInt(GameEnum::totalCoins, totalCoins);
+  // Ownership and balance together: a kill between two writes would hand the vehicle out free.
+  const int left = totalCoins - vehicleCost;
+  if (!prefs.SetAll({{std::string(GameEnum::vehiclePurchased), chars},
+                     {std::string(GameEnum::totalCoins), left}}))
+    return;
+  vehiclePurchasedStr = prefs.GetString(GameEnum::vehiclePurchased);
+  totalCoins = left;
   UpdateCoinText();
   CarUnlockCheck(i);
 }

@@ -42,6 +42,11 @@ bool MemoryPrefsStorage::Set(std::string_view key, const PrefValue& value) {
   return true;
 }
 
+bool MemoryPrefsStorage::SetAll(const PrefEntries& writes) {
+  for (const auto& [key, value] : writes) Set(key, value);
+  return true;
+}
+
 bool MemoryPrefsStorage::Has(std::string_view key) { return values_.find(key) != values_.end(); }
 
 PrefEntries MemoryPrefsStorage::Entries() { return PrefEntries(values_.begin(), values_.end()); }
@@ -72,6 +77,14 @@ void PrefsStore::SetInt(std::string_view key, int value) { Write(key, PrefValue(
 
 void PrefsStore::SetString(std::string_view key, std::string_view value) {
   Write(key, PrefValue(std::string(value)));
+}
+
+bool PrefsStore::SetAll(const PrefWrites& writes) {
+  if (writes.empty()) return true;
+  if (!storage_->SetAll(writes)) return false;
+  if (observer_)
+    for (const auto& [key, value] : writes) observer_(key, value);
+  return true;
 }
 
 bool PrefsStore::HasKey(std::string_view key) { return storage_->Has(key); }

@@ -21,8 +21,7 @@ namespace tethered {
 
 static_assert(sizeof(int) == 4, "stored ints are 32-bit signed");
 
-// A stored value; the alternative held is the key's type, set by the last write.
-using PrefValue = std::variant<int, std::string>;
+// PrefValue (platform/prefs.h): the alternative held is the key's type, set by the last write.
 using PrefEntries = std::vector<std::pair<std::string, PrefValue>>;
 using PrefsWarn = std::function<void(std::string_view message)>;
 
@@ -37,6 +36,8 @@ class PrefsStorage {
   virtual std::optional<PrefValue> Get(std::string_view key) = 0;
   // Stores the value, replacing any value of either type; true once it is durable.
   virtual bool Set(std::string_view key, const PrefValue& value) = 0;
+  // Stores every write in one transaction, or none; true once they are durable.
+  virtual bool SetAll(const PrefEntries& writes) = 0;
   virtual bool Has(std::string_view key) = 0;
   // Every entry, sorted by key bytes (unsigned).
   virtual PrefEntries Entries() = 0;
@@ -48,6 +49,7 @@ class MemoryPrefsStorage final : public PrefsStorage {
  public:
   std::optional<PrefValue> Get(std::string_view key) override;
   bool Set(std::string_view key, const PrefValue& value) override;
+  bool SetAll(const PrefEntries& writes) override;
   bool Has(std::string_view key) override;
   PrefEntries Entries() override;
   bool Persistent() const override { return false; }
@@ -82,6 +84,7 @@ class SqlitePrefsStorage final : public PrefsStorage {
 
   std::optional<PrefValue> Get(std::string_view key) override;
   bool Set(std::string_view key, const PrefValue& value) override;
+  bool SetAll(const PrefEntries& writes) override;
   bool Has(std::string_view key) override;
   PrefEntries Entries() override;
   bool Persistent() const override { return true; }
@@ -91,6 +94,7 @@ class SqlitePrefsStorage final : public PrefsStorage {
  private:
   SqlitePrefsStorage(std::filesystem::path file, sqlite3* db, PrefsWarn warn);
   sqlite3_stmt* Statement(int index);
+  int Store(std::string_view key, const PrefValue& value);
   void Report(std::string_view what, int rc);
 
   std::filesystem::path file_;
@@ -111,6 +115,7 @@ class PrefsStore : public Prefs {
   std::string GetString(std::string_view key) override;
   void SetInt(std::string_view key, int value) override;
   void SetString(std::string_view key, std::string_view value) override;
+  bool SetAll(const PrefWrites& writes) override;
   bool HasKey(std::string_view key) override;
 
   // Called after each write that reached the storage.

@@ -381,7 +381,7 @@ std::optional<PrefValue> SqlitePrefsStorage::Get(std::string_view key) {
   return value;
 }
 
-bool SqlitePrefsStorage::Set(std::string_view key, const PrefValue& value) {
+int SqlitePrefsStorage::Store(std::string_view key, const PrefValue& value) {
   sqlite3_stmt* stmt = Statement(kSet);
   StatementUse use(stmt);
   BindBytes(stmt, 1, key);
@@ -390,10 +390,40 @@ bool SqlitePrefsStorage::Set(std::string_view key, const PrefValue& value) {
   } else {
     BindBytes(stmt, 2, std::get<std::string>(value));
   }
+  return Step(stmt);
+}
+
+bool SqlitePrefsStorage::Set(std::string_view key, const PrefValue& value) {
   // One statement in autocommit mode: its own transaction, committed before Step returns.
-  int rc = Step(stmt);
+  int rc = Store(key, value);
   if (rc != SQLITE_DONE) {
     Report("save key " + QuotePrefKey(key), rc);
+    return false;
+  }
+  return true;
+}
+
+bool SqlitePrefsStorage::SetAll(const PrefEntries& writes) {
+  if (writes.empty()) return true;
+  if (writes.size() == 1) return Set(writes[0].first, writes[0].second);
+  // Taking the write lock up front: a deferred transaction could meet another writer half-way.
+  int rc = Run(db_, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) {
+    Report("start saving " + QuotePrefKey(writes[0].first) + " and the keys with it", rc);
+    return false;
+  }
+  for (const auto& [key, value] : writes) {
+    rc = Store(key, value);
+    if (rc != SQLITE_DONE) {
+      Report("save key " + QuotePrefKey(key) + " (none of the keys with it were saved)", rc);
+      Run(db_, "ROLLBACK");
+      return false;
+    }
+  }
+  rc = Run(db_, "COMMIT");
+  if (rc != SQLITE_OK) {
+    Report("save " + QuotePrefKey(writes[0].first) + " and the keys with it", rc);
+    if (!sqlite3_get_autocommit(db_)) Run(db_, "ROLLBACK");
     return false;
   }
   return true;

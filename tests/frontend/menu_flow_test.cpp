@@ -99,6 +99,51 @@ TEST_F(MenuFlow, VideoCoinsBuyTheThirdVehicle) {
   EXPECT_FALSE(Shown("CarBuy"));
 }
 
+// Buying from the garage the way a hurried player does; each press lands 0.4 s later.
+class QuickBuying : public MenuFlow {
+ protected:
+  void SetUp() override {
+    game.prefs().SetInt("totalCoins", 400);
+    MenuFlow::SetUp();
+    PressAndSettle("Play");
+    PressAndSettle("NextCar");
+    PressAndSettle("NextCar");
+    up = Upgrade::_instance.live();
+    ASSERT_NE(up, nullptr);
+    ASSERT_EQ(up->carIndex, 2);
+    ASSERT_EQ(up->vehicleCostArray[2], 200);
+  }
+  Upgrade* up = nullptr;
+};
+
+TEST_F(QuickBuying, ADoubleTapOnBuyChargesOnce) {
+  ASSERT_TRUE(game.Press("CarBuy"));
+  game.Run(0.2);
+  ASSERT_TRUE(game.Press("CarBuy"));
+  game.Run(1.2);
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 200);
+  EXPECT_EQ(game.prefs().GetString("vehiclePurchased"), "101000000000000000000000000000");
+  EXPECT_EQ(up->totalCoins, 200);
+  EXPECT_EQ(up->totalCoinsText->text, "200");
+  EXPECT_TRUE(Shown("SelectClick"));
+  // And a later press on an owned vehicle, however it is reached, is free.
+  up->BuyClick(2);
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 200);
+}
+
+TEST_F(QuickBuying, BuyLandingOnTheShareVehicleAfterABrowseSellsNothing) {
+  ASSERT_TRUE(game.Press("PreviousCar"));
+  game.Run(0.7);
+  ASSERT_TRUE(game.Press("CarBuy"));  // dispatched once vehicle 1 is on show
+  game.Run(1.2);
+  EXPECT_EQ(up->carIndex, 1);
+  EXPECT_EQ(game.prefs().GetString("vehiclePurchased"), "100000000000000000000000000000");
+  EXPECT_EQ(game.prefs().GetString("isShareDone"), "false");
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 400);
+  EXPECT_TRUE(Shown("ShareClick"));
+  EXPECT_FALSE(Shown("SelectClick"));
+}
+
 TEST_F(MenuFlow, SoundButtonSwitchesTheListenerVolume) {
   PressAndSettle("SettingsOpen");
   EXPECT_TRUE(Shown("settingsPages"));

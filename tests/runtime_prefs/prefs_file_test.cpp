@@ -125,6 +125,32 @@ TEST(PrefsFileTest, WriteSurvivesAKilledProcess) {
   EXPECT_THAT(warnings.lines, IsEmpty());
 }
 
+// One write of a group refused on the way (here by a trigger, as a full disk would): the writes
+// before it are taken back too, and the group is reported once.
+TEST(PrefsFileTest, AGroupThatFailsHalfWayStoresNothing) {
+  ScratchDir dir;
+  Warnings warnings;
+  auto store = OpenPrefsStore(dir.path(), warnings.sink());
+  store->SetInt("totalCoins", 400);
+  {
+    RawDb raw(dir.file());
+    raw.Exec(
+        "CREATE TRIGGER refuse_coins BEFORE UPDATE ON prefs WHEN NEW.value = 200"
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+  std::vector<std::string> heard;
+  store->SetWriteObserver([&](std::string_view key, const PrefValue&) { heard.emplace_back(key); });
+  EXPECT_FALSE(store->SetAll({{"vehiclePurchased", std::string("101")}, {"totalCoins", 200}}));
+  EXPECT_FALSE(store->HasKey("vehiclePurchased"));
+  EXPECT_EQ(store->GetInt("totalCoins"), 400);
+  EXPECT_THAT(heard, IsEmpty());
+  ASSERT_THAT(warnings.lines, SizeIs(1));
+  EXPECT_THAT(warnings.lines[0], HasSubstr("\"totalCoins\""));
+  // The connection is usable again afterwards.
+  EXPECT_TRUE(store->SetAll({{"vehiclePurchased", std::string("101")}, {"totalCoins", 150}}));
+  EXPECT_EQ(OpenPrefsStore(dir.path(), nullptr)->GetInt("totalCoins"), 150);
+}
+
 TEST(PrefsFileTest, EmptyFileIsInitialisedQuietly) {
   ScratchDir dir;
   WriteBytes(dir.file(), "");

@@ -184,6 +184,22 @@ TEST_P(PrefsSemanticsTest, ObserverHearsEachWriteAndNoRead) {
                           Pair("isShareDone", PrefValue("false"))));
 }
 
+TEST_P(PrefsSemanticsTest, SetAllStoresEveryWriteAndTellsTheObserverOfEach) {
+  std::vector<std::pair<std::string, PrefValue>> heard;
+  store_->SetWriteObserver(
+      [&](std::string_view key, const PrefValue& value) { heard.emplace_back(key, value); });
+  store_->SetInt("totalCoins", 400);
+  const PrefWrites purchase = {{"vehiclePurchased", std::string("101")}, {"totalCoins", 200}};
+  EXPECT_TRUE(store_->SetAll(purchase));
+  EXPECT_TRUE(store_->SetAll({}));
+  EXPECT_EQ(store_->GetString("vehiclePurchased"), "101");
+  EXPECT_EQ(store_->GetInt("totalCoins"), 200);
+  EXPECT_THAT(heard, ElementsAre(Pair("totalCoins", PrefValue(400)),
+                                 Pair("vehiclePurchased", PrefValue("101")),
+                                 Pair("totalCoins", PrefValue(200))));
+  EXPECT_THAT(warnings_.lines, IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PrefsSemanticsTest,
                          ::testing::Values(Backend::kMemory, Backend::kSqlite),
                          [](const auto& info) {
