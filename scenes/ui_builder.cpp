@@ -48,7 +48,9 @@ GameObject& MakeButton(Engine& e, GameObject& parent, std::string name, std::str
   auto& button = b.AddComponent<Button>();
   if (onClick) button.AddListener(std::move(onClick));
   if (!caption.empty()) {
-    Text& t = AddText(e, b, "Caption", std::move(caption), {0, 0}, size, fontSize);
+    // Inset from the rounded edge, so a caption shrunk to fit keeps clear of it.
+    Text& t = AddText(e, b, "Caption", std::move(caption), {0, 0},
+                      {size.x - std::min(size.x, size.y) * 0.3f, size.y * 0.9f}, fontSize);
     t.bold = true;
     t.outline = {0, 0, 0, 0.45f};
   }

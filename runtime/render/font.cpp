@@ -204,7 +204,48 @@ std::vector<std::vector<uint32_t>> WrapLines(Font& font, const std::vector<uint3
   return lines;
 }
 
+// Width of the widest line and the number of lines, in bake pixels, wrapped at `maxWidth`
+// (0: only at '\n').
+struct Block {
+  float width = 0;
+  size_t lines = 0;
+};
+Block Measure(Font& font, const std::vector<uint32_t>& text, float maxWidth) {
+  Block b;
+  const auto lines = WrapLines(font, text, maxWidth);
+  for (const auto& l : lines) b.width = std::max(b.width, font.LineWidth(l));
+  b.lines = lines.size();
+  return b;
+}
+
 }  // namespace
+
+float FitTextSize(Font& font, std::string_view text, float pixelSize, Rect box) {
+  if (!font.Loaded() || !(pixelSize > 0) || !(box.w > 0) || !(box.h > 0)) return 0;
+  const auto cps = DecodeUtf8(text);
+  const float lineH = font.LineHeight();
+  // Layout wraps when a line is wider than the box; stay a hair inside so it never does.
+  constexpr float kSlack = 0.995f;
+  const Block own = Measure(font, cps, 0);
+  if (own.width <= 0) return pixelSize;
+  const float bake = pixelSize / Font::kBakeSize;
+  const float oneLine = std::min({1.0f, box.w * kSlack / (own.width * bake),
+                                  box.h / (lineH * bake * static_cast<float>(own.lines))});
+  if (oneLine >= kMinOneLineFit) return pixelSize * oneLine;
+  // Wrapping: the block only gets shorter as the size drops, so search for the largest that fits.
+  auto fits = [&](float size) {
+    const float s = size / Font::kBakeSize;
+    const Block b = Measure(font, cps, box.w / s);
+    return b.width * s <= box.w && lineH * s * static_cast<float>(b.lines) <= box.h;
+  };
+  float lo = pixelSize * oneLine, hi = pixelSize;
+  if (!fits(lo)) return lo;  // cannot happen for a fitted single line, but stay in the box
+  for (int i = 0; i < 12; ++i) {
+    const float mid = (lo + hi) * 0.5f;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
 
 std::vector<PlacedGlyph> LayoutText(Font& font, std::string_view text, float pixelSize, Rect box,
                                     TextAlign align) {

@@ -82,4 +82,11 @@ struct PlacedGlyph {
 std::vector<PlacedGlyph> LayoutText(Font& font, std::string_view text, float pixelSize, Rect box,
                                     TextAlign align);
 
+// The largest size up to `pixelSize` at which the text stays inside the box. A caption keeps its
+// own lines (only '\n' breaks them) unless that would take it below kMinOneLineFit of the size
+// asked for; then it may wrap at spaces if that leaves it larger. A single word too long for the
+// box shrinks until it fits, however small. 0 when nothing can be drawn.
+inline constexpr float kMinOneLineFit = 0.7f;
+float FitTextSize(Font& font, std::string_view text, float pixelSize, Rect box);
+
 }  // namespace tethered::render

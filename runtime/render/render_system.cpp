@@ -1032,7 +1032,8 @@ struct RenderSystem::Impl {
     if (alpha <= 0.002f) return;
     FontAtlas& f = FontFor(text.bold);
     if (!f.font.Loaded()) return;
-    const float px = text.fontSize * scale;
+    // Text grows and shrinks with its element, like images do, and never spills its box.
+    const float px = render::FitTextSize(f.font, text.text, text.fontSize * scale, rect);
     if (px < 1) return;
     const auto glyphs = render::LayoutText(f.font, text.text, px, rect, text.alignment);
     if (glyphs.empty()) return;
@@ -1100,7 +1101,7 @@ struct RenderSystem::Impl {
                 sy = screen.y > 0 ? outputH / screen.y : 1;
     glUniform2f(uiProgram.screen, static_cast<float>(outputW), static_cast<float>(outputH));
     const float scale = ui->Scale() * sy;
-    ui->ForEachElement([&](GameObject& o, const Rect& r) {
+    ui->ForEachElement([&](GameObject& o, const Rect& r, float pixelScale) {
       Image* img = o.GetComponent<Image>();
       Text* text = o.GetComponent<Text>();
       if (!img && !text) return;
@@ -1115,18 +1116,19 @@ struct RenderSystem::Impl {
       for (const GameObject* p = o.Parent(); p; p = p->Parent()) {
         const Button* b = p->GetComponent<Button>();
         if (b && b->Enabled() && b->Pressed() && b->interactable && p->GetComponent<Image>()) {
-          sink = Lip(ui->ScreenRect(*p).h * sy, scale) * 0.8f;
+          sink = Lip(ui->ScreenRect(*p).h * sy, ui->PixelScale(*p) * sy) * 0.8f;
           break;
         }
       }
       rect.y -= sink;
-      if (img && img->Enabled()) DrawImage(o, *img, rect, scale);
+      const float own = pixelScale * sy;
+      if (img && img->Enabled()) DrawImage(o, *img, rect, own);
       if (text && text->Enabled()) {
         Rect textRect = rect;
         if (const Button* b = o.GetComponent<Button>();
             b && b->Enabled() && b->Pressed() && b->interactable && img)
-          textRect.y -= Lip(rect.h, scale) * 0.8f;
-        DrawText(*text, textRect, scale);
+          textRect.y -= Lip(rect.h, own) * 0.8f;
+        DrawText(*text, textRect, own);
       }
     });
     glDisable(GL_BLEND);

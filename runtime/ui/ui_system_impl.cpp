@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace tethered {
@@ -41,6 +42,12 @@ Rect ToScreen(const Frame& f, float screenScale) {
   if (x1 < x0) std::swap(x0, x1);  // mirrored by a negative scale
   if (y1 < y0) std::swap(y0, y1);
   return {x0 * screenScale, y0 * screenScale, (x1 - x0) * screenScale, (y1 - y0) * screenScale};
+}
+
+// Screen pixels per reference pixel of what the element draws: the canvas's scale times the
+// element's own scale and its parents' (the smaller axis, so squashed text still fits).
+float PixelScale(const Frame& f, float screenScale) {
+  return std::min(std::abs(f.scale.x), std::abs(f.scale.y)) * screenScale;
 }
 
 bool HasCanvas(const GameObject& o) { return o.GetComponent<Canvas>() != nullptr; }
@@ -320,14 +327,28 @@ void UISystemImpl::SetSelected(GameObject* object) {
 
 GameObject* UISystemImpl::HitTest(Vec2 screenPoint) const { return impl_->Hit(screenPoint); }
 
-Rect UISystemImpl::ScreenRect(const GameObject& element) const {
+namespace {
+
+std::optional<Frame> FrameOf(const GameObject& element, const Frame& canvas) {
   const GameObject* root = RootCanvas(element);
-  if (!root) return {};
+  if (!root) return std::nullopt;
   std::vector<const GameObject*> path;
   for (const GameObject* o = &element; o != root; o = o->Parent()) path.push_back(o);
-  Frame f = impl_->CanvasFrame();
+  Frame f = canvas;
   for (auto it = path.rbegin(); it != path.rend(); ++it) f = ChildFrame(f, **it);
-  return ToScreen(f, impl_->ScaleFactor());
+  return f;
+}
+
+}  // namespace
+
+Rect UISystemImpl::ScreenRect(const GameObject& element) const {
+  const auto f = FrameOf(element, impl_->CanvasFrame());
+  return f ? ToScreen(*f, impl_->ScaleFactor()) : Rect{};
+}
+
+float UISystemImpl::PixelScale(const GameObject& element) const {
+  const auto f = FrameOf(element, impl_->CanvasFrame());
+  return f ? tethered::PixelScale(*f, impl_->ScaleFactor()) : 0;
 }
 
 bool UISystemImpl::Tap(GameObject& element) {
@@ -347,9 +368,11 @@ bool UISystemImpl::Tap(GameObject& element) {
 float UISystemImpl::Scale() const { return impl_->ScaleFactor(); }
 
 void UISystemImpl::ForEachElement(
-    const std::function<void(GameObject&, const Rect&)>& visit) const {
+    const std::function<void(GameObject&, const Rect&, float)>& visit) const {
   float s = impl_->ScaleFactor();
-  auto each = [&](GameObject& o, const Frame& f) { visit(o, ToScreen(f, s)); };
+  auto each = [&](GameObject& o, const Frame& f) {
+    visit(o, ToScreen(f, s), tethered::PixelScale(f, s));
+  };
   for (auto* c : impl_->Canvases()) impl_->Walk(*c, impl_->CanvasFrame(), each);
 }
 

@@ -30,9 +30,14 @@ class UISystemImpl : public UISystem {
   bool Tap(GameObject& element) override;
   float Scale() const override;
 
+  // Screen pixels per reference pixel for what the element draws (its text, its corners): the
+  // canvas scale times the element's world scale; 0 when it is on no canvas.
+  float PixelScale(const GameObject& element) const;
+
   // Every active element of every canvas in draw order (lower canvases first, then depth
-  // first, later siblings on top), with its screen rectangle: what a renderer walks.
-  void ForEachElement(const std::function<void(GameObject&, const Rect&)>& visit) const;
+  // first, later siblings on top), with its screen rectangle and pixel scale: what a renderer
+  // walks.
+  void ForEachElement(const std::function<void(GameObject&, const Rect&, float)>& visit) const;
 
   struct Impl;
 

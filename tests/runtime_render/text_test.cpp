@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/assets.h"
 #include "runtime/render/font.h"
@@ -81,6 +82,74 @@ TEST_F(Layout, GlyphsLandInTheAtlas) {
   size_t inked = 0;
   for (uint8_t v : font.Atlas()) inked += v > 128;
   EXPECT_GT(inked, 500u);
+}
+
+TEST_F(Layout, ShrinksToFitItsBoxInsteadOfSpilling) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float size;
+    Rect box;
+    bool shrinks;   // comes out smaller than asked
+    size_t lines;   // lines it is laid out on
+    float atLeast;  // of the size asked for
+  };
+  const Case cases[] = {
+      {"fits as it is", "PLAY", 40, {100, 100, 400, 80}, false, 1, 1},
+      {"caption a little too wide stays on one line",
+       "MORE GAMES",
+       56,
+       {0, 0, 300, 100},
+       true,
+       1,
+       0.7f},
+      {"long name shrinks a lot, never wraps", "Samborginee", 84, {0, 0, 200, 110}, true, 1, 0},
+      {"own lines shrink to the box's height",
+       "WATCH VIDEO\n+200",
+       60,
+       {0, 0, 600, 90},
+       true,
+       2,
+       0},
+      {"paragraph in a tall box wraps at spaces",
+       "Finish the level before this one to unlock it and earn coins",
+       48,
+       {0, 0, 500, 400},
+       true,
+       3,
+       0.7f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float px = FitTextSize(font, c.text, c.size, c.box);
+    if (c.shrinks)
+      EXPECT_LT(px, c.size);
+    else
+      EXPECT_FLOAT_EQ(px, c.size);
+    EXPECT_GE(px, c.size * c.atLeast);
+    const auto glyphs = LayoutText(font, c.text, px, c.box, TextAlign::Center);
+    ASSERT_FALSE(glyphs.empty());
+    // Glyph quads carry a see-through margin for the outline around the ink.
+    const float margin = Font::kPadding * px / Font::kBakeSize + 1;
+    const Extent e = Of(glyphs);
+    EXPECT_GE(e.x0, c.box.x - margin);
+    EXPECT_LE(e.x1, c.box.x + c.box.w + margin);
+    EXPECT_GE(e.y0, c.box.y - margin);
+    EXPECT_LE(e.y1, c.box.y + c.box.h + margin);
+    // Lines counted by distinct baselines (glyph bottoms of capitals and digits line up).
+    std::vector<float> tops;
+    for (const auto& g : glyphs)
+      if (std::none_of(tops.begin(), tops.end(),
+                       [&](float t) { return std::abs(t - g.y1) < px * 0.5f; }))
+        tops.push_back(g.y1);
+    EXPECT_EQ(tops.size(), c.lines);
+  }
+}
+
+TEST_F(Layout, NothingToFitInAnEmptyBox) {
+  EXPECT_EQ(FitTextSize(font, "PLAY", 40, {0, 0, 0, 80}), 0);
+  EXPECT_EQ(FitTextSize(font, "PLAY", 0, {0, 0, 400, 80}), 0);
+  EXPECT_FLOAT_EQ(FitTextSize(font, "", 40, {0, 0, 400, 80}), 40);
 }
 
 }  // namespace

@@ -123,5 +123,26 @@ TEST_F(UiTest, CrossFadeOfADestroyedGraphic) {
   EXPECT_EQ(e.log().Count(LogLevel::Error), 0);
 }
 
+TEST_F(UiTest, PixelScaleFollowsTheCanvasAndEveryParentsScale) {
+  ui().SetScreenSize({1280, 720});
+  GameObject& canvas = MakeCanvas();
+  GameObject& popup = MakeImage("popup", canvas, {800, 600});
+  GameObject& label = MakeImage("label", popup, {400, 100});
+  EXPECT_NEAR(ui().PixelScale(label), 2.0f / 3, 1e-5f);
+  popup.transform().SetLocalScale({0.5f, 0.5f, 1});  // growing in
+  label.transform().SetLocalScale({-1, 0.8f, 1});    // mirrored and squashed
+  EXPECT_NEAR(ui().PixelScale(popup), 1.0f / 3, 1e-5f);
+  EXPECT_NEAR(ui().PixelScale(label), 2.0f / 3 * 0.5f * 0.8f, 1e-5f);
+  // What the renderer walks carries the same scale.
+  float walked = -1;
+  ui().ForEachElement([&](GameObject& o, const Rect&, float s) {
+    if (&o == &label) walked = s;
+  });
+  EXPECT_NEAR(walked, ui().PixelScale(label), 1e-6f);
+  popup.transform().SetLocalScale({0, 0, 1});
+  EXPECT_EQ(ui().PixelScale(label), 0);
+  EXPECT_EQ(ui().PixelScale(e.CreateObject("loose")), 0);
+}
+
 }  // namespace
 }  // namespace tethered::testing
