@@ -15,6 +15,7 @@
 #include "runtime/audio/device.h"
 #include "runtime/core/event_log.h"
 #include "runtime/prefs/prefs_store.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
 #include "scenes/scenes.h"
 #include "shell/back_navigation.h"
@@ -167,7 +168,7 @@ int Run(const std::vector<std::string>& args) {
   services.events = std::move(events);
   services.audio = std::make_unique<AudioSystem>(
       audio::CreateAudioDevice(opt.headless, [](const std::string& m) { Warn(m); }));
-  Engine engine(std::move(services));
+  RuntimeEngine engine(std::move(services));
   engine.log().SetVerbose(opt.verbose);
   scenes::RegisterScenes(engine);
   PressScript presses(opt.presses);

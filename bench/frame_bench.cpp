@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "runtime/core/scheduler.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/tween/tween_manager.h"
 
 namespace tethered {
@@ -22,7 +23,7 @@ class Spinner : public Component {
 void BM_Frame(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int parts = static_cast<int>(state.range(1));
-  Engine engine;
+  RuntimeEngine engine;
   engine.log().SetEcho(false);
   std::vector<Spinner*> spinners;
   for (int i = 0; i < n; ++i) {

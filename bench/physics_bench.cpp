@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
+#include "runtime/root/runtime_engine.h"
 #include "tests/runtime_vehicle/physics_test_scene.h"
 
 namespace tethered {
@@ -23,7 +24,7 @@ struct Level {
 
 Level Build(World w) {
   Level l;
-  l.engine = std::make_unique<Engine>();
+  l.engine = std::make_unique<RuntimeEngine>();
   l.engine->log().SetEcho(false);
   if (w == World::EmptyEngine) return l;
   testscene::SceneOptions o;

@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "runtime/render/font.h"
 #include "runtime/render/render_system.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
 
 namespace tethered {
@@ -71,7 +72,7 @@ void BuildScene(Engine& e) {
 }
 
 void BM_DrawMenuScene(benchmark::State& state) {
-  Engine engine;
+  RuntimeEngine engine;
   engine.log().SetEcho(false);
   OffscreenGraphics gfx(engine, 1280, 720);
   if (!gfx.Ok()) {
@@ -93,7 +94,7 @@ void BM_DrawMenuScene(benchmark::State& state) {
 BENCHMARK(BM_DrawMenuScene)->Arg(0)->Arg(1)->ArgName("shadows")->Unit(benchmark::kMillisecond);
 
 void BM_BuildVehicleModel(benchmark::State& state) {
-  Engine engine;
+  RuntimeEngine engine;
   GameObject& holder = engine.CreateObject("Holder");
   int i = 0;
   for (auto _ : state) {

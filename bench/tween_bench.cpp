@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/tween/tween_manager.h"
 
 namespace {
@@ -21,7 +22,7 @@ Time Frame(double t) {
 }
 
 void BM_RunningTweens(benchmark::State& state) {
-  Engine e;
+  RuntimeEngine e;
   e.log().SetEcho(false);
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i) {
@@ -53,7 +54,7 @@ void BM_RunningTweens(benchmark::State& state) {
   }
   double t = 0;
   for (auto _ : state) {
-    e.tweens().Update(Frame(t));
+    e.tweens().Advance(Frame(t));
     t += 1.0 / 60;
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -73,13 +74,13 @@ class Chain : public Component {
 };
 
 void BM_CompletionChurn(benchmark::State& state) {
-  Engine e;
+  RuntimeEngine e;
   e.log().SetEcho(false);
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i) e.CreateObject("o").AddComponent<Chain>().Next();
   double t = 0;
   for (auto _ : state) {
-    e.tweens().Update(Frame(t));
+    e.tweens().Advance(Frame(t));
     t += 1.0 / 60;
   }
   state.SetItemsProcessed(state.iterations() * n);

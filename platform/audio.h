@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine_system.h"
 #include "platform/log.h"
 #include "platform/object.h"
 
@@ -32,11 +33,13 @@ class AudioClip {
 };
 using ClipRef = std::shared_ptr<AudioClip>;
 
-// The engine's sound output: the device, clip loading and the master volume.
-class AudioSystem {
+// The engine's sound output: the device, clip loading and the master volume. An engine system
+// of the output phase: it moves the device's clock on by each frame's unscaled time.
+class AudioSystem : public EngineSystem {
  public:
   explicit AudioSystem(std::unique_ptr<audio::AudioDevice> device);
-  ~AudioSystem();
+  ~AudioSystem() override;
+  void EndFrame(Engine& engine) override;
   audio::AudioDevice& device() { return *device_; }
   // Loads assets/sounds/<file>; a missing or bad file logs a warning and gives null.
   ClipRef LoadClip(std::string_view file, Log* log = nullptr);

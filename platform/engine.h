@@ -1,5 +1,8 @@
 #pragma once
 // The engine as the game sees it: objects, scenes, time, delayed calls and the services.
+// The core runs the frame's phases (platform/engine_system.h) and owns objects, scenes, clocks
+// and delayed calls; the services (preferences, sound, interface, tweens) are created and
+// installed by the composition root, runtime/root/runtime_engine.h.
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,10 +10,12 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/engine_system.h"
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
+#include "platform/time.h"
 
 namespace tethered {
 
@@ -19,17 +24,6 @@ class UISystem;
 class TweenManager;
 class RenderSettings;
 class Scheduler;
-class EngineSystem;
-
-// Scaled and unscaled clocks of the current frame.
-struct Time {
-  double deltaTime = 0;          // scaled duration of this frame
-  double unscaledDeltaTime = 0;  // wall duration of this frame (1/60 headless)
-  double time = 0;               // scaled seconds since start, at the start of this frame
-  double unscaledTime = 0;       // unscaled seconds since start
-  double timeScale = 1;
-  uint64_t frameCount = 0;
-};
 
 using SceneBuilder = std::function<void(Engine&)>;
 
@@ -40,13 +34,15 @@ struct SceneInfo {
 
 class Engine {
  public:
+  // What the composition root (RuntimeEngine) is given; it supplies what is left empty.
   struct Services {
     std::unique_ptr<Prefs> prefs;        // in memory when empty
     std::unique_ptr<EventLog> events;    // kept in memory when empty
     std::unique_ptr<AudioSystem> audio;  // null device when empty
   };
-  explicit Engine(Services services = {});
-  ~Engine();
+  // A bare engine: objects, scenes, time and delayed calls, no services.
+  Engine();
+  virtual ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -89,25 +85,35 @@ class Engine {
   void SetTimeScale(double scale);
 
   // ---- frames
-  // One frame of `unscaledDt` seconds: input, physics, updates, delayed calls and routines,
-  // tweens, late updates, rendering, then destruction and scene loads.
+  // One frame of `unscaledDt` seconds through the phases of platform/engine_system.h, then
+  // destruction and scene loads.
   void Step(double unscaledDt = 1.0 / 60.0);
   void RunFor(double seconds, double dt = 1.0 / 60.0);  // whole frames until `seconds` passed
 
   // ---- services
-  Prefs& prefs() { return *prefs_; }
+  Prefs& prefs() { return prefs_ ? *prefs_ : Missing<Prefs>("preferences store"); }
   Log& log() { return log_; }
   EventLog& events() { return *events_; }
-  AudioSystem& audio() { return *audio_; }
-  UISystem& ui() { return *ui_; }
-  TweenManager& tweens() { return *tweens_; }
+  AudioSystem& audio() { return audio_ ? *audio_ : Missing<AudioSystem>("sound system"); }
+  UISystem& ui() { return ui_ ? *ui_ : Missing<UISystem>("interface system"); }
+  TweenManager& tweens() { return tweens_ ? *tweens_ : Missing<TweenManager>("tween manager"); }
   RenderSettings& renderSettings() { return *renderSettings_; }
   Scheduler& scheduler() { return *scheduler_; }
 
-  // Engine modules (physics, rendering) hook into the frame through systems.
+  // Installed by the composition root. The engine keeps the preferences and events until its
+  // last object is gone; the others are systems it was given to adopt, or outlive it.
+  void SetPrefs(std::unique_ptr<Prefs> prefs);
+  void SetEvents(std::unique_ptr<EventLog> events);
+  void SetAudio(AudioSystem* audio) { audio_ = audio; }
+  void SetUI(UISystem* ui) { ui_ = ui; }
+  void SetTweens(TweenManager* tweens) { tweens_ = tweens; }
+
+  // Engine modules (physics, rendering) hook into the frame's phases through systems, which run
+  // in the order they were added.
   void AddSystem(EngineSystem* system);
   void RemoveSystem(EngineSystem* system);
-  // The engine owns this one; modules create theirs on first use.
+  // The engine owns this one and destroys it after every object, latest first; modules create
+  // theirs on first use.
   EngineSystem& AdoptSystem(std::unique_ptr<EngineSystem> system);
   template <class T>
   T& EnsureSystem() {
@@ -127,7 +133,13 @@ class Engine {
   bool Building() const { return building_ > 0; }
 
  private:
+  template <class T>
+  [[noreturn]] static T& Missing(const char* what) {
+    NoService(what);
+  }
+  [[noreturn]] static void NoService(const char* what);
   void BuildScene(int index);
+  void RunFixedSteps(const std::vector<EngineSystem*>& systems);
   void RunStartAndUpdate();
   void RunLateUpdate();
   void EndOfFrame();
@@ -146,17 +158,21 @@ class Engine {
 
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<EventLog> events_;
-  std::unique_ptr<AudioSystem> audio_;
-  std::unique_ptr<UISystem> ui_;
-  std::unique_ptr<TweenManager> tweens_;
+  AudioSystem* audio_ = nullptr;
+  UISystem* ui_ = nullptr;
+  TweenManager* tweens_ = nullptr;
   std::unique_ptr<RenderSettings> renderSettings_;
   std::unique_ptr<Scheduler> scheduler_;
   Log log_;
   Time time_;
   std::vector<std::shared_ptr<GameObject>> objects_;
-  // Registration order. Plain pointers: a component's memory outlives its entry, because the
+  // One list per per-frame moment, holding the components whose class overrides it, in
+  // registration order. Plain pointers: a component's memory outlives its entry, because the
   // sweep drops dead entries before it releases anything.
   std::vector<Component*> updatable_;
+  std::vector<Component*> lateUpdatable_;
+  std::vector<Component*> fixedUpdatable_;
+  double fixedAccumulator_ = 0;
   std::vector<std::weak_ptr<Component>> pendingStart_;
   std::vector<std::weak_ptr<GameObject>> pendingDestroyObjects_;
   std::vector<std::weak_ptr<Component>> pendingDestroyComponents_;
@@ -182,15 +198,5 @@ T* FindInstance(Ref<T>& instance) {
     if (T* found = Engine::Current().FindObjectOfType<T>()) instance = found->template refAs<T>();
   return instance.get();
 }
-
-// A module that takes part in every frame.
-class EngineSystem {
- public:
-  virtual ~EngineSystem() = default;
-  virtual void BeginFrame(Engine&) {}           // input and pointer events
-  virtual void FixedUpdate(Engine&, double) {}  // called with the scaled frame time
-  virtual void EndFrame(Engine&) {}             // after late update: render, audio
-  virtual void BeforeSceneUnload(Engine&) {}
-};
 
 }  // namespace tethered

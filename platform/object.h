@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/math.h"
@@ -20,6 +21,9 @@ struct Collision;
 struct PointerEvent;
 
 enum class Space { World, Self };
+
+template <class T>
+constexpr uint8_t MomentsOf();
 
 // Position, rotation and scale of a scene object, local to its parent.
 class Transform {
@@ -99,6 +103,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   T& AddComponent(Args&&... args) {
     auto c = std::make_shared<T>(std::forward<Args>(args)...);
     T& ref = *c;
+    SetMoments(ref, MomentsOf<T>());
     Attach(std::move(c));
     return ref;
   }
@@ -130,6 +135,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   friend class Engine;
   friend class Component;
   void Attach(std::shared_ptr<Component> c);
+  static void SetMoments(Component& c, uint8_t moments);
   static bool IsComponentDestroyed(const Component& c);
   void PropagateActive(bool wasActive);
 
@@ -171,12 +177,17 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void Start() {}
   virtual void Update() {}
   virtual void LateUpdate() {}
+  // Once per fixed step of `dt` scaled seconds (Time::kFixedStep), before the physics step;
+  // from the first frame after Start.
+  virtual void FixedUpdate(double /*dt*/) {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
   virtual void OnPointerDown(const PointerEvent& /*event*/) {}
   virtual void OnPointerUp(const PointerEvent& /*event*/) {}
-  // Components with no per-frame step say so, which keeps them off the frame's lists.
+  // Components with no per-frame step say so, which keeps them off the frame's lists. A class
+  // that does not override Update, LateUpdate or FixedUpdate is kept off that moment's list
+  // anyway (see MomentsOf).
   virtual bool WantsUpdate() const { return true; }
 
   // Runs the operation of this name; false when the class has none by that name.
@@ -207,8 +218,40 @@ class Component : public std::enable_shared_from_this<Component> {
   bool started_ = false;
   bool enabledSeen_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool destroyed_ = false;
+  uint8_t moments_ = 0xff;  // kMoment* bits
   uint64_t registryIndex_ = 0;
 };
+
+// The per-frame moments a component class overrides.
+inline constexpr uint8_t kMomentUpdate = 1;
+inline constexpr uint8_t kMomentLateUpdate = 2;
+inline constexpr uint8_t kMomentFixedUpdate = 4;
+
+// Which of the per-frame moments class T overrides, known when it is compiled: a member that is
+// still Component's own costs the frame nothing. When the member cannot be named from here (an
+// override that is not public, an overload) the moment is kept, to be safe.
+template <class T>
+constexpr uint8_t MomentsOf() {
+  uint8_t m = 0;
+  if constexpr (requires { &T::Update; }) {
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kMomentUpdate;
+  } else {
+    m |= kMomentUpdate;
+  }
+  if constexpr (requires { &T::LateUpdate; }) {
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+      m |= kMomentLateUpdate;
+  } else {
+    m |= kMomentLateUpdate;
+  }
+  if constexpr (requires { &T::FixedUpdate; }) {
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)(double)>)
+      m |= kMomentFixedUpdate;
+  } else {
+    m |= kMomentFixedUpdate;
+  }
+  return m;
+}
 
 // One entry of a component's table of operations reachable by name.
 template <class T>

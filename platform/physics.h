@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/time.h"
 
 namespace tethered {
 
@@ -70,8 +71,8 @@ enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 // World-wide settings and queries. Every call creates the world if it does not exist yet.
 class Physics {
  public:
-  static constexpr double kFixedStep = 1.0 / 60.0;
-  static constexpr int kMaxStepsPerFrame = 5;
+  static constexpr double kFixedStep = Time::kFixedStep;
+  static constexpr int kMaxStepsPerFrame = Time::kMaxFixedStepsPerFrame;
 
   static void SetGravity(Engine& engine, Vec3 gravity);
   static Vec3 Gravity(Engine& engine);

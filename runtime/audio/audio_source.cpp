@@ -51,6 +51,7 @@ ClipRef AudioSystem::LoadClip(std::string_view file, Log* log) {
 float AudioSystem::ListenerVolume() const { return device_->ListenerGain(); }
 void AudioSystem::SetListenerVolume(float volume) { device_->SetListenerGain(volume); }
 void AudioSystem::Advance(double unscaledSeconds) { device_->Advance(unscaledSeconds); }
+void AudioSystem::EndFrame(Engine& engine) { Advance(engine.time().unscaledDeltaTime); }
 
 // ---------------------------------------------------------------- AudioSource
 

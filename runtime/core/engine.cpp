@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/audio.h"
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/render_settings.h"
-#include "runtime/audio/null_device.h"
 #include "runtime/core/event_log.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/prefs/prefs_store.h"
-#include "runtime/tween/tween_manager.h"
-#include "runtime/ui/ui_system_impl.h"
 
 namespace tethered {
 
@@ -20,24 +18,27 @@ Engine* g_current = nullptr;
 Engine& Engine::Current() { return *g_current; }
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
-Engine::Engine(Services services)
-    : prefs_(std::move(services.prefs)),
-      events_(std::move(services.events)),
-      audio_(std::move(services.audio)) {
+Engine::Engine() {
   g_current = this;
-  if (!prefs_) {
-    // A store that lives only as long as the engine, for tests and tools.
-    prefs_ = std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(),
-                                          [this](std::string_view m) { log_.Warning(m); });
-  }
-  if (!events_) events_ = std::make_unique<JsonEventLog>();
+  SetEvents(nullptr);
+  scheduler_ = std::make_unique<Scheduler>(*this);
+  renderSettings_ = std::make_unique<RenderSettings>();
+}
+
+void Engine::NoService(const char* what) {
+  std::fprintf(stderr,
+               "tethered: this engine has no %s; build it through the composition root "
+               "(RuntimeEngine in runtime/root/runtime_engine.h)\n",
+               what);
+  std::abort();
+}
+
+void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
+
+void Engine::SetEvents(std::unique_ptr<EventLog> events) {
+  events_ = events ? std::move(events) : std::make_unique<JsonEventLog>();
   if (auto* json = dynamic_cast<JsonEventLog*>(events_.get()))
     json->SetClock([this] { return time_.unscaledTime; });
-  if (!audio_) audio_ = std::make_unique<AudioSystem>(std::make_unique<audio::NullAudioDevice>());
-  scheduler_ = std::make_unique<Scheduler>(*this);
-  tweens_ = std::make_unique<TweenManager>(*this);
-  ui_ = std::make_unique<UISystemImpl>(*this);
-  renderSettings_ = std::make_unique<RenderSettings>();
 }
 
 Engine::~Engine() {
@@ -46,11 +47,18 @@ Engine::~Engine() {
   for (auto& o : objects)
     if (!o->destroyed_ && !o->parent_) DestroyNow(*o);
   updatable_.clear();
+  lateUpdatable_.clear();
+  fixedUpdatable_.clear();
   pendingStart_.clear();
   objects_.clear();
   scheduler_->Clear();
   for (auto& s : ownedSystems_) RemoveSystem(s.get());
-  ownedSystems_.clear();
+  // Latest first: a module created on first use may lean on the services installed before it.
+  while (!ownedSystems_.empty()) ownedSystems_.pop_back();
+  audio_ = nullptr;
+  ui_ = nullptr;
+  tweens_ = nullptr;
+  prefs_.reset();  // while the log it may warn to still stands
   if (g_current == this) g_current = nullptr;
 }
 
@@ -97,7 +105,11 @@ GameObject* Engine::FindIncludingInactive(std::string_view name) const {
 }
 
 void Engine::Register(Component& c) {
-  if (c.WantsUpdate()) updatable_.push_back(&c);
+  if (c.WantsUpdate()) {
+    if (c.moments_ & kMomentUpdate) updatable_.push_back(&c);
+    if (c.moments_ & kMomentLateUpdate) lateUpdatable_.push_back(&c);
+    if (c.moments_ & kMomentFixedUpdate) fixedUpdatable_.push_back(&c);
+  }
   if (!Building() && c.owner_->ActiveInHierarchy()) Activated(*c.owner_);
 }
 
@@ -177,7 +189,10 @@ void Engine::Sweep() {
   if (!sweepNeeded_) return;
   sweepNeeded_ = false;
   // The frame's lists let go of the dead first, while their memory still stands.
-  std::erase_if(updatable_, [](Component* c) { return c->destroyed_; });
+  auto dead = [](Component* c) { return c->destroyed_; };
+  std::erase_if(updatable_, dead);
+  std::erase_if(lateUpdatable_, dead);
+  std::erase_if(fixedUpdatable_, dead);
   // Memory goes only here, at a frame boundary, so no moment still on the stack loses its object.
   for (auto& o : objects_)
     if (!o->destroyed_) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
@@ -290,17 +305,16 @@ void Engine::Step(double dt) {
   time_.time += time_.deltaTime;
   time_.unscaledTime += dt;
 
-  static_cast<UISystemImpl&>(*ui_).BeginFrame();
   auto systems = systems_;
-  for (auto* s : systems) s->BeginFrame(*this);
-  for (auto* s : systems) s->FixedUpdate(*this, time_.deltaTime);
-  RunStartAndUpdate();
-  scheduler_->Run(time_);
-  tweens_->Update(time_);
-  static_cast<UISystemImpl&>(*ui_).Update(time_);
-  RunLateUpdate();
-  audio_->Advance(dt);
-  for (auto* s : systems) s->EndFrame(*this);
+  for (auto* s : systems) s->BeginFrame(*this);  // input
+  RunFixedSteps(systems);                        // fixed step
+  RunStartAndUpdate();                           // update
+  for (auto* s : systems) s->Update(*this);
+  scheduler_->Run(time_);                     // timers
+  for (auto* s : systems) s->Animate(*this);  // animation
+  RunLateUpdate();                            // late update
+  for (auto* s : systems) s->LateUpdate(*this);
+  for (auto* s : systems) s->EndFrame(*this);  // output
   EndOfFrame();
   inFrame_ = false;
 }
@@ -308,6 +322,27 @@ void Engine::Step(double dt) {
 void Engine::RunFor(double seconds, double dt) {
   const double end = time_.unscaledTime + seconds - 1e-9;
   while (time_.unscaledTime < end) Step(dt);
+}
+
+void Engine::RunFixedSteps(const std::vector<EngineSystem*>& systems) {
+  if (!(time_.deltaTime > 0)) return;  // time scale 0 freezes the fixed clock
+  fixedAccumulator_ += time_.deltaTime;
+  constexpr double kStep = Time::kFixedStep;
+  int steps = 0;
+  while (fixedAccumulator_ >= kStep - 1e-9 && steps < Time::kMaxFixedStepsPerFrame) {
+    fixedAccumulator_ -= kStep;
+    ++steps;
+    ++time_.fixedStepCount;
+    const size_t n = fixedUpdatable_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = fixedUpdatable_[i];
+      if (c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
+      c->FixedUpdate(kStep);
+    }
+    for (auto* s : systems) s->FixedStep(*this, kStep);
+  }
+  // After a slow frame the rest is dropped rather than chased.
+  if (fixedAccumulator_ >= kStep - 1e-9 || fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 }
 
 void Engine::RunStartAndUpdate() {
@@ -330,9 +365,9 @@ void Engine::RunStartAndUpdate() {
 }
 
 void Engine::RunLateUpdate() {
-  const size_t n = updatable_.size();
+  const size_t n = lateUpdatable_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = updatable_[i];
+    Component* c = lateUpdatable_[i];
     if (c->destroyed_ || !c->started_ || !c->enabledSeen_) continue;
     c->LateUpdate();
   }

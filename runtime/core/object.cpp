@@ -159,6 +159,8 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
   engine_.Register(ref);
 }
 
+void GameObject::SetMoments(Component& c, uint8_t moments) { c.moments_ = moments; }
+
 bool GameObject::SendMessage(std::string_view operation) {
   bool handled = false;
   auto comps = components_;

@@ -739,20 +739,11 @@ void PhysicsSystem::RemoveJointBreakListener(int id) {
   std::erase_if(breakListeners_, [id](const auto& p) { return p.first == id; });
 }
 
-void PhysicsSystem::FixedUpdate(Engine&, double scaledDt) {
-  if (!(scaledDt > 0)) return;  // time scale 0 freezes the world
-  accumulator_ += scaledDt;
-  if (accumulator_ < Physics::kFixedStep - 1e-9) return;
+void PhysicsSystem::FixedStep(Engine&, double) {
+  // The engine's fixed clock paces the steps; components' FixedUpdate has just run.
   Sync();
   FollowStatics();
-  int steps = 0;
-  while (accumulator_ >= Physics::kFixedStep - 1e-9 && steps < Physics::kMaxStepsPerFrame) {
-    accumulator_ -= Physics::kFixedStep;
-    StepOnce();
-    ++steps;
-  }
-  // After a slow frame the rest is dropped rather than chased.
-  if (accumulator_ >= Physics::kFixedStep - 1e-9 || accumulator_ < 0) accumulator_ = 0;
+  StepOnce();
 }
 
 void PhysicsSystem::BeforeSceneUnload(Engine&) {

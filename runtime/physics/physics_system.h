@@ -95,7 +95,7 @@ class PhysicsSystem : public EngineSystem {
   ~PhysicsSystem() override;
   static PhysicsSystem& Of(Engine& engine) { return engine.EnsureSystem<PhysicsSystem>(); }
 
-  void FixedUpdate(Engine& engine, double scaledDt) override;
+  void FixedStep(Engine& engine, double dt) override;
   void BeforeSceneUnload(Engine& engine) override;
 
   // Registration from the components.
@@ -108,7 +108,7 @@ class PhysicsSystem : public EngineSystem {
 
   // Builds whatever registrations are pending, so queries and body reads see them.
   void Sync();
-  // One fixed step, as FixedUpdate takes them.
+  // One fixed step, as FixedStep takes them.
   void StepOnce();
 
   btDiscreteDynamicsWorld& world() { return *world_; }
@@ -193,7 +193,6 @@ class PhysicsSystem : public EngineSystem {
   uint64_t nextSerial_ = 1;
   uint32_t layerMask_[32];
 
-  double accumulator_ = 0;
   uint64_t stepCount_ = 0;
   bool stepping_ = false;
   std::unordered_map<uint64_t, PairState> pairs_;  // (serial, serial) -> last step touching

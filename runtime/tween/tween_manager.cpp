@@ -556,7 +556,7 @@ void TweenManager::Impl::Sweep() {
 TweenManager::TweenManager(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 TweenManager::~TweenManager() = default;
 
-void TweenManager::Update(const Time& time) { impl_->Update(time); }
+void TweenManager::Advance(const Time& time) { impl_->Update(time); }
 
 void TweenManager::Request(Op op, GameObject& target, const tween::Args& args) {
   impl_->Add(op, target, args);

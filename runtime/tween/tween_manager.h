@@ -7,12 +7,14 @@
 
 namespace tethered {
 
-class TweenManager {
+// An engine system of the animation phase.
+class TweenManager : public EngineSystem {
  public:
   explicit TweenManager(Engine& engine);
-  ~TweenManager();
+  ~TweenManager() override;
+  void Animate(Engine& engine) override { Advance(engine.time()); }
   // Advances every tween by this frame's scaled or unscaled time; completions run here.
-  void Update(const Time& time);
+  void Advance(const Time& time);
   void StopAll(GameObject& target);
   int Count(const GameObject& target) const;
   size_t Size() const;  // live tweens in all

@@ -294,8 +294,8 @@ struct UISystemImpl::Impl {
 UISystemImpl::UISystemImpl(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 UISystemImpl::~UISystemImpl() = default;
 
-void UISystemImpl::BeginFrame() { impl_->BeginFrame(); }
-void UISystemImpl::Update(const Time& time) { impl_->UpdateFades(time); }
+void UISystemImpl::BeginFrame(Engine&) { impl_->BeginFrame(); }
+void UISystemImpl::Animate(Engine& engine) { impl_->UpdateFades(engine.time()); }
 
 void UISystemImpl::StartCrossFade(Graphic& graphic, float alpha, float duration,
                                   bool ignoreTimeScale) {

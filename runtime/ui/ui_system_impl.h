@@ -8,14 +8,15 @@
 
 namespace tethered {
 
-class UISystemImpl : public UISystem {
+// An engine system of the input phase (touches) and the animation phase (cross-fades).
+class UISystemImpl : public UISystem, public EngineSystem {
  public:
   explicit UISystemImpl(Engine& engine);
   ~UISystemImpl() override;
   // Turns this frame's touches into pointer presses and releases on elements.
-  void BeginFrame();
+  void BeginFrame(Engine& engine) override;
   // Advances cross-fades (scaled or unscaled, per fade).
-  void Update(const Time& time);
+  void Animate(Engine& engine) override;
   // Called by Graphic::CrossFadeAlpha.
   void StartCrossFade(Graphic& graphic, float alpha, float duration, bool ignoreTimeScale);
 

@@ -9,6 +9,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "runtime/root/runtime_engine.h"
 #include "shell/ad_manager.h"
 
 namespace tethered {
@@ -57,7 +58,7 @@ class BridgeTest : public ::testing::Test {
   }
   void WatchToTheEnd() { Frames(kVideoFrames); }
 
-  Engine e;
+  RuntimeEngine e;
 };
 
 TEST_F(BridgeTest, StartsTheServiceOnceBeforeItsFirstFrame) {

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "runtime/ads/local_advert_service.h"
+#include "runtime/root/runtime_engine.h"
 
 namespace tethered {
 namespace {
@@ -68,7 +69,7 @@ class AdvertServiceTest : public ::testing::Test {
     return n;
   }
 
-  Engine e;
+  RuntimeEngine e;
   LocalAdvertService& ads;
   std::vector<std::string> heard;
 };

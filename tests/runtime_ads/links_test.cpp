@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/links.h"
 #include "runtime/links/link_opener.h"
+#include "runtime/root/runtime_engine.h"
 
 namespace tethered {
 namespace {
@@ -100,7 +101,7 @@ class OpenLinkTest : public ::testing::Test {
       if (r.kind == "link") out.push_back(r.String("url"));
     return out;
   }
-  Engine e;
+  RuntimeEngine e;
 };
 
 TEST_F(OpenLinkTest, HeadlessRecordsAcceptedRequestsAndRefusesTheRest) {

@@ -4,6 +4,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "runtime/audio/null_device.h"
+#include "runtime/root/runtime_engine.h"
 #include "tests/fixture/test_clips.h"
 
 namespace tethered {
@@ -16,7 +17,7 @@ class SourceTest : public ::testing::Test {
     device = d.get();
     Engine::Services s;
     s.audio = std::make_unique<AudioSystem>(std::move(d));
-    engine = std::make_unique<Engine>(std::move(s));
+    engine = std::make_unique<RuntimeEngine>(std::move(s));
     engine->log().SetEcho(false);
     source = &engine->CreateObject("speaker").AddComponent<AudioSource>();
   }

@@ -9,6 +9,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "runtime/root/runtime_engine.h"
 
 namespace tethered {
 namespace {
@@ -58,7 +59,7 @@ class PhysicsTest : public ::testing::Test {
 
   void Run(double seconds) { engine.RunFor(seconds); }
 
-  Engine engine;
+  RuntimeEngine engine;
 };
 
 enum class Shape { Box, Sphere, Capsule, Hull };
@@ -449,6 +450,39 @@ TEST_F(PhysicsTest, CompoundBodyFromChildColliders) {
   EXPECT_EQ(rec.collisionTags, (std::vector<std::string>{"Ground", "Ground"}));
   EXPECT_EQ(cart.Child(0)->GetComponent<Collider>()->AttachedRigidbody(),
             cart.GetComponent<Rigidbody>());
+}
+
+}  // namespace
+}  // namespace tethered
+
+namespace tethered {
+namespace {
+
+// Pushes its body and notes the world's step count, once per fixed step.
+class FixedPusher : public Component {
+ public:
+  Vec3 force{};
+  std::vector<uint64_t> stepsSeen;
+  void FixedUpdate(double) override {
+    stepsSeen.push_back(Physics::StepCount(engine()));
+    gameObject().GetComponent<Rigidbody>()->AddForce(force);
+  }
+};
+
+TEST_F(PhysicsTest, FixedUpdateRunsBeforeEveryStepAtThePhysicsRate) {
+  Rigidbody& rb = Box("pushed", {0, 10, 0}, 2);
+  rb.SetUseGravity(false);
+  auto& pusher = rb.gameObject().AddComponent<FixedPusher>();
+  pusher.force = {60, 0, 0};
+  engine.Step();  // Start
+  const uint64_t first = Physics::StepCount(engine);
+  // Frames twice as long as a step: two FixedUpdates a frame, each before its own step.
+  for (int i = 0; i < 15; ++i) engine.Step(1.0 / 30);
+  ASSERT_EQ(pusher.stepsSeen.size(), 30u);
+  for (size_t i = 0; i < pusher.stepsSeen.size(); ++i) EXPECT_EQ(pusher.stepsSeen[i], first + i);
+  EXPECT_EQ(Physics::StepCount(engine), first + 30);
+  // A force applied on every one of 30 steps: 30 N/kg for half a second.
+  EXPECT_NEAR(rb.Velocity().x, 15.0f, 0.15f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "runtime/root/runtime_engine.h"
 
 namespace tethered {
 namespace {
@@ -47,7 +48,7 @@ TEST(Camera, WorldToViewportPointMatchesHandWorkedCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Engine engine;
+    RuntimeEngine engine;
     engine.ui().SetScreenSize({1920, 1080});
     GameObject& o = engine.CreateObject("Camera");
     Camera& cam = o.AddComponent<Camera>();
@@ -64,7 +65,7 @@ TEST(Camera, WorldToViewportPointMatchesHandWorkedCases) {
 }
 
 TEST(Camera, RenderTargetSetsTheAspectAndViewportRoundTrips) {
-  Engine engine;
+  RuntimeEngine engine;
   engine.ui().SetScreenSize({1920, 1080});
   GameObject& o = engine.CreateObject("MapCamera");
   Camera& cam = o.AddComponent<Camera>();
@@ -84,7 +85,7 @@ TEST(Camera, RenderTargetSetsTheAspectAndViewportRoundTrips) {
 }
 
 TEST(Camera, MainPrefersTheTaggedEnabledCamera) {
-  Engine engine;
+  RuntimeEngine engine;
   GameObject& a = engine.CreateObject("A");
   Camera& ca = a.AddComponent<Camera>();
   GameObject& b = engine.CreateObject("B");

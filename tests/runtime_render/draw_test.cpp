@@ -8,6 +8,7 @@
 #include "platform/render_settings.h"
 #include "platform/ui.h"
 #include "runtime/render/render_system.h"
+#include "runtime/root/runtime_engine.h"
 #include "tests/runtime_render/gl_context.h"
 
 namespace tethered {
@@ -24,7 +25,7 @@ class Draw : public ::testing::Test {
   void SetUp() override {
     auto& ctx = testing::CoreContext();
     if (!ctx.ok) GTEST_SKIP() << ctx.why;
-    engine = std::make_unique<Engine>();
+    engine = std::make_unique<RuntimeEngine>();
     engine->log().SetEcho(false);
     engine->ui().SetScreenSize({kW, kH});
     render = &engine->EnsureSystem<RenderSystem>();
@@ -351,7 +352,7 @@ TEST(DrawGles, BoxAndImageUnderGles3) {
   auto& ctx = testing::EsContext();
   if (!ctx.ok) GTEST_SKIP() << ctx.why;
   {
-    Engine engine;
+    RuntimeEngine engine;
     engine.log().SetEcho(false);
     engine.ui().SetScreenSize({kW, kH});
     RenderSystem& render = engine.EnsureSystem<RenderSystem>();

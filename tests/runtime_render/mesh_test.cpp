@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "runtime/render/render_system.h"
+#include "runtime/root/runtime_engine.h"
 
 namespace tethered {
 namespace {
@@ -139,7 +140,7 @@ TEST(Material, MainTextureOffsetByItsSlotNames) {
 }
 
 TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
-  Engine engine;
+  RuntimeEngine engine;
   engine.log().SetEcho(false);
   std::vector<std::pair<Vec3, float>> seen;
   int sameAsEarlier = 0;
@@ -173,7 +174,7 @@ TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
 }
 
 TEST(RenderSystem, HeadlessMakesNoDrawCalls) {
-  Engine engine;
+  RuntimeEngine engine;
   GameObject& cam = engine.CreateObject("Camera");
   cam.AddComponent<Camera>();
   GameObject& box = engine.CreateObject("Box");

@@ -12,6 +12,7 @@
 #include "platform/render_settings.h"
 #include "platform/ui.h"
 #include "runtime/render/image.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
 #include "tests/runtime_render/gl_context.h"
 
@@ -89,7 +90,7 @@ TEST(Window, NoDisplaySaysSoInOneLineAndFails) {
   env.Set("DISPLAY", nullptr);
   env.Set("WAYLAND_DISPLAY", nullptr);
   env.Set("SDL_VIDEODRIVER", nullptr);
-  Engine engine;
+  RuntimeEngine engine;
   ::testing::internal::CaptureStderr();
   const int status = RunWindowed(engine, {});
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -105,7 +106,7 @@ TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   // Keeps the video driver loaded past the window's close, as the other drawing tests do: the
   // leak checker cannot name allocations of a driver that has been unloaded.
   testing::CoreContext();
-  Engine engine;
+  RuntimeEngine engine;
   engine.log().SetEcho(false);
   const auto dir =
       std::filesystem::temp_directory_path() / ("render-window-" + std::to_string(::getpid()));

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/tween/tween_manager.h"
 
 namespace tethered::testing {
@@ -39,7 +40,7 @@ class TweenTest : public ::testing::Test {
     o.transform().SetLocalPosition(localPos);
     return o;
   }
-  Engine e;
+  RuntimeEngine e;
 };
 
 inline void ExpectVec(Vec3 got, Vec3 want, float tol = 1e-3f) {

@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/ui/ui_system_impl.h"
 
 namespace tethered::testing {
@@ -60,7 +61,7 @@ class UiTest : public ::testing::Test {
     Frames(1);
   }
 
-  Engine e;
+  RuntimeEngine e;
 };
 
 inline void ExpectRect(const Rect& got, const Rect& want, float tol = 1e-2f) {

@@ -9,6 +9,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/vehicle.h"
+#include "runtime/root/runtime_engine.h"
 #include "tests/runtime_vehicle/physics_test_scene.h"
 
 namespace tethered {
@@ -48,7 +49,7 @@ class AiTest : public ::testing::Test {
     return ai.gameObject().GetComponent<VehicleController>()->CurrentSpeedKmh();
   }
 
-  Engine engine;
+  RuntimeEngine engine;
   Watcher* watcher = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/vehicle.h"
+#include "runtime/root/runtime_engine.h"
 #include "tests/runtime_vehicle/physics_test_scene.h"
 
 namespace tethered {
@@ -28,7 +29,7 @@ class ChainTest : public ::testing::Test {
     return (s.right->transform().Position() - s.left->transform().Position()).Length();
   }
 
-  Engine engine;
+  RuntimeEngine engine;
   PhysicsTestScene s;
 };
 

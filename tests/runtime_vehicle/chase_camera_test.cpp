@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/vehicle.h"
+#include "runtime/root/runtime_engine.h"
 #include "tests/runtime_vehicle/physics_test_scene.h"
 
 namespace tethered {
@@ -14,7 +15,7 @@ namespace {
 using namespace testscene;
 
 TEST(ChaseCamera, FollowsBehindAndStaysAboveTheCourse) {
-  Engine engine;
+  RuntimeEngine engine;
   engine.log().SetEcho(false);
   SetupLayers(engine);
   BuildGround(engine);

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
+#include "runtime/root/runtime_engine.h"
 #include "tests/runtime_vehicle/physics_test_scene.h"
 
 namespace tethered {
@@ -46,7 +47,7 @@ class DriveTest : public ::testing::Test {
     return static_cast<float>(t);
   }
 
-  Engine engine;
+  RuntimeEngine engine;
   testscene::PhysicsTestScene scene;
 };
 
@@ -201,7 +202,7 @@ TEST_F(DriveTest, PutBackKinematicThenDroppedDrivesOn) {
 
 // Positions of both vehicles and every link after a scripted 10 s drive.
 std::vector<float> ScriptedDrive() {
-  Engine engine;
+  RuntimeEngine engine;
   engine.log().SetEcho(false);
   SceneOptions o;
   o.right = testscene::Driver::Computer;

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "runtime/root/runtime_engine.h"
 
 namespace tethered::testing {
 
@@ -39,7 +40,7 @@ class MotionTest : public ::testing::Test {
     return o;
   }
 
-  Engine e;
+  RuntimeEngine e;
   GameObject& canvas;
 };
 
