@@ -254,18 +254,19 @@ class ChaseCamera : public Component {
   bool placed_ = false;
 };
 
-// An on-screen driving control: gas, brake, left or right. Pressed while a pointer is down.
+// An on-screen driving control: gas, brake, left or right. Pressed while any pointer that went
+// down on it is still down; each finger counts on its own.
 class DriveButton : public Component {
  public:
   DriveKind kind = DriveKind::Gas;
-  bool Pressed() const { return pressed_; }
+  bool Pressed() const { return !pointers_.empty(); }
   void OnPointerDown(const PointerEvent& event) override;
   void OnPointerUp(const PointerEvent& event) override;
   void OnDisable() override;
   bool WantsUpdate() const override { return false; }
 
  private:
-  bool pressed_ = false;
+  std::vector<int> pointers_;
 };
 
 // The gear control. A press selects `gear`, or steps Forward, Neutral, Reverse in turn when

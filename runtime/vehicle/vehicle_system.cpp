@@ -384,24 +384,25 @@ void DrivePath::OnEnable() {
 
 // ---------------------------------------------------------------- controls
 
-void DriveButton::OnPointerDown(const PointerEvent&) {
+void DriveButton::OnPointerDown(const PointerEvent& event) {
   auto& sys = VehicleSystem::Of(engine());
-  if (!pressed_) {
-    pressed_ = true;
-    sys.PressControl(kind, true);
-  }
+  if (pointers_.empty()) sys.PressControl(kind, true);
+  if (std::find(pointers_.begin(), pointers_.end(), event.pointerId) == pointers_.end())
+    pointers_.push_back(event.pointerId);
   sys.NotifyControlPressed();
 }
 
-void DriveButton::OnPointerUp(const PointerEvent&) {
-  if (!pressed_) return;
-  pressed_ = false;
-  VehicleSystem::Of(engine()).PressControl(kind, false);
+void DriveButton::OnPointerUp(const PointerEvent& event) {
+  auto it = std::find(pointers_.begin(), pointers_.end(), event.pointerId);
+  if (it == pointers_.end()) return;
+  pointers_.erase(it);
+  // A second finger on the same control keeps it held.
+  if (pointers_.empty()) VehicleSystem::Of(engine()).PressControl(kind, false);
 }
 
 void DriveButton::OnDisable() {
-  if (!pressed_) return;
-  pressed_ = false;
+  if (pointers_.empty()) return;
+  pointers_.clear();
   if (auto* sys = engine().FindSystem<VehicleSystem>()) sys->PressControl(kind, false);
 }
 

@@ -1,0 +1,450 @@
+// The level scene's interface in the menu's look: the HUD, the on-screen driving controls, the
+// start sequence's pages, the pre-fail popup, the result and pause pages, the celebration.
+#include "scenes/level_pages.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/vehicle.h"
+#include "scenes/ui_builder.h"
+#include "uimotion/cross_fade.h"
+#include "uimotion/drive_control_look.h"
+#include "uimotion/loop_move_tween.h"
+#include "uimotion/move_ui.h"
+#include "uimotion/ping_pong.h"
+#include "uimotion/scale_ui.h"
+
+namespace tethered::scenes {
+
+namespace {
+
+using namespace palette;
+
+constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0};
+constexpr Vec2 kTop{0.5f, 1}, kCentre{0.5f, 0.5f};
+
+// Where the driving controls sit, so the first-time help can point at the same places.
+struct ControlPlace {
+  const char* name;
+  Vec2 pos;
+  Vec2 size;
+  Vec2 anchor;
+};
+constexpr ControlPlace kSteerLeft{"SteerLeft", {185, 200}, {250, 250}, kBottomLeft};
+constexpr ControlPlace kSteerRight{"SteerRight", {470, 200}, {250, 250}, kBottomLeft};
+constexpr ControlPlace kGas{"GasPedal", {-175, 235}, {230, 340}, kBottomRight};
+constexpr ControlPlace kBrake{"BrakePedal", {-445, 195}, {230, 260}, kBottomRight};
+constexpr ControlPlace kGear{"GearSelector", {-445, 450}, {230, 180}, kBottomRight};
+
+constexpr Color kControlFace{0.07f, 0.1f, 0.18f, 0.45f};
+constexpr Color kDim{0, 0, 0, 0.6f};
+
+Text& Label(Engine& e, GameObject& parent, std::string name, std::string text, Vec2 pos, Vec2 size,
+            float fontSize, Color c = kWhite, Vec2 anchor = kCentre) {
+  Text& t = AddText(e, parent, std::move(name), std::move(text), pos, size, fontSize, c, anchor);
+  t.outline = {0, 0, 0, 0.5f};
+  return t;
+}
+
+Image& Picture(Engine& e, GameObject& parent, std::string name, std::string picture, Vec2 pos,
+               Vec2 size, Color c = kWhite, Vec2 anchor = kCentre) {
+  GameObject& o = Element(e, parent, std::move(name), pos, size, anchor);
+  Image& img = AddImage(o, c, std::move(picture));
+  img.raycastTarget = false;
+  img.preserveAspect = true;
+  return img;
+}
+
+// Decoration that must never take a finger meant for what lies behind it.
+Image& Panel(GameObject& o, Color c, float corner) {
+  Image& img = AddImage(o, c, {}, corner);
+  img.raycastTarget = false;
+  return img;
+}
+
+GameObject& Page(Engine& e, GameObject& canvas, const char* name) {
+  GameObject& page = e.CreateObject(name, &canvas);
+  page.SetActive(false);
+  return page;
+}
+
+// A popup page: a dimmer that keeps touches from the game behind, and a panel that grows in.
+GameObject& Popup(Engine& e, GameObject& page, Vec2 size) {
+  Overlay(e, page, "Dim", kDim);
+  GameObject& panel = Element(e, page, "Panel", {0, 0}, size);
+  AddImage(panel, kPanel, {}, 50);
+  auto& pop = page.AddComponent<ScaleUI>();
+  pop.buttons = {panel.ref()};
+  pop.delay = 0;
+  pop.time = 0.35f;
+  return panel;
+}
+
+GameObject& TextButton(Engine& e, GameObject& parent, const char* name, std::string caption,
+                       Vec2 pos, Vec2 size, Color color, const std::function<void()>& action,
+                       float fontSize = 56, Vec2 anchor = kCentre) {
+  return MakeButton(e, parent, name, std::move(caption), pos, size, color, action, anchor,
+                    fontSize);
+}
+
+// A button with a white icon on its left and the caption beside it.
+GameObject& IconButton(Engine& e, GameObject& parent, const char* name, const char* icon,
+                       std::string caption, Vec2 pos, Vec2 size, Color color,
+                       const std::function<void()>& action, float fontSize) {
+  GameObject& b = MakeButton(e, parent, name, {}, pos, size, color, action, kCentre, fontSize);
+  const float iconSize = size.y * 0.55f;
+  const float iconX = -size.x / 2 + 30 + iconSize / 2;
+  Picture(e, b, "Icon", icon, {iconX, 0}, {iconSize, iconSize});
+  const float textLeft = iconX + iconSize / 2 + 10;
+  const float textWidth = size.x / 2 - 20 - textLeft;
+  Text& t = AddText(e, b, "Caption", std::move(caption), {(textLeft + size.x / 2 - 20) / 2, 0},
+                    {textWidth, size.y}, fontSize);
+  t.bold = true;
+  t.outline = {0, 0, 0, 0.45f};
+  return b;
+}
+
+// A reward row: a name, a coin and the amount.
+Text& CoinRow(Engine& e, GameObject& parent, const char* rowName, const char* heading,
+              const char* labelName, float y) {
+  GameObject& row = Element(e, parent, rowName, {0, y}, {760, 100});
+  Text& h = Label(e, row, "Heading", heading, {-200, 0}, {340, 90}, 56, {0.7f, 0.8f, 1});
+  h.alignment = TextAlign::Right;
+  Picture(e, row, "Coin", "coin", {50, 0}, {84, 84});
+  Text& amount = Label(e, row, labelName, "0", {250, 0}, {280, 96}, 72, kGold);
+  amount.alignment = TextAlign::Left;
+  amount.bold = true;
+  return amount;
+}
+
+// ---------------------------------------------------------------- the HUD
+
+void BuildHud(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
+  GameObject& hud = e.CreateObject("HUD", &canvas);
+  Text& coins = CoinBadge(e, hud, {220, -80}, kTopLeft);
+  coins.gameObject().SetName("totalCoins");
+  p.totalCoins = &coins;
+
+  GameObject& clock = Element(e, hud, "Clock", {0, -80}, {320, 116}, kTop);
+  Panel(clock, kPanel, 50);
+  Text& time = Label(e, clock, "timeToReachText", "0:00", {0, 0}, {300, 110}, 80);
+  time.bold = true;
+  p.timeToReachText = &time;
+
+  Text& advice =
+      Label(e, hud, "aiSpeedTxtDescription", "", {0, -185}, {1300, 70}, 42, kWhite, kTop);
+  p.aiSpeedTxtDescription = &advice;
+
+  Text& warning = Label(e, hud, "outOfTimeTxt", "HURRY UP! TIME IS RUNNING OUT!", {0, -265},
+                        {1100, 80}, 52, kRed, kTop);
+  warning.bold = true;
+  warning.outline = {1, 1, 1, 0.7f};
+  auto& pulse = warning.gameObject().AddComponent<PingPong>();
+  pulse.X = pulse.Y = 1.08f;
+  pulse.time = 0.4f;
+  warning.gameObject().SetActive(false);
+  p.outOfTimeTxt = &warning;
+
+  GameObject& pause =
+      MakeButton(e, hud, "PauseClick", {}, {-110, -80}, {140, 124}, kGrey, a.PauseClick, kTopRight);
+  Picture(e, pause, "Icon", "pause", {0, 0}, {70, 70});
+  p.pauseButton = &pause;
+}
+
+// ---------------------------------------------------------------- the driving controls
+
+GameObject& Control(Engine& e, GameObject& parent, const ControlPlace& place) {
+  GameObject& c = Element(e, parent, place.name, place.pos, place.size, place.anchor);
+  AddImage(c, kControlFace, {}, 48);
+  c.AddComponent<HoldLook>();
+  return c;
+}
+
+GameObject& Pedal(Engine& e, GameObject& parent, const ControlPlace& place, DriveKind kind,
+                  const char* caption, Color tint) {
+  GameObject& c = Control(e, parent, place);
+  c.AddComponent<DriveButton>().kind = kind;
+  const float w = place.size.x;
+  const float h = place.size.y;
+  Picture(e, c, "Icon", "pedal", {0, 22}, {w * 0.6f, h - 110}, tint);
+  Text& t = Label(e, c, "Caption", caption, {0, -h / 2 + 38}, {w - 20, 60}, 40);
+  t.bold = true;
+  return c;
+}
+
+GameObject& Steer(Engine& e, GameObject& parent, const ControlPlace& place, DriveKind kind,
+                  const char* arrow) {
+  GameObject& c = Control(e, parent, place);
+  c.AddComponent<DriveButton>().kind = kind;
+  Picture(e, c, "Icon", arrow, {0, 0}, {place.size.x * 0.6f, place.size.y * 0.6f}, {1, 1, 1, 0.9f});
+  return c;
+}
+
+void BuildControls(Engine& e, GameObject& canvas, LevelPages& p) {
+  GameObject& controls = e.CreateObject("controls", &canvas);
+  p.controls = &controls;
+  Steer(e, controls, kSteerLeft, DriveKind::Left, "arrow_left");
+  Steer(e, controls, kSteerRight, DriveKind::Right, "arrow_right");
+  Pedal(e, controls, kBrake, DriveKind::Brake, "BRAKE", {1, 0.45f, 0.4f, 0.95f});
+  Pedal(e, controls, kGas, DriveKind::Gas, "GAS", {0.45f, 1, 0.5f, 0.95f});
+
+  // One press steps drive, neutral, reverse in turn; the big letter shows where it stands.
+  GameObject& gear = Control(e, controls, kGear);
+  gear.AddComponent<GearSelector>().cycle = true;
+  auto& display = gear.AddComponent<GearDisplay>();
+  Text& letter = Label(e, gear, "Gear", "D", {0, 24}, {200, 110}, 90, kGold);
+  letter.bold = true;
+  display.caption = letter.refAs<Text>();
+  static constexpr const char* kLamps[] = {"D", "N", "R"};
+  for (int i = 0; i < 3; ++i) {
+    GameObject& lamp =
+        Element(e, gear, std::string("Lamp") + kLamps[i], {-60.0f + 60.0f * i, -54}, {50, 50});
+    Image& img = Panel(lamp, {1, 1, 1, 0.3f}, 25);
+    display.lamps.push_back(img.refAs<Image>());
+    Text& t = AddText(e, lamp, "Letter", kLamps[i], {0, 0}, {50, 50}, 32, {0.07f, 0.1f, 0.18f, 1});
+    t.bold = true;
+  }
+}
+
+// ---------------------------------------------------------------- the start sequence
+
+void BuildInstructions(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
+  GameObject& one = Page(e, canvas, "instruction_1");
+  GameObject& panel = Popup(e, one, {1400, 800});
+  Label(e, panel, "Heading", "HOW TO PLAY", {0, 310}, {1000, 110}, 84, kGold).bold = true;
+  Label(e, panel, "Goal",
+        "Your vehicle is chained to the computer's vehicle.\n"
+        "Keep the same speed as the computer's vehicle\n"
+        "and reach the finish before the clock runs out.\n"
+        "Don't fall off the road and don't break the chain!",
+        {0, -10}, {1300, 320}, 46);
+  TextButton(e, panel, "HideInstruction_1", "LET'S GO!", {0, -290}, {500, 150}, kGreen,
+             a.HideInstruction_1, 64);
+  p.instruction_1 = &one;
+
+  GameObject& two = Page(e, canvas, "instruction_2");
+  GameObject& panel2 = Popup(e, two, {1300, 720});
+  Label(e, panel2, "Heading", "SAVE POINTS", {0, 270}, {1000, 110}, 84, kGold).bold = true;
+  Label(e, panel2, "Text",
+        "Drive through the save points on the way.\n"
+        "After a crash, or when the time runs out,\n"
+        "you can go on from the last one you reached.",
+        {0, 40}, {1200, 280}, 48);
+  TextButton(e, panel2, "HideInstruction_2", "GOT IT!", {0, -250}, {460, 150}, kGreen,
+             a.HideInstruction_2, 64);
+  p.instruction_2 = &two;
+}
+
+// Outlines where each control will appear, with what it does.
+void HelpMark(Engine& e, GameObject& help, const ControlPlace& place, const char* text,
+              float labelY = 0) {
+  GameObject& mark =
+      Element(e, help, std::string(place.name) + "Help", place.pos, place.size, place.anchor);
+  Panel(mark, {1, 1, 1, 0.18f}, 48);
+  Text& t = Label(e, mark, "Text", text, {0, labelY}, {place.size.x - 16, 70}, 44, kGold);
+  t.bold = true;
+}
+
+void BuildHelp(Engine& e, GameObject& canvas, LevelPages& p) {
+  GameObject& help = Page(e, canvas, "help");
+  GameObject& banner = Element(e, help, "Banner", {0, 200}, {1300, 300});
+  Panel(banner, kPanel, 50);
+  Label(e, banner, "Heading", "HOW TO DRIVE", {0, 90}, {1000, 100}, 70, kGold).bold = true;
+  Label(e, banner, "Text",
+        "Hold GAS to drive and BRAKE to slow down.\n"
+        "Steer with the arrows; the gear button picks D, N or R.",
+        {0, -40}, {1240, 160}, 44);
+  HelpMark(e, help, kSteerLeft, "LEFT");
+  HelpMark(e, help, kSteerRight, "RIGHT");
+  HelpMark(e, help, kBrake, "BRAKE");
+  HelpMark(e, help, kGas, "GAS", 120);  // clear of the hand
+  HelpMark(e, help, kGear, "GEAR");
+  p.help = &help;
+
+  // The hand presses the gas pedal: its fingertip rests on the pedal's middle and it bobs.
+  GameObject& hint = Element(e, canvas, "handHelp", kGas.pos, kGas.size, kGas.anchor);
+  hint.SetActive(false);
+  GameObject& hand = Element(e, hint, "Hand", {24, -90}, {220, 220});
+  Image& img = AddImage(hand, {1, 0.9f, 0.75f, 1}, "hand");
+  img.raycastTarget = false;
+  hand.AddComponent<LoopMoveTween>().y = -60;
+  Text& t = Label(e, hint, "Text", "HOLD\nTO DRIVE", {0, 228}, {220, 110}, 40, kWhite);
+  t.bold = true;
+  p.handHelp = &hint;
+}
+
+// ---------------------------------------------------------------- popups and pages
+
+void BuildPreLevelFail(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
+  GameObject& page = Page(e, canvas, "preLevelFailPage");
+  GameObject& panel = Popup(e, page, {1200, 720});
+  Text& crashed = Label(e, panel, "youCrashed", "YOU CRASHED!", {0, 230}, {1000, 130}, 96, kRed);
+  crashed.bold = true;
+  Text& up = Label(e, panel, "timeUp", "TIME'S UP!", {0, 230}, {1000, 130}, 96, kOrange);
+  up.bold = true;
+  up.gameObject().SetActive(false);
+  Label(e, panel, "Offer", "Watch a short video and go on\nfrom your last save point.", {0, 70},
+        {1000, 150}, 50);
+  GameObject& holder = Element(e, panel, "continueBtn", {0, -170}, {820, 170});
+  IconButton(e, holder, "WatchVideoAndContinue", "video", "WATCH VIDEO & CONTINUE", {0, 0},
+             {820, 170}, kGreen, a.WatchVideoAndContinue, 50);
+  TextButton(e, panel, "ClosePreLevelPopUp", "X", {-40, -40}, {120, 120}, kRed,
+             a.ClosePreLevelPopUp, 64, kTopRight);
+  p.preLevelFailPage = &page;
+  p.youCrashed = &crashed.gameObject();
+  p.timeUp = &up.gameObject();
+  p.continueBtn = &holder;
+}
+
+void BuildLevelComplete(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
+  GameObject& page = Page(e, canvas, "levelCompletePage");
+  GameObject& panel = Popup(e, page, {1300, 860});
+  Text& total = CoinBadge(e, page, {220, -80}, kTopLeft);
+  total.gameObject().SetName("totalCoinsText");
+  p.completeTotalCoinsText = &total;
+
+  Label(e, panel, "Heading", "LEVEL COMPLETE!", {0, 330}, {1200, 120}, 96, kGold).bold = true;
+  GameObject& stars = Element(e, panel, "Stars", {0, 200}, {600, 140});
+  auto& pop = stars.AddComponent<ScaleUI>();
+  pop.delay = 1;
+  pop.time = 0.4f;
+  for (int i = 0; i < 3; ++i) {
+    const float size = i == 1 ? 140.0f : 110.0f;
+    Image& star = Picture(e, stars, "Star", "star", {-170.0f + 170.0f * i, i == 1 ? 10.0f : -8.0f},
+                          {size, size}, kGold);
+    pop.buttons.push_back(star.gameObject().ref());
+  }
+  p.levelRewardTxt = &CoinRow(e, panel, "RewardRow", "REWARD", "levelRewardTxt", 60);
+  p.totalScoreTxt = &CoinRow(e, panel, "TotalRow", "TOTAL", "totalScoreTxt", -50);
+
+  GameObject& popup = Element(e, panel, "DoubleMyCoinsPopUP", {-250, -270}, {560, 170});
+  IconButton(e, popup, "doubleCoins", "video", "x3 COINS", {0, 0}, {560, 170}, kOrange,
+             a.doubleCoins, 60);
+  p.doubleCoinsPopup = &popup;
+  TextButton(e, panel, "NextBtnClick", "NEXT", {310, -270}, {420, 170}, kGreen, a.NextBtnClick, 72);
+  p.levelCompletePage = &page;
+}
+
+void BuildLevelFail(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
+  GameObject& page = Page(e, canvas, "levelFailPage");
+  GameObject& panel = Popup(e, page, {1100, 720});
+  Label(e, panel, "Heading", "LEVEL FAILED", {0, 250}, {1000, 120}, 96, kRed).bold = true;
+  Label(e, panel, "Text", "Don't give up, try again!", {0, 130}, {1000, 80}, 52);
+  p.failTotalCoinsText = &CoinRow(e, panel, "TotalRow", "TOTAL", "totalCoinsText", 10);
+  TextButton(e, panel, "RetryClick", "RETRY", {0, -220}, {500, 170}, kGreen, a.RetryClick, 72);
+  p.levelFailPage = &page;
+}
+
+void BuildPause(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
+  GameObject& page = Page(e, canvas, "pausePage");
+  GameObject& panel = Popup(e, page, {900, 800});
+  Label(e, panel, "Heading", "PAUSED", {0, 300}, {800, 120}, 96, kGold).bold = true;
+  IconButton(e, panel, "ResumeClick", "play", "RESUME", {0, 130}, {600, 160}, kGreen, a.ResumeClick,
+             64);
+  IconButton(e, panel, "PauseRetryClick", "arrow_left", "RETRY", {0, -60}, {600, 160}, kBlue,
+             a.PauseRetryClick, 64);
+  IconButton(e, panel, "HomeClick", "home", "HOME", {0, -250}, {600, 160}, kGrey, a.HomeClick, 64);
+  p.pausePage = &page;
+}
+
+// ---------------------------------------------------------------- celebration, loading, fader
+
+// The finish banner lies under the pages: it has its second alone before the result shows.
+GameObject& BuildFinishBanner(Engine& e, GameObject& canvas) {
+  GameObject& banner = e.CreateObject("FinishBanner", &canvas);
+  auto& grow = banner.AddComponent<ScaleUI>();
+  grow.delay = 0;
+  grow.time = 0.6f;
+  Text& finish = Label(e, banner, "Finish", "FINISH!", {0, 60}, {1400, 260}, 200, kGold);
+  finish.bold = true;
+  finish.outline = {0.5f, 0.2f, 0, 0.9f};
+  grow.buttons = {finish.gameObject().ref()};
+  banner.SetActive(false);
+  return banner;
+}
+
+// Confetti and bursts go over the result page, along its sides, and take no touches.
+void BuildCelebration(Engine& e, GameObject& canvas, LevelPages& p) {
+  GameObject& confetti = e.CreateObject("Confetti", &canvas);
+  auto& drop = confetti.AddComponent<MoveUI>();
+  drop.axis = MoveUI::MoveAxis::Y;
+  drop.fromY = 900;
+  drop.time = 1.2f;
+  drop.easetype = tween::Ease::easeOutQuad;
+  static constexpr Color kColours[] = {kGold, kRed, kBlue, kGreen, kOrange, {0.8f, 0.4f, 1, 1}};
+  for (int i = 0; i < 24; ++i) {
+    // Alternating sides, so both fill at the same pace.
+    const float side = i % 2 ? 1.0f : -1.0f;
+    const float x = side * (700.0f + static_cast<float>((i * 53) % 240));
+    const float y = -300.0f + static_cast<float>((i * 137) % 760);
+    const Vec2 size{i % 3 ? 26.0f : 40.0f, 40};
+    GameObject& piece = Element(e, confetti, "Piece", {x, y}, size);
+    GameObject& paper = Element(e, piece, "Paper", {0, 0}, size);
+    Panel(paper, kColours[i % 6], 6);
+    paper.AddComponent<LoopMoveTween>().y = -40.0f - static_cast<float>(i % 4) * 15;
+    drop.button.push_back(piece.ref());
+  }
+  confetti.SetActive(false);
+  p.celebration.push_back(&confetti);
+
+  GameObject& bursts = e.CreateObject("Fireworks", &canvas);
+  auto& pop = bursts.AddComponent<ScaleUI>();
+  pop.delay = 0;
+  pop.time = 0.5f;
+  constexpr Vec2 kBursts[] = {{-800, 300}, {800, 330}, {-810, -250}, {800, -280}};
+  static constexpr Color kBurstColours[] = {kGold, kOrange, kBlue, kGreen};
+  for (int i = 0; i < 4; ++i) {
+    GameObject& burst = Element(e, bursts, "Burst", kBursts[i], {200, 200});
+    Image& ring = Picture(e, burst, "Ring", "ring", {0, 0}, {200, 200}, kBurstColours[i]);
+    auto& pulse = ring.gameObject().AddComponent<PingPong>();
+    pulse.X = pulse.Y = 1.25f;
+    pulse.time = 0.5f + 0.1f * static_cast<float>(i);
+    Picture(e, burst, "Star", "star", {0, 0}, {96, 96}, kWhite);
+    pop.buttons.push_back(burst.ref());
+  }
+  bursts.SetActive(false);
+  p.celebration.push_back(&bursts);
+}
+
+void BuildLoading(Engine& e, GameObject& canvas, LevelPages& p) {
+  GameObject& loading = Overlay(e, canvas, "loading", {0.05f, 0.07f, 0.12f, 1});
+  Text& text = Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 70);
+  auto& blink = text.gameObject().AddComponent<CrossFade>();
+  blink.loop = true;
+  blink.delayTime = 0;
+  loading.SetActive(false);
+  p.loading = &loading;
+}
+
+}  // namespace
+
+LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
+  LevelPages p;
+  GameObject& canvas = MakeCanvas(e, "Canvas");
+  p.canvas = &canvas;
+  // Later siblings draw on top and take touches first.
+  BuildHud(e, canvas, actions, p);
+  BuildControls(e, canvas, p);
+  Text& count = Label(e, canvas, "countDownTxt", "3", {0, 60}, {640, 300}, 200, kGold, kCentre);
+  count.bold = true;
+  count.outline = {0.3f, 0.15f, 0, 0.9f};
+  count.gameObject().SetActive(false);
+  p.countDownTxt = &count;
+  BuildHelp(e, canvas, p);
+  GameObject& banner = BuildFinishBanner(e, canvas);
+  BuildInstructions(e, canvas, actions, p);
+  BuildPause(e, canvas, actions, p);
+  BuildPreLevelFail(e, canvas, actions, p);
+  BuildLevelComplete(e, canvas, actions, p);
+  BuildLevelFail(e, canvas, actions, p);
+  BuildCelebration(e, canvas, p);
+  p.celebration.push_back(&banner);
+  BuildLoading(e, canvas, p);
+  GameObject& fader = Overlay(e, canvas, "screenFader", {0, 0, 0, 1});
+  p.screenFader = fader.GetComponent<Image>();
+  p.screenFader->raycastTarget = false;
+  p.screenFader->SetCanvasAlpha(0);
+  return p;
+}
+
+}  // namespace tethered::scenes

@@ -1,0 +1,331 @@
+// The level scene's interface built in a scene of its own: initial states, every button through
+// a real touch, several fingers on the driving controls, sizes and text that fits.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "runtime/render/font.h"
+#include "scenes/level_pages.h"
+#include "tests/fixture/game_harness.h"
+#include "uimotion/drive_control_look.h"
+
+namespace tethered {
+namespace {
+
+constexpr int kPagesScene = 90;
+
+class LevelPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine& e = h.engine();
+    e.ui().SetScreenSize({1280, 720});
+    e.RegisterScene(kPagesScene, "LevelPagesTest", [this](Engine& en) {
+      scenes::LevelPageActions a;
+      auto count = [this](const char* name) { return [this, name] { ++calls[name]; }; };
+      a.HideInstruction_1 = count("HideInstruction_1");
+      a.HideInstruction_2 = count("HideInstruction_2");
+      a.PauseClick = count("PauseClick");
+      a.ResumeClick = count("ResumeClick");
+      a.HomeClick = count("HomeClick");
+      a.PauseRetryClick = count("PauseRetryClick");
+      a.RetryClick = count("RetryClick");
+      a.NextBtnClick = count("NextBtnClick");
+      a.doubleCoins = count("doubleCoins");
+      a.WatchVideoAndContinue = count("WatchVideoAndContinue");
+      a.ClosePreLevelPopUp = count("ClosePreLevelPopUp");
+      p = scenes::BuildLevelPages(en, a);
+    });
+    e.LoadSceneNow(kPagesScene);
+    h.Frames(1);
+  }
+
+  UISystem& ui() { return h.engine().ui(); }
+  VehicleSystem& vehicles() { return VehicleSystem::Of(h.engine()); }
+  GameObject& Named(const std::string& name) {
+    GameObject* o = h.FindAny(name);
+    EXPECT_NE(o, nullptr) << name;
+    return *o;
+  }
+  Vec2 Centre(const std::string& name) {
+    Rect r = ui().ScreenRect(Named(name));
+    return {r.x + r.w / 2, r.y + r.h / 2};
+  }
+  void Down(int finger, const std::string& name) {
+    ui().InjectTouch(finger, Centre(name), TouchPhase::Began);
+    h.Frames(1);
+  }
+  void Up(int finger, const std::string& name) {
+    ui().InjectTouch(finger, Centre(name), TouchPhase::Ended);
+    h.Frames(1);
+  }
+  // Every element of the canvas, shown or not.
+  template <class T>
+  std::vector<T*> All() {
+    std::vector<T*> out;
+    std::vector<GameObject*> stack{p.canvas};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      for (T* c : o->GetComponents<T>()) out.push_back(c);
+      for (GameObject* c : o->Children()) stack.push_back(c);
+    }
+    return out;
+  }
+
+  testing::GameHarness h;
+  scenes::LevelPages p;
+  std::map<std::string, int> calls;
+};
+
+TEST_F(LevelPagesTest, StartsWithTheHudShownAndEveryPageHidden) {
+  struct Case {
+    const char* name;
+    GameObject* field;
+    bool active;
+  };
+  const Case cases[] = {
+      {"instruction_1", p.instruction_1, false},
+      {"instruction_2", p.instruction_2, false},
+      {"help", p.help, false},
+      {"handHelp", p.handHelp, false},
+      {"countDownTxt", &p.countDownTxt->gameObject(), false},
+      {"levelCompletePage", p.levelCompletePage, false},
+      {"levelFailPage", p.levelFailPage, false},
+      {"pausePage", p.pausePage, false},
+      {"preLevelFailPage", p.preLevelFailPage, false},
+      {"loading", p.loading, false},
+      {"outOfTimeTxt", &p.outOfTimeTxt->gameObject(), false},
+      {"controls", p.controls, true},
+      {"timeToReachText", &p.timeToReachText->gameObject(), true},
+      {"totalCoins", &p.totalCoins->gameObject(), true},
+      {"aiSpeedTxtDescription", &p.aiSpeedTxtDescription->gameObject(), true},
+      {"PauseClick", p.pauseButton, true},
+      {"screenFader", &p.screenFader->gameObject(), true},
+      // Inside their hidden pages, ready for when the page shows.
+      {"youCrashed", p.youCrashed, true},
+      {"timeUp", p.timeUp, false},
+      {"continueBtn", p.continueBtn, true},
+      {"DoubleMyCoinsPopUP", p.doubleCoinsPopup, true},
+      {"levelRewardTxt", &p.levelRewardTxt->gameObject(), true},
+      {"totalScoreTxt", &p.totalScoreTxt->gameObject(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.field, nullptr);
+    EXPECT_EQ(c.field->Name(), c.name);
+    EXPECT_EQ(&Named(c.name), c.field);  // the only object of that name
+    EXPECT_EQ(c.field->ActiveSelf(), c.active);
+  }
+  EXPECT_EQ(p.failTotalCoinsText->gameObject().Name(), "totalCoinsText");
+  EXPECT_TRUE(p.failTotalCoinsText->gameObject().ActiveSelf());
+  EXPECT_TRUE(p.completeTotalCoinsText->gameObject().ActiveSelf());
+  EXPECT_NE(p.doubleCoinsPopup->FindChild("doubleCoins"), nullptr);
+  EXPECT_NE(p.continueBtn->FindChild("WatchVideoAndContinue"), nullptr);
+  // The fader is see-through and lets touches by.
+  EXPECT_EQ(p.screenFader->CanvasAlpha(), 0);
+  EXPECT_FALSE(p.screenFader->raycastTarget);
+  ASSERT_GE(p.celebration.size(), 3u);
+  for (GameObject* o : p.celebration) EXPECT_FALSE(o->ActiveSelf()) << o->Name();
+}
+
+TEST_F(LevelPagesTest, EveryButtonRunsItsOwnActionOnceWhenTouched) {
+  struct Case {
+    const char* button;
+    GameObject* page;  // shown first; null for the HUD
+  };
+  const Case cases[] = {
+      {"HideInstruction_1", p.instruction_1},
+      {"HideInstruction_2", p.instruction_2},
+      {"PauseClick", nullptr},
+      {"ResumeClick", p.pausePage},
+      {"HomeClick", p.pausePage},
+      {"PauseRetryClick", p.pausePage},
+      {"RetryClick", p.levelFailPage},
+      {"NextBtnClick", p.levelCompletePage},
+      {"doubleCoins", p.levelCompletePage},
+      {"WatchVideoAndContinue", p.preLevelFailPage},
+      {"ClosePreLevelPopUp", p.preLevelFailPage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    calls.clear();
+    if (c.page) c.page->SetActive(true);
+    // The celebration is up whenever the result page is; it must not get in the way.
+    for (GameObject* o : p.celebration) o->SetActive(c.page == p.levelCompletePage);
+    h.Run(0.6);  // the panel has grown in
+    ASSERT_TRUE(Named(c.button).ActiveInHierarchy());
+    ASSERT_NE(Named(c.button).GetComponent<Button>(), nullptr);
+    Down(0, c.button);
+    Up(0, c.button);
+    EXPECT_EQ(calls, (std::map<std::string, int>{{c.button, 1}}));
+    if (c.page) c.page->SetActive(false);
+  }
+}
+
+TEST_F(LevelPagesTest, PagesKeepTouchesFromTheControlsBehindThem) {
+  p.pausePage->SetActive(true);
+  h.Run(0.6);
+  Down(0, "GasPedal");
+  EXPECT_EQ(vehicles().Gas(), 0);
+  Up(0, "GasPedal");
+  Down(1, "PauseClick");  // the pause button is under the page's dimmer too
+  Up(1, "PauseClick");
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(LevelPagesTest, SeveralFingersDriveAtOnce) {
+  auto held = [&](const char* name) { return Named(name).GetComponent<HoldLook>()->Held(); };
+  Down(1, "GasPedal");
+  Down(2, "SteerLeft");
+  EXPECT_EQ(vehicles().Gas(), 1);
+  EXPECT_LT(vehicles().Steer(), 0);
+  EXPECT_TRUE(held("GasPedal"));
+  EXPECT_TRUE(held("SteerLeft"));
+
+  Up(2, "SteerLeft");  // the steering finger lifts: gas stays
+  EXPECT_EQ(vehicles().Gas(), 1);
+  EXPECT_EQ(vehicles().Steer(), 0);
+  EXPECT_FALSE(held("SteerLeft"));
+  EXPECT_TRUE(held("GasPedal"));
+
+  Down(3, "SteerRight");
+  Down(4, "BrakePedal");
+  EXPECT_GT(vehicles().Steer(), 0);
+  EXPECT_EQ(vehicles().Brake(), 1);
+  Up(1, "GasPedal");  // the gas finger lifts: steering and brake stay
+  EXPECT_EQ(vehicles().Gas(), 0);
+  EXPECT_GT(vehicles().Steer(), 0);
+  EXPECT_EQ(vehicles().Brake(), 1);
+  Up(3, "SteerRight");
+  Up(4, "BrakePedal");
+  EXPECT_EQ(vehicles().Steer(), 0);
+  EXPECT_EQ(vehicles().Brake(), 0);
+}
+
+TEST_F(LevelPagesTest, TwoFingersOnOneControlHoldItUntilBothLift) {
+  Down(1, "GasPedal");
+  Down(2, "GasPedal");
+  Up(1, "GasPedal");
+  EXPECT_EQ(vehicles().Gas(), 1);
+  EXPECT_TRUE(Named("GasPedal").GetComponent<HoldLook>()->Held());
+  Up(2, "GasPedal");
+  EXPECT_EQ(vehicles().Gas(), 0);
+  EXPECT_FALSE(Named("GasPedal").GetComponent<HoldLook>()->Held());
+}
+
+TEST_F(LevelPagesTest, HidingTheControlsLetsGoOfThem) {
+  Down(1, "GasPedal");
+  Down(2, "SteerRight");
+  p.controls->SetActive(false);
+  EXPECT_EQ(vehicles().Gas(), 0);
+  EXPECT_EQ(vehicles().Steer(), 0);
+  p.controls->SetActive(true);
+  h.Frames(1);
+  EXPECT_FALSE(Named("GasPedal").GetComponent<HoldLook>()->Held());
+  EXPECT_EQ(Named("GasPedal").transform().LocalScale().x, 1);
+  // The fingers that were down lift later without upsetting anything.
+  Up(1, "GasPedal");
+  Up(2, "SteerRight");
+  Down(3, "GasPedal");
+  EXPECT_EQ(vehicles().Gas(), 1);
+}
+
+TEST_F(LevelPagesTest, GearSelectorStepsThroughTheGearsAndShowsTheCurrentOne) {
+  Text* letter = Named("GearSelector").FindChild("Gear")->GetComponent<Text>();
+  ASSERT_NE(letter, nullptr);
+  EXPECT_EQ(letter->text, "D");
+  const std::pair<Gear, const char*> steps[] = {
+      {Gear::Neutral, "N"}, {Gear::Reverse, "R"}, {Gear::Forward, "D"}};
+  for (const auto& [gear, shown] : steps) {
+    Down(0, "GearSelector");
+    Up(0, "GearSelector");
+    EXPECT_EQ(vehicles().CurrentGear(), gear);
+    EXPECT_EQ(letter->text, shown);
+  }
+  vehicles().SelectGear(Gear::Reverse);  // changed elsewhere: the read-out follows
+  h.Frames(1);
+  EXPECT_EQ(letter->text, "R");
+}
+
+// On a wide and on a squarer screen: every button and control is on the screen, at least 48
+// reference pixels each way, and the controls are thumb-sized.
+TEST_F(LevelPagesTest, ButtonsAreLargeEnoughAndOnTheScreen) {
+  for (Vec2 screen : {Vec2{1280, 720}, Vec2{800, 600}, Vec2{2400, 1080}}) {
+    ui().SetScreenSize(screen);
+    const float s = ui().Scale();
+    std::vector<GameObject*> targets;
+    for (Button* b : All<Button>()) targets.push_back(&b->gameObject());
+    for (DriveButton* b : All<DriveButton>()) targets.push_back(&b->gameObject());
+    for (GearSelector* b : All<GearSelector>()) targets.push_back(&b->gameObject());
+    ASSERT_EQ(targets.size(), 16u);  // 11 page buttons, 4 driving controls, the gear
+    for (GameObject* o : targets) {
+      SCOPED_TRACE(o->Name() + " at " + std::to_string(int(screen.x)) + "x" +
+                   std::to_string(int(screen.y)));
+      Rect r = ui().ScreenRect(*o);
+      EXPECT_GE(r.w / s, 48);
+      EXPECT_GE(r.h / s, 48);
+      EXPECT_GE(r.x, 0);
+      EXPECT_GE(r.y, 0);
+      EXPECT_LE(r.x + r.w, screen.x + 0.5f);
+      EXPECT_LE(r.y + r.h, screen.y + 0.5f);
+      if (!o->GetComponent<Button>()) {
+        EXPECT_GE(r.w / s, 200);
+        EXPECT_GE(r.h / s, 170);
+      }
+    }
+  }
+}
+
+// Each label laid out with the game's fonts stays inside its box, with the longest values the
+// game writes into it.
+TEST_F(LevelPagesTest, EveryTextFitsItsBox) {
+  render::Font regular, bold;
+  std::string err;
+  ASSERT_TRUE(regular.Load(AssetPath("fonts/DejaVuSans.ttf").string(), &err)) << err;
+  ASSERT_TRUE(bold.Load(AssetPath("fonts/DejaVuSans-Bold.ttf").string(), &err)) << err;
+  p.timeToReachText->text = std::string("10:00");
+  p.aiSpeedTxtDescription->text = "Ai Speed is 120 Maintain The Same Speed.";
+  for (Text* t : {p.totalCoins, p.levelRewardTxt, p.totalScoreTxt, p.completeTotalCoinsText,
+                  p.failTotalCoinsText})
+    t->text = std::to_string(999999);
+  p.countDownTxt->text = std::string("GO.!");
+  for (Vec2 screen : {Vec2{1280, 720}, Vec2{800, 600}}) {
+    ui().SetScreenSize(screen);
+    const float s = ui().Scale();
+    int checked = 0;
+    for (Text* t : All<Text>()) {
+      SCOPED_TRACE(t->gameObject().Name() + " \"" + t->text + "\"");
+      Rect r = ui().ScreenRect(t->gameObject());
+      render::Font& font = t->bold ? bold : regular;
+      const float px = t->fontSize * s;
+      // Glyph boxes carry the distance padding around the ink.
+      const float slack = render::Font::kPadding * px / render::Font::kBakeSize + 1;
+      auto glyphs = render::LayoutText(font, t->text, px, r, t->alignment);
+      for (const auto& g : glyphs) {
+        EXPECT_GE(g.x0, r.x - slack);
+        EXPECT_LE(g.x1, r.x + r.w + slack);
+        EXPECT_GE(g.y0, r.y - slack);
+        EXPECT_LE(g.y1, r.y + r.h + slack);
+      }
+      checked += glyphs.empty() ? 0 : 1;
+    }
+    EXPECT_GT(checked, 40);
+    // At its biggest the count-down still fits the screen.
+    p.countDownTxt->transform().SetLocalScale({3, 3, 1});
+    Rect r = ui().ScreenRect(p.countDownTxt->gameObject());
+    auto glyphs =
+        render::LayoutText(bold, "GO.!", p.countDownTxt->fontSize * s * 3, r, TextAlign::Center);
+    ASSERT_FALSE(glyphs.empty());
+    EXPECT_GE(glyphs.front().x0, 0);
+    EXPECT_LE(glyphs.back().x1, screen.x);
+    p.countDownTxt->transform().SetLocalScale({1, 1, 1});
+  }
+}
+
+}  // namespace
+}  // namespace tethered

@@ -1,0 +1,206 @@
+// Shows each page of the level scene's interface in turn over a small stretch of course, one
+// second apiece, and saves a picture of each. Usage:
+//   tethered_pages_preview [--size WxH] [--out DIR]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/render_settings.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "runtime/window/window.h"
+#include "scenes/level_pages.h"
+
+namespace tethered {
+namespace {
+
+struct Stage {
+  std::string name;
+  std::function<void(scenes::LevelPages&, Engine&)> show;
+  double seconds = 1;  // how long it shows; the picture is taken just before its end
+};
+
+// A straight stretch of raised road with the two chained vehicles on it, seen from behind.
+void BuildBackdrop(Engine& e) {
+  e.renderSettings().skyMaterial = "sunny";
+  GameObject& sun = e.CreateObject("Sun");
+  sun.transform().SetEulerAngles({50, -30, 0});
+  sun.AddComponent<Light>().intensity = 1.1f;
+  RoadPieceShape road;
+  road.length = 300;
+  road.width = 12;
+  road.thickness = 1.2f;
+  Material asphalt;
+  asphalt.texture = "road";
+  GameObject& deck = e.CreateObject("Road");
+  deck.transform().SetPosition({0, 8, -20});
+  deck.AddComponent<MeshRenderer>(Mesh::RoadPiece(road), asphalt);
+  Material grass;
+  grass.color = {0.5f, 0.66f, 0.32f, 1};
+  grass.texture = "grass";
+  GameObject& ground = e.CreateObject("Ground");
+  ground.transform().SetPosition({0, 0, 100});
+  ground.AddComponent<MeshRenderer>(Mesh::Plane({600, 400}, {30, 20}), grass);
+  GameObject& cars = e.CreateObject("Cars");
+  cars.transform().SetPosition({0, 8, 0});
+  BuildVehicleModel(cars, CatalogueLook(0), "Player")
+      .root->transform()
+      .SetLocalPosition({-2.4f, 0, 0});
+  BuildVehicleModel(cars, CatalogueLook(12), "Ai").root->transform().SetLocalPosition({2.4f, 0, 4});
+  GameObject& cam = e.CreateObject("Main Camera");
+  cam.SetTag("MainCamera");
+  cam.transform().SetPosition({-2.4f, 12, -9});
+  cam.transform().SetEulerAngles({14, 0, 0});
+  cam.AddComponent<Camera>().fieldOfView = 55;
+}
+
+// Shows the stages one after another.
+class Stager : public Component {
+ public:
+  std::vector<Stage> stages;
+  scenes::LevelPages pages;
+  void Update() override {
+    const double now = engine().time().unscaledTime;
+    int i = 0;
+    for (double end = 0; i < static_cast<int>(stages.size()); ++i)
+      if (now < (end += stages[i].seconds)) break;
+    if (i == shown_ || i >= static_cast<int>(stages.size())) return;
+    shown_ = i;
+    Reset();
+    stages[i].show(pages, engine());
+  }
+
+ private:
+  void Reset() {
+    auto& ui = engine().ui();
+    for (int f : {1, 2}) ui.InjectTouch(f, {0, 0}, TouchPhase::Ended);
+    for (GameObject* o : {pages.instruction_1, pages.instruction_2, pages.help, pages.handHelp,
+                          &pages.countDownTxt->gameObject(), pages.levelCompletePage,
+                          pages.levelFailPage, pages.pausePage, pages.preLevelFailPage,
+                          pages.loading, &pages.outOfTimeTxt->gameObject()})
+      o->SetActive(false);
+    for (GameObject* o : pages.celebration) o->SetActive(false);
+    pages.controls->SetActive(false);
+  }
+  int shown_ = -1;
+};
+
+void Centre(Engine& e, GameObject& o, int finger) {
+  Rect r = e.ui().ScreenRect(o);
+  e.ui().InjectTouch(finger, {r.x + r.w / 2, r.y + r.h / 2}, TouchPhase::Began);
+}
+
+std::vector<Stage> Stages() {
+  using P = scenes::LevelPages;
+  return {
+      {"instruction_1", [](P& p, Engine&) { p.instruction_1->SetActive(true); }},
+      {"instruction_2", [](P& p, Engine&) { p.instruction_2->SetActive(true); }},
+      {"help",
+       [](P& p, Engine&) {
+         p.help->SetActive(true);
+         p.handHelp->SetActive(true);
+       }},
+      {"countdown",
+       [](P& p, Engine&) {
+         p.countDownTxt->gameObject().SetActive(true);
+         p.countDownTxt->text = std::to_string(3);
+         p.countDownTxt->transform().SetLocalScale({3, 3, 1});
+       }},
+      {"hud_controls",
+       [](P& p, Engine& e) {
+         p.controls->SetActive(true);
+         p.timeToReachText->text = "1:14";
+         p.aiSpeedTxtDescription->text = "Ai Speed is 40 Maintain The Same Speed.";
+         p.totalCoins->text = "1250";
+         // Gas and left held by two fingers: the pressed look.
+         Centre(e, *p.controls->FindChild("GasPedal"), 1);
+         Centre(e, *p.controls->FindChild("SteerLeft"), 2);
+       }},
+      {"hud_warning",
+       [](P& p, Engine&) {
+         p.controls->SetActive(true);
+         p.timeToReachText->text = "0:09";
+         p.timeToReachText->color = {1, 0.2f, 0.2f, 1};
+         p.outOfTimeTxt->gameObject().SetActive(true);
+       }},
+      {"prefail_crashed",
+       [](P& p, Engine&) {
+         p.preLevelFailPage->SetActive(true);
+         p.youCrashed->SetActive(true);
+         p.timeUp->SetActive(false);
+       }},
+      {"prefail_timeup",
+       [](P& p, Engine&) {
+         p.preLevelFailPage->SetActive(true);
+         p.youCrashed->SetActive(false);
+         p.timeUp->SetActive(true);
+       }},
+      {"level_complete",
+       [](P& p, Engine&) {
+         p.levelRewardTxt->text = "150";
+         p.totalScoreTxt->text = p.completeTotalCoinsText->text = "1250";
+         p.levelCompletePage->SetActive(true);
+         for (GameObject* o : p.celebration) o->SetActive(true);
+       },
+       3},
+      {"level_fail",
+       [](P& p, Engine&) {
+         p.failTotalCoinsText->text = "1250";
+         p.levelFailPage->SetActive(true);
+       }},
+      {"pause", [](P& p, Engine&) { p.pausePage->SetActive(true); }},
+      {"loading", [](P& p, Engine&) { p.loading->SetActive(true); }},
+  };
+}
+
+}  // namespace
+}  // namespace tethered
+
+int main(int argc, char** argv) {
+  using namespace tethered;
+  int w = 1280, h = 720;
+  std::filesystem::path out = ".";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2 && w > 0 &&
+        h > 0) {
+      ++i;
+    } else if (a == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: tethered_pages_preview [--size WxH] [--out DIR]\n");
+      return 2;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  Engine engine;
+  const auto stages = Stages();
+  engine.RegisterScene(0, "PagesPreview", [&](Engine& e) {
+    BuildBackdrop(e);
+    auto& stager = e.CreateObject("Stager").AddComponent<Stager>();
+    stager.stages = stages;
+    stager.pages = scenes::BuildLevelPages(e, {});
+  });
+  WindowOptions opt;
+  opt.width = w;
+  opt.height = h;
+  opt.vsync = false;
+  opt.fixedStep = 1.0 / 60;
+  double total = 0;
+  for (const auto& s : stages) total += s.seconds;
+  opt.seconds = total;
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  double start = 0;
+  for (const auto& s : stages) {
+    start += s.seconds;
+    opt.screenshots.push_back({(out / (s.name + "_" + size + ".png")).string(), start - 0.1});
+  }
+  opt.onStart = [](Engine& e) { e.LoadSceneNow(0); };
+  return RunWindowed(engine, opt);
+}
