@@ -425,9 +425,9 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
   // Later siblings draw on top and take touches first.
   BuildHud(e, canvas, actions, p);
   BuildControls(e, canvas, p);
-  Text& count = Label(e, canvas, "countDownTxt", "3", {0, 60}, {640, 300}, 200, kGold, kCentre);
+  Text& count = Label(e, canvas, "countDownTxt", "3", {0, 80}, {360, 160}, 110, kGold, kCentre);
   count.bold = true;
-  count.outline = {0.3f, 0.15f, 0, 0.9f};
+  count.outline = {0.25f, 0.12f, 0, 0.8f};
   count.gameObject().SetActive(false);
   p.countDownTxt = &count;
   BuildHelp(e, canvas, p);

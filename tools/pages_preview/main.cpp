@@ -13,6 +13,7 @@
 #include "platform/render_settings.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
+#include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
 #include "scenes/level_pages.h"
 
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  Engine engine;
+  RuntimeEngine engine;
   const auto stages = Stages();
   engine.RegisterScene(0, "PagesPreview", [&](Engine& e) {
     BuildBackdrop(e);
