@@ -109,7 +109,7 @@ BENCHMARK(BM_BuildVehicleModel)->Unit(benchmark::kMicrosecond);
 void BM_LayoutLabel(benchmark::State& state) {
   render::Font font;
   std::string err;
-  if (!font.Load(AssetPath("fonts/DejaVuSans.ttf").string(), &err)) {
+  if (!font.LoadAsset("fonts/DejaVuSans.ttf", &err)) {
     state.SkipWithError(err.c_str());
     return;
   }

@@ -280,7 +280,7 @@ void LocalAdvertService::FinishShow() {
 AdvertService& Adverts(Engine& engine) { return engine.EnsureSystem<LocalAdvertService>(); }
 
 std::string AdAppKeySetting(Log* log) {
-  return StringSetting("TETHERED_AD_APP_KEY", AssetPath("settings/ads.json"), "appKey", log);
+  return StringSetting("TETHERED_AD_APP_KEY", "settings/ads.json", "appKey", log);
 }
 
 }  // namespace tethered

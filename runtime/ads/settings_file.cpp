@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <system_error>
 
+#include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -15,7 +13,7 @@ namespace tethered {
 namespace {
 
 // Settings are a few lines; anything larger is not one of ours.
-constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024;
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
 void Warn(Log* log, const std::string& text) {
   if (!log && Engine::HasCurrent()) log = &Engine::Current().log();
@@ -27,25 +25,22 @@ void Warn(Log* log, const std::string& text) {
 
 }  // namespace
 
-std::string StringSetting(const char* envName, const std::filesystem::path& file,
-                          std::string_view field, Log* log) {
+std::string StringSetting(const char* envName, std::string_view asset, std::string_view field,
+                          Log* log) {
   if (const char* env = std::getenv(envName); env && *env) return env;
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
-  const std::string where = file.string();
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > kMaxSettingsBytes) {
-    Warn(log, "settings file " + where + " cannot be read or is too large; ignored");
+  const std::string where(asset);
+  Asset file = ReadAsset(asset);
+  if (file.missing) return {};
+  if (!file) {
+    Warn(log, "settings " + file.error + "; ignored");
     return {};
   }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    Warn(log, "settings file " + where + " cannot be read; ignored");
+  if (file.bytes.size() > kMaxSettingsBytes) {
+    Warn(log, "settings file " + where + " is too large; ignored");
     return {};
   }
-  auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  std::string_view text = file.Text();
+  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!json.is_object()) {
     Warn(log, "settings file " + where + " is not a JSON object; ignored");
     return {};

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -32,10 +34,14 @@ ClipRef AudioSystem::LoadClip(std::string_view file, Log* log) {
   for (auto& [name, clip] : cache_)
     if (name == file) return clip;
   std::string error;
-  auto path = AssetPath("sounds") / file;
-  auto data = audio::LoadWav(path.string(), &error);
+  const std::string asset = "sounds/" + std::string(file);
+  std::optional<audio::ClipData> data;
+  if (Asset bytes = ReadAsset(asset))
+    data = audio::ParseWav(bytes.bytes, std::filesystem::path(file).stem().string(), &error);
+  else
+    error = bytes.error;
   if (!data) {
-    if (log) log->Warning("sound " + path.string() + " not loaded: " + error);
+    if (log) log->Warning("sound " + asset + " not loaded: " + error);
     cache_.emplace_back(std::string(file), nullptr);
     return nullptr;
   }

@@ -61,7 +61,7 @@ std::string Printable(std::string_view url) {
   return out;
 }
 
-std::string SettingsFile() { return AssetPath("settings/links.json").string(); }
+constexpr std::string_view kSettingsFile = "settings/links.json";
 
 }  // namespace
 
@@ -115,11 +115,11 @@ std::string StoreDetailsUrl(std::string_view packageName) {
 }
 
 std::string PackageNameSetting(Log* log) {
-  return StringSetting("TETHERED_PACKAGE_NAME", SettingsFile(), "packageName", log);
+  return StringSetting("TETHERED_PACKAGE_NAME", kSettingsFile, "packageName", log);
 }
 
 std::string MakerStoreUrl(Log* log) {
-  return StringSetting("TETHERED_STORE_URL", SettingsFile(), "storePageUrl", log);
+  return StringSetting("TETHERED_STORE_URL", kSettingsFile, "storePageUrl", log);
 }
 
 LinkOpener::LinkOpener(Engine& engine) : engine_(engine) {}

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/assets.h"
+
 namespace tethered::render {
 
 std::vector<uint32_t> DecodeUtf8(std::string_view s) {
@@ -66,6 +68,20 @@ bool Font::Load(const std::string& path, std::string* error) {
   }
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
+  return LoadBytes(std::move(bytes), path, error);
+}
+
+bool Font::LoadAsset(std::string_view name, std::string* error) {
+  Asset a = ReadAsset(name);
+  if (!a) {
+    if (error) *error = "cannot read font: " + a.error;
+    return false;
+  }
+  return LoadBytes(std::move(a.bytes), std::string(name), error);
+}
+
+bool Font::LoadBytes(std::vector<unsigned char> bytes, const std::string& path,
+                     std::string* error) {
   auto info = std::make_unique<Info>();
   const int offset = bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(bytes.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&info->font, bytes.data(), offset)) {

@@ -35,6 +35,10 @@ class Font {
   Font& operator=(const Font&) = delete;
 
   bool Load(const std::string& path, std::string* error);
+  // An asset by name, through ReadAsset ("fonts/DejaVuSans.ttf").
+  bool LoadAsset(std::string_view name, std::string* error);
+  // `path` names the bytes in messages.
+  bool LoadBytes(std::vector<unsigned char> bytes, const std::string& path, std::string* error);
   bool Loaded() const { return !data_.empty(); }
 
   const Glyph& Get(uint32_t codepoint);

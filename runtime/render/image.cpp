@@ -7,17 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/assets.h"
+
 namespace tethered::render {
 
-Image LoadImageFile(const std::string& path, std::string* error) {
+namespace {
+Image FromStb(unsigned char* data, int w, int h) {
   Image img;
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (!data) {
-    if (error)
-      *error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
-    return img;
-  }
   img.width = w;
   img.height = h;
   img.rgba.resize(static_cast<size_t>(w) * h * 4);
@@ -25,6 +21,48 @@ Image LoadImageFile(const std::string& path, std::string* error) {
   for (int y = 0; y < h; ++y) std::memcpy(&img.rgba[(h - 1 - y) * row], data + y * row, row);
   stbi_image_free(data);
   return img;
+}
+}  // namespace
+
+Image LoadImageFile(const std::string& path, std::string* error) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!data) {
+    if (error)
+      *error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+    return {};
+  }
+  return FromStb(data, w, h);
+}
+
+Image DecodeImage(std::span<const uint8_t> bytes, const std::string& what, std::string* error) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data =
+      bytes.empty()
+          ? nullptr
+          : stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+  if (!data) {
+    if (error)
+      *error = what + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+    return {};
+  }
+  return FromStb(data, w, h);
+}
+
+Image LoadTextureAsset(std::string_view name, bool* found, std::string* error) {
+  if (found) *found = false;
+  for (const char* ext : {".png", ".jpg"}) {
+    const std::string asset = "textures/" + std::string(name) + ext;
+    Asset a = ReadAsset(asset);
+    if (a.missing) continue;
+    if (found) *found = true;
+    if (!a) {
+      if (error) *error = a.error;
+      return {};
+    }
+    return DecodeImage(a.bytes, asset, error);
+  }
+  return {};
 }
 
 bool WritePng(const std::string& path, int width, int height,

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures in memory: loaded from PNG files or painted by code (the built-in patterns).
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ struct Image {
 
 // PNG or JPEG; empty (with the reason) when the file is missing or unreadable.
 Image LoadImageFile(const std::string& path, std::string* error);
+Image DecodeImage(std::span<const uint8_t> bytes, const std::string& what, std::string* error);
+// The picture of a texture name in assets/textures (".png", then ".jpg"), through ReadAsset.
+// `found`: a file of that name exists (it may still be unreadable, with the reason in `error`).
+Image LoadTextureAsset(std::string_view name, bool* found, std::string* error);
 
 // The built-in patterns by name ("road", "checker", ...); empty for a name that is none of them.
 Image BuiltinPattern(std::string_view name);

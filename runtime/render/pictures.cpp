@@ -1,10 +1,7 @@
 #include "platform/pictures.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-#include "platform/assets.h"
 #include "runtime/render/image.h"
 
 namespace tethered {
@@ -18,21 +15,15 @@ bool IsBuiltin(std::string_view name) {
          std::find(patterns.begin(), patterns.end(), name) != patterns.end();
 }
 
-// The first file the renderer would try for this name, or empty.
-std::filesystem::path PictureFile(std::string_view name) {
-  for (const char* ext : {".png", ".jpg"}) {
-    auto path = AssetPath("textures/" + std::string(name) + ext);
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return path;
-  }
-  return {};
-}
-
 }  // namespace
 
 bool HasPicture(std::string_view name) {
   if (name.empty()) return false;
-  return IsBuiltin(name) || !PictureFile(name).empty();
+  if (IsBuiltin(name)) return true;
+  bool found = false;
+  std::string ignored;
+  render::LoadTextureAsset(name, &found, &ignored);
+  return found;
 }
 
 bool ReadPicture(std::string_view name, std::vector<uint8_t>* rgba, PictureInfo* info,
@@ -40,8 +31,7 @@ bool ReadPicture(std::string_view name, std::vector<uint8_t>* rgba, PictureInfo*
   render::Image img;
   std::string failure;
   if (!name.empty()) {
-    if (auto path = PictureFile(name); !path.empty())
-      img = render::LoadImageFile(path.string(), &failure);
+    img = render::LoadTextureAsset(name, nullptr, &failure);
     if (img.Empty()) img = render::BuiltinIcon(name);
     if (img.Empty()) img = render::BuiltinPattern(name);
   }

@@ -465,15 +465,9 @@ struct RenderSystem::Impl {
     if (auto it = textures.find(key); it != textures.end()) return it->second;
     render::Image img;
     std::string err;
-    for (const char* ext : {".png", ".jpg"}) {
-      const auto path = AssetPath("textures/" + name + ext);
-      std::error_code ec;
-      if (std::filesystem::exists(path, ec)) {
-        img = render::LoadImageFile(path.string(), &err);
-        if (img.Empty()) WarnOnce("tex:" + name, "render: texture " + err);
-        break;
-      }
-    }
+    bool found = false;
+    img = render::LoadTextureAsset(name, &found, &err);
+    if (found && img.Empty()) WarnOnce("tex:" + name, "render: texture " + err);
     if (img.Empty()) img = render::BuiltinIcon(name);
     if (img.Empty()) img = render::BuiltinPattern(name);
     GpuTexture t;
@@ -495,9 +489,8 @@ struct RenderSystem::Impl {
   FontAtlas& FontFor(bool isBold) {
     FontAtlas& f = isBold ? bold : regular;
     if (!f.font.Loaded() && !f.failed) {
-      const auto path = AssetPath(isBold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf");
       std::string err;
-      if (!f.font.Load(path.string(), &err)) {
+      if (!f.font.LoadAsset(isBold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf", &err)) {
         f.failed = true;
         engine.log().Warning("render: " + err + "; text is not drawn");
       }

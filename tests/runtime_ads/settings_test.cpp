@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ads.h"
+#include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/links.h"
 #include "runtime/ads/settings_file.h"
@@ -22,17 +23,23 @@ class SettingsTest : public ::testing::Test {
   SettingsTest() {
     log.SetEcho(false);
     ::unsetenv(kEnv);
-    file = std::filesystem::temp_directory_path() /
-           ("tethered-settings-" + std::to_string(::getpid()) + ".json");
+    // A stand-in asset folder holding only this test's settings.
+    dir = std::filesystem::temp_directory_path() /
+          ("tethered-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "settings");
+    file = dir / "settings/test.json";
+    saved = SetAssetSource(AssetFolder(dir));
   }
   ~SettingsTest() override {
     ::unsetenv(kEnv);
-    std::filesystem::remove(file);
+    SetAssetSource(std::move(saved));
+    std::filesystem::remove_all(dir);
   }
   void Write(const std::string& text) { std::ofstream(file) << text; }
-  std::string Get() { return StringSetting(kEnv, file, "appKey", &log); }
+  std::string Get() { return StringSetting(kEnv, "settings/test.json", "appKey", &log); }
   Log log;
-  std::filesystem::path file;
+  std::filesystem::path dir, file;
+  std::unique_ptr<AssetSource> saved;
 };
 
 TEST_F(SettingsTest, FileFieldThenEnvironmentWins) {
@@ -59,6 +66,16 @@ TEST_F(SettingsTest, BadFilesAreWarningsAndCountAsAbsent) {
     EXPECT_EQ(Get(), "") << text;
     EXPECT_EQ(log.Count(LogLevel::Warning), before + 1) << text;
   }
+  // A directory where the file should be, and a file too large to be settings.
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(Get(), "");
+  EXPECT_TRUE(log.Contains("is a directory"));
+  std::filesystem::remove(file);
+  Write("{\"appKey\": \"" + std::string(100 * 1024, 'k') + "\"}");
+  int before = log.Count(LogLevel::Warning);
+  EXPECT_EQ(Get(), "");
+  EXPECT_EQ(log.Count(LogLevel::Warning), before + 1);
 }
 
 // The shipped settings must make a working game.

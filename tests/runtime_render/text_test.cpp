@@ -33,7 +33,7 @@ class Layout : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string err;
-    ASSERT_TRUE(font.Load(AssetPath("fonts/DejaVuSans.ttf").string(), &err)) << err;
+    ASSERT_TRUE(font.LoadAsset("fonts/DejaVuSans.ttf", &err)) << err;
   }
   Font font;
 };

@@ -21,23 +21,15 @@ fs::path& TestAssets() {
   return dir;
 }
 
-// Pictures are looked up in the asset folder, so this program runs on a stand-in for it: links
-// to every real asset, plus the test's own pictures among the textures.
+// Pictures are read through ReadAsset, so this program reads from a stand-in folder holding the
+// test's own pictures, over the real assets.
 class PictureFolder : public ::testing::Environment {
  public:
   void SetUp() override {
-    const char* env = std::getenv("TETHERED_ASSET_DIR");
-    const fs::path real = env && *env ? fs::path(env) : fs::path(TETHERED_ASSET_DIR);
     fs::path& dir = TestAssets();
     dir = fs::temp_directory_path() / ("uimotion-assets-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "textures");
-    for (const auto& entry : fs::directory_iterator(real))
-      if (entry.path().filename() != "textures")
-        fs::create_symlink(entry.path(), dir / entry.path().filename());
-    if (fs::is_directory(real / "textures"))
-      for (const auto& entry : fs::directory_iterator(real / "textures"))
-        fs::create_symlink(entry.path(), dir / "textures" / entry.path().filename());
 
     // 4x4, written top row first: the upper half opaque; below it two clear columns on the
     // left and two of alpha 51 (0.2) on the right.
@@ -52,9 +44,12 @@ class PictureFolder : public ::testing::Environment {
         << err;
     for (const char* broken : {"uimotion_corrupt.png", "star.png"})
       std::ofstream(dir / "textures" / broken) << "not a picture at all";
-    ::setenv("TETHERED_ASSET_DIR", dir.c_str(), 1);
+    SetAssetSource(AssetFolder(dir, AssetFolder(AssetDir())));
   }
-  void TearDown() override { fs::remove_all(TestAssets()); }
+  void TearDown() override {
+    SetAssetSource(nullptr);
+    fs::remove_all(TestAssets());
+  }
 };
 
 [[maybe_unused]] ::testing::Environment* const kPictureFolder =
@@ -62,9 +57,6 @@ class PictureFolder : public ::testing::Environment {
 
 class ClickMaskTest : public MotionTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(AssetDir(), TestAssets()) << "the asset folder was looked up before the tests began";
-  }
   // A 400x400 button at the middle of the canvas, on a backdrop that catches what it refuses.
   GameObject& MakeButton(const std::string& picture, Vec2 pivot = {1, 1}, float scale = 1) {
     Element("Backdrop", canvas, {}, {1920, 1080});
@@ -230,7 +222,6 @@ class ReadPictureCase : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(ReadPictureCase, FindsPicturesAsDrawingDoes) {
   const PictureCase& c = GetParam();
-  ASSERT_EQ(AssetDir(), TestAssets());
   EXPECT_EQ(HasPicture(c.picture), c.exists);
   std::vector<uint8_t> rgba;
   PictureInfo info;
