@@ -131,8 +131,9 @@ void BuildHud(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPag
   time.bold = true;
   p.timeToReachText = &time;
 
-  Text& advice =
-      Label(e, hud, "aiSpeedTxtDescription", "", {0, -185}, {1300, 70}, 42, kWhite, kTop);
+  GameObject& adviceBack = Element(e, hud, "Advice", {0, -185}, {1120, 68}, kTop);
+  Panel(adviceBack, {0.07f, 0.1f, 0.18f, 0.55f}, 34);
+  Text& advice = Label(e, adviceBack, "aiSpeedTxtDescription", "", {0, 0}, {1080, 64}, 42, kWhite);
   p.aiSpeedTxtDescription = &advice;
 
   Text& warning = Label(e, hud, "outOfTimeTxt", "HURRY UP! TIME IS RUNNING OUT!", {0, -265},
@@ -166,7 +167,7 @@ GameObject& Pedal(Engine& e, GameObject& parent, const ControlPlace& place, Driv
   c.AddComponent<DriveButton>().kind = kind;
   const float w = place.size.x;
   const float h = place.size.y;
-  Picture(e, c, "Icon", "pedal", {0, 22}, {w * 0.6f, h - 110}, tint);
+  Picture(e, c, "Icon", "pedal", {0, 26}, {w * 0.9f, h - 100}, tint);
   Text& t = Label(e, c, "Caption", caption, {0, -h / 2 + 38}, {w - 20, 60}, 40);
   t.bold = true;
   return c;

@@ -25,7 +25,7 @@ void HoldLook::OnDisable() {
 }
 
 void HoldLook::Apply() {
-  if (auto* img = gameObject().GetComponent<Image>()) img->color.a = Held() ? heldAlpha : idleAlpha;
+  if (auto* img = gameObject().GetComponent<Image>()) img->color = Held() ? held : idle;
   const float s = Held() ? heldScale : 1;
   transform().SetLocalScale({s, s, 1});
 }

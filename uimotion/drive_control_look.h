@@ -12,8 +12,8 @@ namespace tethered {
 // control lit while another still holds it.
 class HoldLook : public Component {
  public:
-  float idleAlpha = 0.45f;  // of the control's own image
-  float heldAlpha = 0.85f;
+  Color idle{0.07f, 0.1f, 0.18f, 0.45f};  // the control's own image
+  Color held{0.2f, 0.5f, 0.95f, 0.8f};
   float heldScale = 0.92f;  // of the control, around its pivot
 
   bool Held() const { return !pointers_.empty(); }
