@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format git
-  libbullet-dev libsdl2-dev libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  libbullet-dev libsdl2-dev libgl-dev libopengl-dev libgles-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   libopenal-dev libsqlite3-dev libtweeny-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps xdg-utils
 )
