@@ -166,8 +166,8 @@ int Run(const std::vector<std::string>& args) {
   Engine::Services services;
   services.prefs = std::move(store);
   services.events = std::move(events);
-  services.audio = std::make_unique<AudioSystem>(
-      audio::CreateAudioDevice(opt.headless, [](const std::string& m) { Warn(m); }));
+  services.audio = std::make_unique<AudioSystem>(audio::CreateAudioDevice(
+      opt.headless, [](const std::string& m) { Warn(m); }, opt.verbose));
   RuntimeEngine engine(std::move(services));
   engine.log().SetVerbose(opt.verbose);
   scenes::RegisterScenes(engine);

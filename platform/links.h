@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/signal.h"
+
 namespace tethered {
 
 class Engine;
@@ -24,6 +26,10 @@ bool OpenLink(Engine& engine, std::string_view url);
 
 // Every accepted request of this engine, in order.
 const std::vector<std::string>& LinkRequests(Engine& engine);
+
+// Raised with the address when the desktop's opener cannot start or reports that it failed
+// (no browser, no store app): the player should hear of it. Never raised headless.
+Signal<const std::string&>& LinkFailed(Engine& engine);
 
 // Off by default (headless); the window loop turns it on.
 void UseDesktopLinkOpener(Engine& engine, bool on);

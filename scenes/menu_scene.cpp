@@ -4,13 +4,16 @@
 #include "frontend/level_selection.h"
 #include "frontend/menu.h"
 #include "frontend/menu_car.h"
+#include "frontend/notice.h"
 #include "frontend/settings_brix.h"
 #include "frontend/showroom.h"
 #include "frontend/store.h"
 #include "frontend/upgrade.h"
+#include "platform/links.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/render_settings.h"
+#include "platform/share.h"
 #include "scenes/catalogue.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
@@ -69,6 +72,29 @@ GameObject& CallButton(Engine& e, GameObject& parent, Component& target, const s
       MakeButton(e, parent, name, std::move(caption), pos, size, color, {}, anchor, fontSize);
   b.GetComponent<Button>()->AddCall(target, operation);
   return b;
+}
+
+// The dispatcher's click sound, for buttons that do not go through it.
+constexpr int kButtonSound = 2;
+
+// The web page of the game in the store, which anyone can open; the maker's page without a
+// package name.
+std::string GameStoreAddress() {
+  const std::string package = PackageNameSetting();
+  if (IsValidPackageName(package))
+    return "https://play.google.com/store/apps/details?id=" + package;
+  return MakerStoreUrl();
+}
+
+// Short notes over every page.
+void BuildNotice(Engine& e) {
+  GameObject& canvas = MakeCanvas(e, "NoticeCanvas", 40);
+  GameObject& panel = Element(e, canvas, "NoticePanel", {0, 330}, {900, 110}, {0.5f, 0});
+  AddImage(panel, kPanel, {}, 40).raycastTarget = false;
+  Text& label = AddText(e, panel, "NoticeText", "", {0, 0}, {840, 90}, 50);
+  auto& notice = canvas.AddComponent<Notice>();
+  notice.panel = panel.ref();
+  notice.label = label.refAs<Text>();
 }
 
 // A popup's panel grows in when its page opens.
@@ -312,6 +338,7 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
       &MakeButton(
           e, page, "RateUS", "RATE US", {-220, 110}, {300, 110}, kGrey,
           [] {
+            AudioClipManager::PlaySlot(kButtonSound);
             if (auto* ads = AdManager::Instance()) ads->RateUS();
           },
           kBottomRight, 46),
@@ -381,6 +408,25 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
 
   GameObject& share = CallButton(e, page, up, "ShareClick", "ShareClick", "SHARE TO UNLOCK",
                                  {0, 330}, {560, 120}, {0.55f, 0.3f, 0.85f, 1}, kBottom, 46);
+  // Sharing really shares: the game's store address goes out, and the player hears and sees it.
+  share.GetComponent<Button>()->AddListener([&e] {
+    AudioClipManager::PlaySlot(kButtonSound);
+    const std::string address = GameStoreAddress();
+    if (address.empty()) {
+      Notice::Say("Nothing to share yet");
+      return;
+    }
+    switch (ShareText(e, address)) {
+      case ShareOutcome::Copied:
+        Notice::Say("Link copied");
+        break;
+      case ShareOutcome::Shown:
+        break;
+      case ShareOutcome::Failed:
+        Notice::Say("Could not share the link");
+        break;
+    }
+  });
   up.ShareBtn = share.ref();
   share.SetActive(false);
 
@@ -521,6 +567,7 @@ void BuildMenuScene(Engine& e) {
   BuildLevelPage(e, levelPage, dispatcher);
   BuildStorePage(e, storePage, dispatcher);
   BuildSettingsPage(e, settingsPage, dispatcher);
+  BuildNotice(e);
 
   pages.menuPage = menuPage.ref();
   pages.upgradePage = upgradePage.ref();

@@ -71,7 +71,10 @@ class AudioDevice {
 using Warn = std::function<void(const std::string& message)>;
 
 // Headless gives the null device. Otherwise the default OpenAL output; when none opens, warns
-// once and falls back to the null device, so the game always has a device.
-std::unique_ptr<AudioDevice> CreateAudioDevice(bool headless, const Warn& warn);
+// once, in one line, and falls back to the null device, so the game always has a device.
+// Unless `verbose`, the sound libraries' own logging is off: OpenAL Soft's (ALSOFT_LOGLEVEL, if
+// the user has not set it) and whatever the drivers print while the device opens.
+std::unique_ptr<AudioDevice> CreateAudioDevice(bool headless, const Warn& warn,
+                                               bool verbose = false);
 
 }  // namespace tethered::audio

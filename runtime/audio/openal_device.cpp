@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <unordered_map>
 
 namespace tethered::audio {
@@ -20,6 +23,17 @@ std::string AlcErrorText(ALCdevice* device, ALCenum e) {
   if (e == ALC_NO_ERROR) return "no error reported";
   const ALCchar* text = alcGetString(device, e);
   return text ? text : "unknown ALC error";
+}
+
+// Whether the kernel knows any sound card (a sound server needs one too, unless it is remote,
+// in which case OpenAL would have opened it).
+bool HasSoundCard() {
+  std::error_code ec;
+  if (!std::filesystem::exists("/proc/asound/cards", ec)) return false;
+  std::ifstream cards("/proc/asound/cards");
+  std::string first;
+  std::getline(cards, first);
+  return !first.empty() && first.find("no soundcards") == std::string::npos;
 }
 
 std::string AlcErrorText(ALCdevice* device) { return AlcErrorText(device, alcGetError(device)); }
@@ -103,8 +117,13 @@ std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::Open(bool loopback, int sa
     std::copy(std::begin(wanted), std::end(wanted), attributes);
   } else {
     impl->device = alcOpenDevice(nullptr);
-    if (!impl->device)
-      return fail("could not open the default audio output (" + AlcErrorText(nullptr) + ")");
+    // OpenAL Soft's error code for a failed open says nothing useful (often "Out of Memory");
+    // whether it found any output to try does.
+    if (!impl->device) {
+      alcGetError(nullptr);
+      if (!HasSoundCard()) return fail("no sound card or sound server was found");
+      return fail("the default sound output did not open");
+    }
   }
   impl->context = alcCreateContext(impl->device, attributes);
   if (!impl->context) {

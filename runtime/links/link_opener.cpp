@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -50,8 +51,7 @@ bool Fail(std::string* reason, const char* why) {
 }
 
 // A refused address goes to the log without anything that could garble a terminal.
-std::string Printable(std::string_view url) {
-  constexpr size_t kShown = 80;
+std::string Printable(std::string_view url, size_t kShown = 80) {
   std::string out;
   for (size_t i = 0; i < url.size() && i < kShown; ++i) {
     unsigned char c = static_cast<unsigned char>(url[i]);
@@ -125,8 +125,11 @@ std::string MakerStoreUrl(Log* log) {
 LinkOpener::LinkOpener(Engine& engine) : engine_(engine) {}
 
 LinkOpener::~LinkOpener() {
-  // Openers still running when the engine goes are collected by the system once we exit.
+  // Nobody is left to tell. Openers still running when the engine goes are collected by the
+  // system once we exit.
+  failed_.Clear();
   Reap();
+  for (Child& c : children_) ::close(c.output);
 }
 
 bool LinkOpener::Open(std::string_view url) {
@@ -146,13 +149,20 @@ bool LinkOpener::Open(std::string_view url) {
 }
 
 bool LinkOpener::Spawn(const std::string& url) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    Fail(url, std::string("cannot make a pipe for the link opener: ") + std::strerror(errno));
+    return false;
+  }
+  ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  // The opener reads nothing from us and its chatter does not belong on our output.
+  // The opener reads nothing from us; its chatter goes to our log, not to the terminal.
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
@@ -168,26 +178,74 @@ bool LinkOpener::Spawn(const std::string& url) {
   int err = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
   if (err != 0) {
-    engine_.log().Warning("cannot start the link opener " + program + ": " + std::strerror(err));
+    ::close(pipeEnds[0]);
+    Fail(url, "cannot start the link opener " + program + ": " + std::strerror(err));
     return false;
   }
-  children_.push_back(pid);
+  children_.push_back({pid, pipeEnds[0], url, {}, 0});
   return true;
 }
 
+void LinkOpener::Drain(Child& child, bool all) {
+  // A chatty opener still says enough to diagnose it without flooding the log.
+  constexpr int kMaxLines = 40;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(child.output, buffer, sizeof buffer);
+    if (n > 0) {
+      child.pending.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // nothing more for now (EAGAIN), or the child closed its end
+  }
+  auto emit = [&](std::string_view line) {
+    if (line.empty()) return;
+    if (++child.lines <= kMaxLines)
+      engine_.log().Info("link opener: " + Printable(line, 200));
+    else if (child.lines == kMaxLines + 1)
+      engine_.log().Info("link opener: (more lines left out)");
+  };
+  size_t at;
+  while ((at = child.pending.find('\n')) != std::string::npos) {
+    emit(std::string_view(child.pending).substr(0, at));
+    child.pending.erase(0, at + 1);
+  }
+  if (all) {
+    emit(child.pending);
+    child.pending.clear();
+  }
+}
+
+void LinkOpener::Fail(const std::string& url, const std::string& why) {
+  engine_.log().Warning("could not open " + Printable(url) + ": " + why);
+  failed_.Emit(url);
+}
+
 void LinkOpener::Reap() {
-  std::erase_if(children_, [this](pid_t pid) {
+  std::vector<std::pair<std::string, std::string>> failures;
+  std::erase_if(children_, [&](Child& child) {
+    Drain(child, false);
     int status = 0;
     pid_t r;
     do {
-      r = waitpid(pid, &status, WNOHANG);
+      r = waitpid(child.pid, &status, WNOHANG);
     } while (r < 0 && errno == EINTR);
     if (r == 0) return false;  // still running
-    if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
-      engine_.log().Info("link opener exited with status " + std::to_string(WEXITSTATUS(status)));
+    Drain(child, true);
+    ::close(child.output);
+    if (r == child.pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+      failures.emplace_back(
+          child.url, "the link opener exited with status " + std::to_string(WEXITSTATUS(status)));
+    else if (r == child.pid && WIFSIGNALED(status))
+      failures.emplace_back(
+          child.url, "the link opener was stopped by signal " + std::to_string(WTERMSIG(status)));
     return true;  // collected, or already collected elsewhere
   });
+  // Listeners may open links again; the list is settled by now.
+  for (auto& [url, why] : failures) Fail(url, why);
 }
 
 bool OpenLink(Engine& engine, std::string_view url) {
@@ -196,6 +254,10 @@ bool OpenLink(Engine& engine, std::string_view url) {
 
 const std::vector<std::string>& LinkRequests(Engine& engine) {
   return engine.EnsureSystem<LinkOpener>().Requests();
+}
+
+Signal<const std::string&>& LinkFailed(Engine& engine) {
+  return engine.EnsureSystem<LinkOpener>().Failed();
 }
 
 void UseDesktopLinkOpener(Engine& engine, bool on) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/share.h"
 #include "platform/ui.h"
 #include "runtime/render/render_system.h"
 
@@ -159,8 +160,12 @@ bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    int width = std::max(o.width, 64), height = std::max(o.height, 64);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      FitWindowSize(width, height, usable.w, usable.h);
     w.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(o.width, 64), std::max(o.height, 64), flags);
+                                width, height, flags);
     if (!w.window) {
       error = SDL_GetError();
       continue;
@@ -190,6 +195,13 @@ double Now() {
 }
 
 }  // namespace
+
+void FitWindowSize(int& width, int& height, int usableWidth, int usableHeight) {
+  if (usableWidth <= 0 || usableHeight <= 0 || width <= 0 || height <= 0) return;
+  // The interface fits any shape, so a small display gets all of its usable area.
+  width = std::max(64, std::min(width, usableWidth));
+  height = std::max(64, std::min(height, usableHeight));
+}
 
 int RunWindowed(Engine& engine, const WindowOptions& o) {
   if (!HasDisplay()) {
@@ -244,6 +256,9 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
     engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
   };
   updateSize();
+  UseShareMeans(engine, [](const std::string& text) {
+    return SDL_SetClipboardText(text.c_str()) == 0 ? ShareOutcome::Copied : ShareOutcome::Failed;
+  });
 
   if (o.onStart) o.onStart(engine);
 
@@ -374,6 +389,13 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
       continue;
     }
 
+    // A switch to or from full screen may settle without a size event (or after it): read the
+    // drawable again, so the picture always matches the window.
+    {
+      int nowW = 0, nowH = 0;
+      SDL_GL_GetDrawableSize(w.window, &nowW, &nowH);
+      if (std::max(nowW, 1) != drawW || std::max(nowH, 1) != drawH) updateSize();
+    }
     const double now = Now();
     double dt =
         o.fixedStep > 0 ? o.fixedStep : std::clamp(now - last, 0.0, std::max(o.maxFrameTime, 1e-3));
@@ -404,6 +426,7 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
                  "tethered: screenshot %s not taken: the run ended at %.2f s, before %.2f s\n",
                  s.path.c_str(), engine.time().unscaledTime, s.time);
 
+  UseShareMeans(engine, {});
   render.ShutdownGraphics();
   SDL_GL_DeleteContext(w.context);
   SDL_DestroyWindow(w.window);

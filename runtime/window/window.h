@@ -63,6 +63,10 @@ FrameTimeStats SummariseFrameTimes(std::vector<double> frameMs);
 long PeakRssKb();  // the process's peak resident memory so far
 std::string FormatFrameStats(const FrameTimeStats& stats);
 
+// Shrinks a window size so it fits a display's usable area (without the panels and docks): a
+// display too small gets all of that area, whatever its shape; sizes that fit are left alone.
+void FitWindowSize(int& width, int& height, int usableWidth, int usableHeight);
+
 // "FILE@T" as given to --screenshot.
 bool ParseScreenshotArg(std::string_view arg, Screenshot& out, std::string* error);
 

@@ -190,5 +190,43 @@ TEST_F(DesktopOpenerTest, MissingOpenerIsAWarningNotACrash) {
   EXPECT_EQ(LinkRequests(e).size(), 1u);  // it was a valid request
 }
 
+TEST_F(DesktopOpenerTest, OpenerOutputGoesToTheLogAndFailureIsAnnounced) {
+  // An opener that finds no browser: chatter on both streams, then a failing status.
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "i=0\n"
+                           "while [ $i -lt 60 ]; do echo \"browser $i: not found\" >&2; "
+                           "i=$((i+1)); done\n"
+                           "exit 3\n";
+  std::vector<std::string> failed;
+  LinkFailed(e).Subscribe([&](const std::string& url) { failed.push_back(url); });
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(OpenLink(e, "https://example.com/more"));
+  const bool reaped = WaitReaped();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(reaped);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");  // the log does not echo here; the opener must not reach the terminal
+  EXPECT_TRUE(e.log().Contains("link opener: browser 0: not found"));
+  EXPECT_TRUE(e.log().Contains("link opener: (more lines left out)"));
+  EXPECT_FALSE(e.log().Contains("browser 59"));
+  EXPECT_TRUE(e.log().Contains("exited with status 3"));
+  EXPECT_EQ(failed, std::vector<std::string>{"https://example.com/more"});
+}
+
+TEST_F(DesktopOpenerTest, OpenerThatSucceedsIsNoFailure) {
+  std::ofstream(script) << "#!/bin/sh\nprintf 'opened, no newline at the end'\n";
+  std::vector<std::string> failed;
+  LinkFailed(e).Subscribe([&](const std::string& url) { failed.push_back(url); });
+  ASSERT_TRUE(OpenLink(e, "https://example.com"));
+  ASSERT_TRUE(WaitReaped());
+  EXPECT_TRUE(e.log().Contains("link opener: opened, no newline at the end"));
+  EXPECT_TRUE(failed.empty());
+  opener().SetOpenerProgram("tethered-no-such-opener");
+  EXPECT_FALSE(OpenLink(e, "https://example.com/two"));
+  EXPECT_EQ(failed, std::vector<std::string>{"https://example.com/two"});
+}
+
 }  // namespace
 }  // namespace tethered

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/audio/device.h"
 #include "runtime/audio/null_device.h"
 
 namespace tethered::audio {
@@ -386,8 +387,31 @@ void OpenWithNoDriver() {
 TEST(CreateAudioDeviceDeathTest, FallsBackToTheNullDeviceWithOneWarning) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(OpenWithNoDriver(), ::testing::ExitedWithCode(0),
-              "no sound device: could not open the default audio output.*, continuing without "
-              "sound");
+              "no sound device: (no sound card or sound server was found|the default sound output "
+              "did not open), continuing without sound");
+}
+
+// In a fresh process (OpenAL Soft reads its settings once), with a driver that cannot open: the
+// drivers' and OpenAL's own lines stay off the terminal and the one warning gives the reason.
+void OpenWithBrokenDriver(bool verbose) {
+  ::setenv("ALSOFT_DRIVERS", "alsa", 1);
+  ::setenv("ALSA_CONFIG_PATH", "/nonexistent/tethered-alsa.conf", 1);
+  ::unsetenv("ALSOFT_LOGLEVEL");
+  std::vector<std::string> warnings;
+  auto dev = CreateAudioDevice(
+      false, [&](const std::string& m) { warnings.push_back(m); }, verbose);
+  if (std::string(dev->Name()) != "null") std::_Exit(3);  // it opened after all
+  if (warnings.size() != 1) std::_Exit(4);
+  std::fprintf(stderr, "[%s]", warnings[0].c_str());
+  std::_Exit(0);
+}
+
+TEST(AudioDeviceDeathTest, NoSoundDeviceIsOnePlainLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(OpenWithBrokenDriver(false), ::testing::ExitedWithCode(0),
+              "^\\[no sound device: [^]]+, continuing without sound\\]$");
+  // Verbose lets the libraries speak: more than the warning reaches the terminal.
+  EXPECT_EXIT(OpenWithBrokenDriver(true), ::testing::ExitedWithCode(0), ".+\n.*\\[no sound");
 }
 
 }  // namespace

@@ -99,6 +99,27 @@ TEST(Window, NoDisplaySaysSoInOneLineAndFails) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+TEST(Window, SizeFitsTheDisplaysUsableArea) {
+  struct Case {
+    int w, h, usableW, usableH, wantW, wantH;
+  };
+  const Case cases[] = {
+      {1280, 720, 1920, 1050, 1280, 720},  // fits: left alone
+      {1280, 720, 1280, 720, 1280, 720},   // exactly the area
+      {1280, 720, 800, 600, 800, 600},     // 800x600 screen: all of it
+      {1280, 720, 1280, 540, 1280, 540},   // short area: as tall as it is
+      {1280, 720, 0, 0, 1280, 720},        // nothing known about the display
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.usableW) + "x" + std::to_string(c.usableH));
+    int w = c.w, h = c.h;
+    FitWindowSize(w, h, c.usableW, c.usableH);
+    EXPECT_EQ(w, c.wantW);
+    EXPECT_EQ(h, c.wantH);
+    EXPECT_LE(w, std::max(c.usableW, c.w));
+  }
+}
+
 TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   EnvOverride env;
   const char* display = std::getenv("DISPLAY");
