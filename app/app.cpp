@@ -19,6 +19,8 @@
 #include "runtime/window/window.h"
 #include "scenes/scenes.h"
 #include "shell/back_navigation.h"
+#include "shell/game_enum.h"
+#include "shell/progress_prefs.h"
 
 namespace tethered::app {
 
@@ -30,11 +32,6 @@ void OnSignal(int) { g_stop = 1; }
 void Warn(std::string_view message) {
   std::fprintf(stderr, "tethered: warning: %.*s\n", static_cast<int>(message.size()),
                message.data());
-}
-
-std::string PrintValue(const PrefValue& v) {
-  if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
-  return std::get<std::string>(v);
 }
 
 // Presses scheduled on the command line, each once its game time has come.
@@ -66,6 +63,21 @@ class PressScript : public EngineSystem {
   std::vector<Entry> presses_;
 };
 
+// Keeps a system registered exactly as long as it lives, so the engine never reaches a dead one.
+class Registration {
+ public:
+  Registration(Engine& engine, EngineSystem& system) : engine_(engine), system_(system) {
+    engine_.AddSystem(&system_);
+  }
+  ~Registration() { engine_.RemoveSystem(&system_); }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+
+ private:
+  Engine& engine_;
+  EngineSystem& system_;
+};
+
 // The keys held, handed to the driving controls every frame.
 class KeyboardDrive : public EngineSystem {
  public:
@@ -75,7 +87,7 @@ class KeyboardDrive : public EngineSystem {
 
 int RunInWindow(Engine& engine, const Options& opt) {
   KeyboardDrive drive;
-  engine.AddSystem(&drive);
+  Registration driving(engine, drive);
   UseDesktopLinkOpener(engine, true);
   double scaleBeforePause = 1;
   float listenerBeforePause = 1;
@@ -119,9 +131,26 @@ int RunInWindow(Engine& engine, const Options& opt) {
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
   };
   w.shouldStop = [] { return g_stop != 0; };
-  int status = RunWindowed(engine, w);
-  engine.RemoveSystem(&drive);
-  return status;
+  return RunWindowed(engine, w);
+}
+
+// Prints the store as it is on disk, without creating, writing or moving anything.
+int PrintPrefs(const std::string& dataDir) {
+  std::string error;
+  auto cells = ReadStoredPrefs(dataDir, &error);
+  if (!cells) {
+    std::fprintf(stderr, "tethered: %s\n", error.c_str());
+    return 1;
+  }
+  for (const StoredPref& c : *cells) {
+    std::cout << c.key << '=' << c.text;
+    std::optional<PrefKind> kind = KeyKind(c.key);
+    const bool expected = kind ? c.type == (*kind == PrefKind::kInt ? "integer" : "text")
+                               : c.type == "integer" || c.type == "text";
+    if (!expected) std::cout << " (" << c.type << ')';
+    std::cout << '\n';
+  }
+  return 0;
 }
 
 }  // namespace
@@ -139,17 +168,22 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
-  auto store = OpenPrefsStore(dataDir, Warn);
-  if (opt.printPrefs) {
-    for (auto& [k, v] : store->Entries()) std::cout << k << '=' << PrintValue(v) << '\n';
-    return 0;
-  }
+  if (opt.printPrefs) return PrintPrefs(dataDir);
 
+  // Before the store: a bad --events must not have moved a store aside.
   auto events = std::make_unique<JsonEventLog>();
-  if (!opt.eventsFile.empty() && !events->OpenFile(opt.eventsFile, &error)) {
-    std::fprintf(stderr, "tethered: %s\n", error.c_str());
-    return 2;
+  std::string eventsError;  // the first lost event; outlives the engine, which writes to the end
+  if (!opt.eventsFile.empty()) {
+    if (!events->OpenFile(opt.eventsFile, &error)) {
+      std::fprintf(stderr, "tethered: %s\n", error.c_str());
+      return 2;
+    }
+    events->SetWriteErrorHandler([&eventsError](const std::string& message) {
+      eventsError = message;
+      Warn(message + "; the run goes on, and ends with status 3");
+    });
   }
+  auto store = OpenPrefsStore(dataDir, Warn);
   JsonEventLog* eventLog = events.get();
   store->SetWriteObserver([eventLog](std::string_view key, const PrefValue& value) {
     if (auto* i = std::get_if<int>(&value))
@@ -163,30 +197,36 @@ int Run(const std::vector<std::string>& args) {
     NoWindow(kNoDisplay);
     return 1;
   }
-  Engine::Services services;
-  services.prefs = std::move(store);
-  services.events = std::move(events);
-  services.audio = std::make_unique<AudioSystem>(audio::CreateAudioDevice(
-      opt.headless, [](const std::string& m) { Warn(m); }, opt.verbose));
-  RuntimeEngine engine(std::move(services));
-  engine.log().SetVerbose(opt.verbose);
-  scenes::RegisterScenes(engine);
-  PressScript presses(opt.presses);
-  engine.AddSystem(&presses);
+  int status = 0;
+  {
+    Engine::Services services;
+    services.prefs = std::make_unique<ProgressPrefs>(std::move(store));
+    services.events = std::move(events);
+    services.audio = std::make_unique<AudioSystem>(audio::CreateAudioDevice(
+        opt.headless, [](const std::string& m) { Warn(m); }, opt.verbose));
+    RuntimeEngine engine(std::move(services));
+    engine.log().SetVerbose(opt.verbose);
+    scenes::RegisterScenes(engine);
+    PressScript presses(opt.presses);
+    Registration pressing(engine, presses);
 
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
 
-  if (!opt.headless) return RunInWindow(engine, opt);
-  if (!opt.screenshots.empty() || opt.stats)
-    Warn("--screenshot and --stats need the window; ignored with --headless");
-  engine.LoadSceneNow(scenes::kStartupScene);
-  while (!g_stop) {
-    if (opt.seconds && engine.time().unscaledTime + 1e-9 >= *opt.seconds) break;
-    engine.Step(1.0 / 60.0);
+    if (!opt.headless) {
+      status = RunInWindow(engine, opt);
+    } else {
+      if (!opt.screenshots.empty() || opt.stats)
+        Warn("--screenshot and --stats need the window; ignored with --headless");
+      engine.LoadSceneNow(scenes::kStartupScene);
+      while (!g_stop) {
+        if (opt.seconds && engine.time().unscaledTime + 1e-9 >= *opt.seconds) break;
+        engine.Step(1.0 / 60.0);
+      }
+    }
   }
-  engine.RemoveSystem(&presses);
-  return 0;
+  if (!eventsError.empty() && status == 0) status = 3;
+  return status;
 }
 
 }  // namespace tethered::app

@@ -1,5 +1,6 @@
 #pragma once
 // Names of the four progress keys of the preferences store.
+#include <optional>
 #include <string_view>
 
 namespace tethered {
@@ -17,5 +18,16 @@ inline constexpr int kVehicleCount = 30;
 // The vehicle unlocked by the garage's share button; never sold for coins.
 inline constexpr int kShareVehicle = 1;
 inline constexpr int kLevelCount = 25;
+
+// The type of each key the game stores; nullopt for keys it does not know.
+enum class PrefKind { kInt, kString };
+inline std::optional<PrefKind> KeyKind(std::string_view key) {
+  if (key == GameEnum::vehiclePurchased || key == GameEnum::isShareDone || key == "HELP")
+    return PrefKind::kString;
+  if (key == GameEnum::totalCoins || key == GameEnum::levelUnlocked || key == "handhelp" ||
+      key == "sessioncount" || key == "Rateclick")
+    return PrefKind::kInt;
+  return std::nullopt;
+}
 
 }  // namespace tethered

@@ -1,6 +1,8 @@
 #include "runtime/core/event_log.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace tethered {
@@ -21,7 +23,14 @@ std::string EventRecord::String(std::string_view key) const {
 JsonEventLog::JsonEventLog(std::function<double()> clock) : clock_(std::move(clock)) {}
 
 JsonEventLog::~JsonEventLog() {
-  if (file_) std::fclose(file_);
+  if (file_ && std::fclose(file_) != 0) WriteFailed(errno);
+}
+
+void JsonEventLog::WriteFailed(int err) {
+  if (writeFailed_) return;
+  writeFailed_ = true;
+  if (onWriteError_)
+    onWriteError_("cannot write the event file " + path_ + ": " + std::strerror(err));
 }
 
 bool JsonEventLog::OpenFile(const std::string& path, std::string* error) {
@@ -32,6 +41,7 @@ bool JsonEventLog::OpenFile(const std::string& path, std::string* error) {
   }
   if (file_) std::fclose(file_);
   file_ = f;
+  path_ = path;
   return true;
 }
 
@@ -53,9 +63,11 @@ void JsonEventLog::Emit(std::string_view kind, std::initializer_list<EventField>
   for (auto& f : fields) r.fields.emplace_back(std::string(f.key), f.value);
   if (file_) {
     std::string line = ToJson(r);
-    std::fputs(line.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    line += '\n';
+    errno = 0;
+    // Flushed per line, so a kill loses no event that was reported written.
+    if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0)
+      WriteFailed(errno ? errno : EIO);
   }
   records_.push_back(std::move(r));
 }

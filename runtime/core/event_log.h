@@ -15,6 +15,11 @@ class JsonEventLog : public EventLog {
   ~JsonEventLog() override;
   // Opens (truncates) the file; false with a reason on failure.
   bool OpenFile(const std::string& path, std::string* error);
+  // Told once, of the first line that could not be written (full disk, I/O error); later lines
+  // are still tried.
+  void SetWriteErrorHandler(std::function<void(const std::string&)> handler) {
+    onWriteError_ = std::move(handler);
+  }
   void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
   void Emit(std::string_view kind, std::initializer_list<EventField> fields) override;
   const std::vector<EventRecord>& Records() const override { return records_; }
@@ -22,7 +27,12 @@ class JsonEventLog : public EventLog {
 
  private:
   std::function<double()> clock_;
+  void WriteFailed(int err);
+
   std::FILE* file_ = nullptr;
+  std::string path_;
+  bool writeFailed_ = false;
+  std::function<void(const std::string&)> onWriteError_;
   std::vector<EventRecord> records_;
 };
 

@@ -39,33 +39,59 @@ std::string Timestamp() {
   return text;
 }
 
+// A backup stem that a killed move left with companions but without its main file; the main
+// file belongs next to them.
+std::optional<fs::path> InterruptedBackup(const fs::path& file) {
+  const std::string prefix = file.filename().string() + ".unreadable-";
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(file.parent_path(), ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    for (const char* suffix : kCompanionSuffixes) {
+      const std::string_view sfx = suffix;
+      if (name.size() <= sfx.size() || name.compare(name.size() - sfx.size(), sfx.size(), sfx) != 0)
+        continue;
+      const fs::path stem = file.parent_path() / name.substr(0, name.size() - sfx.size());
+      if (!PathExists(stem)) return stem;
+    }
+  }
+  return std::nullopt;
+}
+
 // Moves file and its companions to file.unreadable-<time>[-N]; returns the new name of file, or
-// nullopt with *error set when it could not.
+// nullopt with *error set when it could not. The companions go first: a kill half-way leaves the
+// -wal beside its backup name, never next to a fresh store that would drop it, and the next move
+// puts the file with them.
 std::optional<fs::path> MoveAside(const fs::path& file, std::string* error) {
+  std::optional<fs::path> resumed = InterruptedBackup(file);
   const std::string stem = file.string() + ".unreadable-" + Timestamp();
   for (int n = 1; n <= 1000; ++n) {
-    const fs::path backup = n == 1 ? stem : stem + "-" + std::to_string(n);
-    bool taken = PathExists(backup);
-    for (const char* suffix : kCompanionSuffixes) {
-      taken = taken || PathExists(backup.string() + suffix);
-    }
-    if (taken) continue;
-    int err = RenameNoReplace(file, backup);
-    if (err == EEXIST) continue;
-    if (err != 0) {
-      *error = "could not rename it: " + std::string(std::strerror(err));
-      return std::nullopt;
+    const fs::path backup =
+        resumed ? *resumed : (n == 1 ? fs::path(stem) : fs::path(stem + "-" + std::to_string(n)));
+    if (!resumed) {
+      bool taken = PathExists(backup);
+      for (const char* suffix : kCompanionSuffixes) {
+        taken = taken || PathExists(backup.string() + suffix);
+      }
+      if (taken) continue;
     }
     for (const char* suffix : kCompanionSuffixes) {
       const fs::path companion = file.string() + suffix;
       if (!PathExists(companion)) continue;
-      err = RenameNoReplace(companion, backup.string() + suffix);
+      int err = RenameNoReplace(companion, backup.string() + suffix);
       if (err != 0) {
         // A stale -wal next to a fresh file would be replayed into it: stop here.
-        *error = "moved it to " + backup.string() + " but could not move " + companion.string() +
-                 ": " + std::strerror(err);
+        *error = "could not move " + companion.string() + " to " + backup.string() + suffix + ": " +
+                 std::strerror(err);
         return std::nullopt;
       }
+    }
+    int err = RenameNoReplace(file, backup);
+    if (err == EEXIST && !resumed) continue;
+    if (err != 0) {
+      *error = "could not rename it to " + backup.string() + ": " + std::strerror(err);
+      return std::nullopt;
     }
     return backup;
   }
@@ -106,9 +132,21 @@ std::unique_ptr<PrefsStorage> OpenStorage(const fs::path& dataDir, const PrefsWa
           " is read-only; changes this run are kept in memory and will not be saved");
       return memory;
     }
-    case SqlitePrefsStorage::OpenStatus::kUnavailable:
-      say("prefs: cannot open " + file.string() + " (" + opened.error + ")" + notSaved);
-      return InMemory();
+    case SqlitePrefsStorage::OpenStatus::kUnavailable: {
+      // A read-only data directory (or file system) still shows the progress stored there.
+      std::string readError;
+      std::optional<std::vector<StoredPref>> cells = ReadStoredPrefs(dir, &readError);
+      if (!cells || cells->empty()) {
+        say("prefs: cannot open " + file.string() + " (" + opened.error + ")" + notSaved);
+        return InMemory();
+      }
+      auto memory = std::make_unique<MemoryPrefsStorage>();
+      for (const StoredPref& cell : *cells)
+        if (cell.value) memory->Set(cell.key, *cell.value);
+      say("prefs: cannot write " + file.string() + " (" + opened.error +
+          "); showing what is stored, and changes this run are kept in memory only");
+      return memory;
+    }
     case SqlitePrefsStorage::OpenStatus::kUnusable:
       break;
   }

@@ -59,8 +59,9 @@ int PrefsStore::GetInt(std::string_view key) {
   std::optional<PrefValue> value = storage_->Get(key);
   if (!value) return 0;
   if (const int* i = std::get_if<int>(&*value)) return *i;
-  Warn("prefs: key " + QuotePrefKey(key) +
-       " is stored as a string but was read as an int; reading 0 and keeping the stored value");
+  WarnMismatch(key,
+               " is stored as a string but was read as an int; reading 0 and keeping the stored "
+               "value");
   return 0;
 }
 
@@ -68,8 +69,9 @@ std::string PrefsStore::GetString(std::string_view key) {
   std::optional<PrefValue> value = storage_->Get(key);
   if (!value) return {};
   if (std::string* s = std::get_if<std::string>(&*value)) return std::move(*s);
-  Warn("prefs: key " + QuotePrefKey(key) +
-       " is stored as an int but was read as a string; reading \"\" and keeping the stored value");
+  WarnMismatch(key,
+               " is stored as an int but was read as a string; reading \"\" and keeping the "
+               "stored value");
   return {};
 }
 
@@ -94,6 +96,13 @@ PrefEntries PrefsStore::Entries() { return storage_->Entries(); }
 void PrefsStore::Write(std::string_view key, const PrefValue& value) {
   // A failed write has already been reported by the storage; observers only hear of stored ones.
   if (storage_->Set(key, value) && observer_) observer_(key, value);
+}
+
+// Once per key and run: a screen that reads the key every frame must not flood the log.
+void PrefsStore::WarnMismatch(std::string_view key, std::string_view message) {
+  if (mismatched_.find(key) != mismatched_.end()) return;
+  mismatched_.emplace(key);
+  Warn("prefs: key " + QuotePrefKey(key) + std::string(message));
 }
 
 void PrefsStore::Warn(std::string_view message) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,17 +91,22 @@ class SqlitePrefsStorage final : public PrefsStorage {
   bool Persistent() const override { return true; }
 
   const std::filesystem::path& file() const { return file_; }
+  // PRAGMA synchronous of this connection (2 is FULL), or -1 when it cannot be read.
+  int SynchronousLevel();
 
  private:
   SqlitePrefsStorage(std::filesystem::path file, sqlite3* db, PrefsWarn warn);
   sqlite3_stmt* Statement(int index);
   int Store(std::string_view key, const PrefValue& value);
   void Report(std::string_view what, int rc);
+  void ReportOddCell(std::string_view key, int type);
 
   std::filesystem::path file_;
   sqlite3* db_;
   PrefsWarn warn_;
   sqlite3_stmt* statements_[4] = {};
+  bool blobStrings_ = false;       // a read-only store of the blob schema
+  std::set<std::string> oddKeys_;  // warned of once each
 };
 
 // The game-facing store. Type mismatches are reported through warn and read as 0 / empty
@@ -128,10 +134,12 @@ class PrefsStore : public Prefs {
  private:
   void Write(std::string_view key, const PrefValue& value);
   void Warn(std::string_view message);
+  void WarnMismatch(std::string_view key, std::string_view message);
 
   std::unique_ptr<PrefsStorage> storage_;
   PrefsWarn warn_;
   WriteObserver observer_;
+  std::set<std::string, std::less<>> mismatched_;  // keys already warned of
 };
 
 // The file name of the store inside the data directory.
@@ -142,6 +150,22 @@ inline constexpr std::string_view kPrefsFileName = "prefs.sqlite3";
 // -shm files) and a fresh store is started; if no file can be used, the store lives in memory.
 // Every such event is reported through warn. Never throws.
 std::unique_ptr<PrefsStore> OpenPrefsStore(const std::filesystem::path& dataDir, PrefsWarn warn);
+
+// One cell as it lies in the file.
+struct StoredPref {
+  std::string key;
+  std::string text;  // the value as text: an int in decimal, a real as SQLite prints it
+  // "integer", "text", "real", "blob" or "null", as SQLite names them; strings of stores from
+  // before text keys read "text".
+  std::string type;
+  std::optional<PrefValue> value;  // what the store reads it as; nullopt for a cell it cannot
+};
+
+// Every cell of dataDir/prefs.sqlite3, sorted by key bytes, without creating, writing, moving or
+// replaying anything in the data directory (a -wal is read from a private copy). No store there
+// reads as empty. nullopt with *error set when the file is not a store that can be read.
+std::optional<std::vector<StoredPref>> ReadStoredPrefs(const std::filesystem::path& dataDir,
+                                                       std::string* error);
 
 // The key as printable text for messages: quotes, backslashes and control bytes escaped.
 std::string QuotePrefKey(std::string_view key);

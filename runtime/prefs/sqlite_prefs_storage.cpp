@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -24,18 +26,31 @@ constexpr auto kBusyDeadline = std::chrono::seconds(10);
 // Marks the file as ours ("TTHD"); files of other applications are left alone.
 constexpr int kApplicationId = 0x54544844;
 
+// Keys and strings are text, so every SQLite tool shows and matches them as typed. The value's
+// type is judged when it is read: one odd cell must not make the whole file unusable.
 constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS prefs ("
-    " key BLOB PRIMARY KEY NOT NULL,"
-    " value NOT NULL CHECK ((typeof(value) = 'integer' AND value BETWEEN -2147483648 AND "
-    "2147483647) OR typeof(value) = 'blob'))";
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
+// user_version 0 with a prefs table: keys and strings stored as blobs, by earlier builds.
+constexpr int kSchemaVersion = 1;
+constexpr const char* kMigrate[] = {
+    "CREATE TABLE prefs_text (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)",
+    // In row order, so of two rows that now spell the same key (a blob one and a text one added
+    // by hand later) the later one wins.
+    "INSERT INTO prefs_text (key, value)"
+    " SELECT CAST(key AS TEXT), CASE typeof(value) WHEN 'blob' THEN CAST(value AS TEXT) ELSE value"
+    " END FROM prefs WHERE true ORDER BY rowid"
+    " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+    "DROP TABLE prefs",
+    "ALTER TABLE prefs_text RENAME TO prefs",
+    "PRAGMA user_version = 1",
+};
 
 enum StatementIndex { kGet, kSet, kHas, kAll, kStatementCount };
 constexpr const char* kStatementSql[kStatementCount] = {
     "SELECT value FROM prefs WHERE key = ?1",
     "INSERT INTO prefs (key, value) VALUES (?1, ?2)"
     " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-    "SELECT 1 FROM prefs WHERE key = ?1",
+    "SELECT value FROM prefs WHERE key = ?1",
     "SELECT key, value FROM prefs",
 };
 
@@ -130,29 +145,37 @@ int Run(sqlite3* db, const char* sql) {
   return Run(db, sql, [](sqlite3_stmt*) {});
 }
 
-// SQLite binds a null pointer as NULL, not as an empty blob.
-int BindBytes(sqlite3_stmt* stmt, int index, std::string_view bytes) {
-  return sqlite3_bind_blob(stmt, index, bytes.empty() ? "" : bytes.data(),
+// SQLite binds a null pointer as NULL, not as empty text. Bytes go in as they are: no encoding
+// is checked or changed, and NULs inside are kept.
+int BindText(sqlite3_stmt* stmt, int index, std::string_view bytes) {
+  return sqlite3_bind_text(stmt, index, bytes.empty() ? "" : bytes.data(),
                            static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
 std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
-  const void* data = sqlite3_column_blob(stmt, column);
+  // Text first, then its length: the other order may convert twice.
+  const unsigned char* data = sqlite3_column_text(stmt, column);
   int size = sqlite3_column_bytes(stmt, column);
   if (!data || size <= 0) return {};
-  return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+  return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
 }
 
-// A value as stored; nullopt when the cell holds something we never write.
-std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column) {
+// A value as stored; nullopt when the cell holds something we never write (a real, a blob, an
+// integer past 32 bits, NULL). Stores of the blob schema (read-only, so not migrated) keep their
+// strings as blobs.
+std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column, bool blobStrings = false) {
   std::optional<PrefValue> value;
-  switch (sqlite3_column_type(stmt, column)) {
+  const int type = sqlite3_column_type(stmt, column);
+  if (blobStrings && type == SQLITE_BLOB) {
+    value.emplace(std::in_place_type<std::string>, ColumnBytes(stmt, column));
+    return value;
+  }
+  switch (type) {
     case SQLITE_INTEGER: {
       sqlite3_int64 v = sqlite3_column_int64(stmt, column);
       if (v >= INT_MIN && v <= INT_MAX) value.emplace(std::in_place_type<int>, static_cast<int>(v));
       break;
     }
-    case SQLITE_BLOB:
     case SQLITE_TEXT:
       value.emplace(std::in_place_type<std::string>, ColumnBytes(stmt, column));
       break;
@@ -160,6 +183,21 @@ std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column) {
       break;
   }
   return value;
+}
+
+const char* CellTypeName(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "integer";
+    case SQLITE_FLOAT:
+      return "real";
+    case SQLITE_TEXT:
+      return "text";
+    case SQLITE_BLOB:
+      return "blob";
+    default:
+      return "null";
+  }
 }
 
 // Whether a non-empty regular file lacks the SQLite magic. Checked by hand first because SQLite,
@@ -181,6 +219,15 @@ bool LacksSqliteMagic(const std::filesystem::path& file) {
   }
   ::close(fd);
   return got > 0 && (got < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0);
+}
+
+// PRAGMA user_version, or -1 when it cannot be read.
+int SchemaVersion(sqlite3* db) {
+  int version = -1;
+  if (Run(db, "PRAGMA user_version",
+          [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); }) != SQLITE_OK)
+    return -1;
+  return version;
 }
 
 struct Probe {
@@ -240,12 +287,19 @@ Probe ProbeFile(sqlite3* db) {
     return probe;
   }
 
+  // Only the pages count. A cell of an unexpected type (a hand edit, another build) breaks a
+  // constraint of an older schema, which the check reports too; such a store is kept, and the
+  // cell is judged when it is read.
   std::string check;
   rc = Run(db, "PRAGMA quick_check", [&](sqlite3_stmt* s) {
-    if (check.empty()) check = ColumnBytes(s, 0);
+    std::string line = ColumnBytes(s, 0);
+    if (line == "ok" || line.rfind("CHECK constraint failed in ", 0) == 0 ||
+        line.rfind("NULL value in prefs.", 0) == 0)
+      return;
+    if (check.empty()) check = line;
   });
   if (rc != SQLITE_OK) return fail(rc);
-  if (check != "ok") {
+  if (!check.empty()) {
     probe.kind = Probe::kForeign;
     probe.reason = "it is damaged (" + check + ")";
     return probe;
@@ -306,23 +360,46 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
       warn("prefs: " + file.string() + " could not use write-ahead logging (journal mode " + mode +
            "); continuing");
     }
-    rc = Run(db, "PRAGMA synchronous = NORMAL");
+    // Each commit reaches the disk before it returns: a power cut keeps a purchase or an unlock
+    // that the game has shown.
+    rc = Run(db, "PRAGMA synchronous = FULL");
     if (rc != SQLITE_OK) return failWith(OpenStatus::kUnavailable, sqlite3_errmsg(db));
     if (probe.kind == Probe::kFresh) {
       rc = Run(db, "BEGIN IMMEDIATE");
       if (rc == SQLITE_OK) rc = Run(db, kCreateTable);
       if (rc == SQLITE_OK) rc = Run(db, "PRAGMA application_id = 1414809668");
+      if (rc == SQLITE_OK) rc = Run(db, "PRAGMA user_version = 1");
       if (rc == SQLITE_OK) rc = Run(db, "COMMIT");
       if (rc != SQLITE_OK) {
         std::string error = sqlite3_errmsg(db);
         Run(db, "ROLLBACK");
         return failWith(OpenStatus::kUnavailable, std::move(error));
       }
+    } else if (SchemaVersion(db) == 0) {
+      // In one transaction, and looked at again under the write lock: another process may have
+      // migrated the file since.
+      rc = Run(db, "BEGIN IMMEDIATE");
+      if (rc == SQLITE_OK && SchemaVersion(db) == 0) {
+        for (const char* sql : kMigrate) {
+          rc = Run(db, sql);
+          if (rc != SQLITE_OK) break;
+        }
+      }
+      std::string error = rc == SQLITE_OK ? "" : sqlite3_errmsg(db);
+      if (rc == SQLITE_OK) rc = Run(db, "COMMIT");
+      if (rc != SQLITE_OK) {
+        if (error.empty()) error = sqlite3_errmsg(db);
+        if (!sqlite3_get_autocommit(db)) Run(db, "ROLLBACK");
+        return failWith(OpenStatus::kUnavailable, "could not convert it to text keys: " + error);
+      }
     }
   }
   static_assert(kApplicationId == 1414809668, "the pragma above spells the id out");
+  static_assert(kSchemaVersion == 1, "the pragmas above spell the version out");
+  const bool blobStrings = SchemaVersion(db) == 0;
 
   std::unique_ptr<SqlitePrefsStorage> storage(new SqlitePrefsStorage(file, db, std::move(warn)));
+  storage->blobStrings_ = blobStrings;
   db = nullptr;  // owned by storage from here on
   for (int i = 0; i < kStatementCount; ++i) {
     rc = Prepare(storage->db_, kStatementSql[i], &storage->statements_[i],
@@ -348,6 +425,14 @@ SqlitePrefsStorage::~SqlitePrefsStorage() {
   sqlite3_close_v2(db_);
 }
 
+int SqlitePrefsStorage::SynchronousLevel() {
+  int level = -1;
+  if (Run(db_, "PRAGMA synchronous", [&](sqlite3_stmt* s) { level = sqlite3_column_int(s, 0); }) !=
+      SQLITE_OK)
+    return -1;
+  return level;
+}
+
 sqlite3_stmt* SqlitePrefsStorage::Statement(int index) { return statements_[index]; }
 
 void SqlitePrefsStorage::Report(std::string_view what, int rc) {
@@ -363,32 +448,37 @@ void SqlitePrefsStorage::Report(std::string_view what, int rc) {
   warn_(message);
 }
 
+void SqlitePrefsStorage::ReportOddCell(std::string_view key, int type) {
+  if (!warn_ || !oddKeys_.emplace(key).second) return;
+  warn_("prefs: key " + QuotePrefKey(key) + " in " + file_.string() + " holds a " +
+        CellTypeName(type) +
+        " value, which is neither an int nor a string; reading it as absent and keeping the "
+        "other keys");
+}
+
 std::optional<PrefValue> SqlitePrefsStorage::Get(std::string_view key) {
   sqlite3_stmt* stmt = Statement(kGet);
   StatementUse use(stmt);
-  BindBytes(stmt, 1, key);
+  BindText(stmt, 1, key);
   int rc = Step(stmt);
   if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) {
     Report("read key " + QuotePrefKey(key), rc);
     return std::nullopt;
   }
-  std::optional<PrefValue> value = ColumnValue(stmt, 0);
-  if (!value && warn_) {
-    warn_("prefs: key " + QuotePrefKey(key) + " in " + file_.string() +
-          " holds a value of an unknown kind; reading it as absent");
-  }
+  std::optional<PrefValue> value = ColumnValue(stmt, 0, blobStrings_);
+  if (!value) ReportOddCell(key, sqlite3_column_type(stmt, 0));
   return value;
 }
 
 int SqlitePrefsStorage::Store(std::string_view key, const PrefValue& value) {
   sqlite3_stmt* stmt = Statement(kSet);
   StatementUse use(stmt);
-  BindBytes(stmt, 1, key);
+  BindText(stmt, 1, key);
   if (const int* i = std::get_if<int>(&value)) {
     sqlite3_bind_int(stmt, 2, *i);
   } else {
-    BindBytes(stmt, 2, std::get<std::string>(value));
+    BindText(stmt, 2, std::get<std::string>(value));
   }
   return Step(stmt);
 }
@@ -432,9 +522,14 @@ bool SqlitePrefsStorage::SetAll(const PrefEntries& writes) {
 bool SqlitePrefsStorage::Has(std::string_view key) {
   sqlite3_stmt* stmt = Statement(kHas);
   StatementUse use(stmt);
-  BindBytes(stmt, 1, key);
+  BindText(stmt, 1, key);
   int rc = Step(stmt);
-  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_ROW) {
+    // A cell that cannot be read counts as missing here too, so a first-run default replaces it.
+    if (ColumnValue(stmt, 0, blobStrings_)) return true;
+    ReportOddCell(key, sqlite3_column_type(stmt, 0));
+    return false;
+  }
   if (rc != SQLITE_DONE) Report("look up key " + QuotePrefKey(key), rc);
   return false;
 }
@@ -445,8 +540,11 @@ PrefEntries SqlitePrefsStorage::Entries() {
   PrefEntries entries;
   int rc = Step(stmt);
   while (rc == SQLITE_ROW) {
-    if (std::optional<PrefValue> value = ColumnValue(stmt, 1)) {
-      entries.emplace_back(ColumnBytes(stmt, 0), std::move(*value));
+    std::string key = ColumnBytes(stmt, 0);
+    if (std::optional<PrefValue> value = ColumnValue(stmt, 1, blobStrings_)) {
+      entries.emplace_back(std::move(key), std::move(*value));
+    } else {
+      ReportOddCell(key, sqlite3_column_type(stmt, 1));
     }
     rc = sqlite3_step(stmt);
   }
@@ -454,10 +552,121 @@ PrefEntries SqlitePrefsStorage::Entries() {
     Report("list the stored keys", rc);
     return {};
   }
-  // Sorted here rather than in SQL: a hand-edited text key would otherwise sort apart from blobs.
+  // Sorted here, by bytes: SQL would sort a blob key added by hand apart from the text ones.
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   return entries;
+}
+
+namespace {
+
+// A file name as an SQLite URI: every byte but the unreserved ones percent-encoded.
+std::string FileUri(const std::filesystem::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : file.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// A private directory removed with everything in it.
+class ScratchCopy {
+ public:
+  ScratchCopy() {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "tethered-prefs-XXXXXX").string();
+    if (!ec && mkdtemp(pattern.data())) dir_ = pattern;
+  }
+  ~ScratchCopy() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  ScratchCopy(const ScratchCopy&) = delete;
+  ScratchCopy& operator=(const ScratchCopy&) = delete;
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace
+
+std::optional<std::vector<StoredPref>> ReadStoredPrefs(const std::filesystem::path& dataDir,
+                                                       std::string* error) {
+  namespace fs = std::filesystem;
+  auto fail = [error](std::string why) -> std::optional<std::vector<StoredPref>> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  const fs::path file = dataDir / kPrefsFileName;
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) return std::vector<StoredPref>{};
+  if (ec) return fail("cannot look at " + file.string() + " (" + ec.message() + ")");
+  if (status.type() != fs::file_type::regular) return fail(file.string() + " is not a file");
+  if (fs::file_size(file, ec) == 0 && !ec) return std::vector<StoredPref>{};
+  if (LacksSqliteMagic(file)) return fail(file.string() + " is not an SQLite database");
+
+  // Without a -wal the file alone is the store, and an immutable open touches nothing beside it.
+  // With one, SQLite would build a -shm and might replay: that happens on a copy instead.
+  const fs::path wal = file.string() + "-wal";
+  ScratchCopy scratch;
+  std::string uri;
+  if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) {
+    if (scratch.dir().empty()) return fail("cannot make a scratch directory to read the -wal in");
+    const fs::path copy = scratch.dir() / kPrefsFileName;
+    fs::copy_file(file, copy, ec);
+    if (!ec) fs::copy_file(wal, copy.string() + "-wal", ec);
+    if (ec) return fail("cannot copy " + file.string() + " to read it (" + ec.message() + ")");
+    uri = FileUri(copy) + "?mode=ro";
+  } else {
+    uri = FileUri(file) + "?mode=ro&immutable=1";
+  }
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  struct Closer {
+    sqlite3* db;
+    ~Closer() { sqlite3_close_v2(db); }
+  } closer{db};
+  if (rc != SQLITE_OK)
+    return fail("cannot open " + file.string() + " (" +
+                (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")");
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  Probe probe = ProbeFile(db);
+  if (probe.kind == Probe::kFresh) return std::vector<StoredPref>{};
+  if (probe.kind != Probe::kOurs)
+    return fail(file.string() + " is not a usable preferences file (" + probe.reason + ")");
+  const bool blobStrings = SchemaVersion(db) == 0;
+
+  std::vector<StoredPref> cells;
+  rc = Run(db, "SELECT key, value FROM prefs", [&](sqlite3_stmt* s) {
+    StoredPref cell;
+    cell.key = ColumnBytes(s, 0);
+    int type = sqlite3_column_type(s, 1);
+    cell.value = ColumnValue(s, 1, blobStrings);
+    if (blobStrings && type == SQLITE_BLOB) type = SQLITE_TEXT;
+    cell.type = CellTypeName(type);
+    if (type == SQLITE_INTEGER)
+      cell.text = std::to_string(sqlite3_column_int64(s, 1));
+    else if (type != SQLITE_NULL)
+      cell.text = ColumnBytes(s, 1);
+    cells.push_back(std::move(cell));
+  });
+  if (rc != SQLITE_OK)
+    return fail("cannot read " + file.string() + " (" + sqlite3_errmsg(db) + ")");
+  std::sort(cells.begin(), cells.end(),
+            [](const StoredPref& a, const StoredPref& b) { return a.key < b.key; });
+  return cells;
 }
 
 }  // namespace tethered

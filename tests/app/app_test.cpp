@@ -8,6 +8,9 @@
 #include <random>
 #include <sstream>
 
+#include <sqlite3.h>
+
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
@@ -118,6 +121,85 @@ TEST_F(AppRun, WithoutADisplaySaysSoInOneLineAndExitsWithOne) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("--headless"), std::string::npos);
+}
+
+// The directory's names and bytes, to show a run left it as it was.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (auto& f : fs::directory_iterator(dir)) {
+    std::ifstream in(f.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[f.path().filename()] = bytes.str();
+  }
+  return files;
+}
+
+void Sql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);  // leave a -wal behind
+  sqlite3_close(db);
+}
+
+TEST_F(AppRun, PrintingShowsOddTypesAndChangesNothing) {
+  auto data = dir / "data";
+  ASSERT_EQ(Run({"--headless", "--seconds", "1.5", "--data-dir", data.string()}), 0);
+  Sql(data / "prefs.sqlite3",
+      "UPDATE prefs SET value = '5' WHERE key = 'levelUnlocked';"
+      "UPDATE prefs SET value = 2.5 WHERE key = 'totalCoins'");
+  const auto before = Snapshot(data);
+  std::string first = PrintPrefs();
+  std::string second = PrintPrefs();
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first.find("levelUnlocked=5 (text)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("totalCoins=2.5 (real)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("vehiclePurchased=100000000000000000000000000000\n"), std::string::npos);
+  EXPECT_EQ(Snapshot(data), before);
+}
+
+TEST_F(AppRun, PrintingAMissingDirectoryCreatesNothing) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Run({"--print-prefs", "--data-dir", (dir / "none" / "data").string()}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+TEST_F(AppRun, PrintingADamagedStoreMovesNothingAndSaysWhy) {
+  auto data = dir / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "prefs.sqlite3", std::ios::binary) << std::string(5000, 'x');
+  const auto before = Snapshot(data);
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(Run({"--print-prefs", "--data-dir", data.string()}), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("prefs.sqlite3"), std::string::npos);
+  EXPECT_EQ(Snapshot(data), before);
+}
+
+TEST_F(AppRun, EventsThatCannotBeWrittenEndTheRunWithAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ::testing::internal::CaptureStderr();
+  int status = Run({"--headless", "--seconds", "1.5", "--data-dir", (dir / "data").string(),
+                    "--events", "/dev/full"});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 3);
+  EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;        // the first error, once
+  EXPECT_NE(PrintPrefs().find("sessioncount=1\n"), std::string::npos);  // the game still ran
+}
+
+TEST_F(AppRun, ABadEventsFileIsRefusedBeforeTheStoreIsTouched) {
+  auto data = dir / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "prefs.sqlite3", std::ios::binary) << std::string(5000, 'x');
+  const auto before = Snapshot(data);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--headless", "--seconds", "1", "--data-dir", data.string(), "--events",
+                 (dir / "no" / "such" / "dir" / "e.jsonl").string()}),
+            2);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Snapshot(data), before);
 }
 
 TEST(Options, BadFlagsAndValuesAreRefused) {

@@ -99,7 +99,7 @@ TEST(PrefsFileTest, FileIsInWalModeInTheDataDirectory) {
   ASSERT_TRUE(fs::exists(nested / "prefs.sqlite3"));
   RawDb raw(nested / "prefs.sqlite3");
   EXPECT_EQ(raw.Text("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(raw.Text("SELECT value FROM prefs WHERE key = CAST('sessioncount' AS BLOB)"), "1");
+  EXPECT_EQ(raw.Text("SELECT value FROM prefs WHERE key = 'sessioncount'"), "1");
   EXPECT_THAT(warnings.lines, IsEmpty());
 }
 

@@ -1,0 +1,39 @@
+#include "shell/progress_prefs.h"
+
+#include <algorithm>
+
+#include "shell/game_enum.h"
+
+namespace tethered {
+
+PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
+  if (int* i = std::get_if<int>(&value)) {
+    if (key == GameEnum::totalCoins) *i = std::max(*i, 0);
+    if (key == GameEnum::levelUnlocked) *i = std::clamp(*i, 1, kLevelCount);
+  } else if (key == GameEnum::vehiclePurchased) {
+    std::string& owned = std::get<std::string>(value);
+    // Anything but '1' already counts as not owned, so writing it as '0' takes nothing away.
+    owned.resize(kVehicleCount, '0');
+    for (char& c : owned)
+      if (c != '1') c = '0';
+    owned[0] = '1';
+  }
+  return value;
+}
+
+void ProgressPrefs::SetInt(std::string_view key, int value) {
+  inner_->SetInt(key, std::get<int>(SoundProgressValue(key, value)));
+}
+
+void ProgressPrefs::SetString(std::string_view key, std::string_view value) {
+  inner_->SetString(key, std::get<std::string>(SoundProgressValue(key, std::string(value))));
+}
+
+bool ProgressPrefs::SetAll(const PrefWrites& writes) {
+  PrefWrites sound;
+  sound.reserve(writes.size());
+  for (const auto& [key, value] : writes) sound.emplace_back(key, SoundProgressValue(key, value));
+  return inner_->SetAll(sound);
+}
+
+}  // namespace tethered

@@ -1,0 +1,30 @@
+#pragma once
+// The game's own writes of its progress, kept sound whatever the store held before: a hand edit,
+// a repair tool or another build may leave odd values, which are read as they stand, but the next
+// write never stores an ownership string without vehicle 0 or of another length, a negative
+// balance or a level outside 1 to 25.
+#include <memory>
+
+#include "platform/prefs.h"
+
+namespace tethered {
+
+class ProgressPrefs final : public Prefs {
+ public:
+  explicit ProgressPrefs(std::unique_ptr<Prefs> inner) : inner_(std::move(inner)) {}
+
+  int GetInt(std::string_view key) override { return inner_->GetInt(key); }
+  std::string GetString(std::string_view key) override { return inner_->GetString(key); }
+  void SetInt(std::string_view key, int value) override;
+  void SetString(std::string_view key, std::string_view value) override;
+  bool SetAll(const PrefWrites& writes) override;
+  bool HasKey(std::string_view key) override { return inner_->HasKey(key); }
+
+ private:
+  std::unique_ptr<Prefs> inner_;
+};
+
+// The value the game stores for a write of this key: unchanged unless it breaks a rule above.
+PrefValue SoundProgressValue(std::string_view key, PrefValue value);
+
+}  // namespace tethered

@@ -1,0 +1,82 @@
+// The game's writes of its progress stay sound whatever the store held.
+#include <gtest/gtest.h>
+
+#include "frontend/store.h"
+#include "frontend/upgrade.h"
+#include "shell/game_enum.h"
+#include "shell/page_handler.h"
+#include "shell/progress_prefs.h"
+#include "tests/fixture/game_harness.h"
+
+namespace tethered {
+namespace {
+
+struct Case {
+  const char* key;
+  PrefValue written;
+  PrefValue stored;
+};
+
+TEST(ProgressPrefs, WritesOutsideTheRulesAreStoredSound) {
+  const std::string first(kFirstOwnership);
+  const Case cases[] = {
+      {"totalCoins", -5, 0},
+      {"totalCoins", 0, 0},
+      {"totalCoins", 2147483647, 2147483647},
+      {"levelUnlocked", 0, 1},
+      {"levelUnlocked", -7, 1},
+      {"levelUnlocked", 99, 25},
+      {"levelUnlocked", 25, 25},
+      {"levelUnlocked", 3, 3},
+      {"vehiclePurchased", std::string("001"), std::string("101") + std::string(27, '0')},
+      {"vehiclePurchased", std::string("1xy1"), std::string("1001") + std::string(26, '0')},
+      {"vehiclePurchased", std::string(10 << 20, '1'), std::string(30, '1')},
+      {"vehiclePurchased", std::string(), first},
+      {"vehiclePurchased", first, first},
+      {"isShareDone", std::string("maybe"), std::string("maybe")},
+      {"sessioncount", -3, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto memory = std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(), nullptr);
+    PrefsStore& stored = *memory;
+    ProgressPrefs prefs(std::move(memory));
+    if (const int* i = std::get_if<int>(&c.written)) {
+      prefs.SetInt(c.key, *i);
+      EXPECT_EQ(PrefValue(stored.GetInt(c.key)), c.stored);
+    } else {
+      prefs.SetString(c.key, std::get<std::string>(c.written));
+      EXPECT_EQ(PrefValue(stored.GetString(c.key)), c.stored);
+    }
+    stored.SetInt("other", 1);
+    EXPECT_TRUE(prefs.SetAll({{c.key, c.written}, {"other", 2}}));
+    for (const auto& [key, value] : stored.Entries())
+      EXPECT_EQ(value, key == c.key ? c.stored : PrefValue(2)) << key;
+  }
+}
+
+// Odd stored values are used as they stand; the game's next write is sound.
+TEST(ProgressPrefs, AGarageVisitOnAHandEditedStoreWritesSoundValues) {
+  testing::GameHarness game;
+  game.prefs().SetString("vehiclePurchased", "0x0");
+  game.prefs().SetInt("totalCoins", 250);
+  game.BootToMenu();
+  PageHandler::_instance->Open_Upgrade();
+  game.Frames(1);
+  Upgrade* up = Upgrade::_instance.live();
+  ASSERT_NE(up, nullptr);
+  EXPECT_FALSE(up->CarUnlockCheck(0));  // read as it stands: vehicle 0 shows as not owned
+  while (up->carIndex < 2) {
+    up->NextClick();
+    game.Run(0.9);
+  }
+  up->BuyClick(2);
+  EXPECT_EQ(game.prefs().GetString("vehiclePurchased"), "101" + std::string(27, '0'));
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 50);
+  game.prefs().SetInt("totalCoins", -5);
+  Store::AddCoins(3);
+  EXPECT_EQ(game.prefs().GetInt("totalCoins"), 0);
+}
+
+}  // namespace
+}  // namespace tethered
