@@ -1,0 +1,78 @@
+#pragma once
+// A level as data: assets/levels/levelNN.json, described field by field in docs/levels.md.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace tethered::scenes {
+
+// Newest layout this reader understands; files carry it as "format" (1 when absent).
+inline constexpr int kLevelFormat = 1;
+
+enum class PieceType { Straight, Bend, BankedBend, Ramp, Narrow, Drop };
+
+// One road piece. Only the fields of its type are meaningful; lengths are plan lengths
+// (measured flat, as on a map), so a ramp of 80 m covers 80 m of ground.
+struct CoursePiece {
+  PieceType type = PieceType::Straight;
+  float length = 0;     // straight, ramp, narrow, drop: metres
+  float radius = 0;     // bends: metres, to the centre line
+  float angle = 0;      // bends: degrees of heading change
+  bool right = false;   // bends: turns right (else left)
+  float rise = 0;       // ramp: metres gained, negative going down
+  float bankAngle = 0;  // banked bend: degrees the road leans into the bend at its steepest
+  float width = 0;      // narrow: road width in the middle of the section, metres
+  float depth = 0;      // drop: metres lost
+
+  // Metres along the ground the piece covers.
+  float PlanLength() const;
+  // Height of the centre line above the piece's start after `planDistance` metres.
+  float HeightAt(float planDistance) const;
+  // Slope (rise per metre) of the centre line after `planDistance` metres.
+  float SlopeAt(float planDistance) const;
+  // Metres along the centre line itself, slopes included.
+  float PathLength() const;
+  // Metres the piece gains (negative: loses) from its start to its end.
+  float Climb() const;
+};
+
+std::string_view PieceTypeName(PieceType type);
+
+struct LevelFile {
+  int format = kLevelFormat;
+  int level = 0;                  // 1..25
+  std::string theme;              // "sunny", "desert1", "desert2", "mountain" or "city"
+  float timeToReach = 0;          // seconds on the level clock at the start
+  int levelReward = 0;            // coins
+  float roadWidth = 12;           // metres
+  float deckHeight = 12;          // metres from the ground up to the road at the start
+  float pillarSpacing = 30;       // metres along the course between pillars
+  float start = 10;               // metres along the course where the pair starts
+  std::optional<float> finish;    // metres along the course; the end of the last piece if absent
+  float runOut = 40;              // metres of straight road beyond the end of the last piece
+  std::vector<float> savePoints;  // metres along the course, ascending
+  std::vector<CoursePiece> pieces;
+  std::vector<std::string> warnings;  // fields this reader does not know (ignored)
+
+  // Metres along the centre line from the start of the first piece to the end of the last.
+  float CourseLength() const;
+  float FinishDistance() const { return finish.value_or(CourseLength()); }
+};
+
+// Reads and checks one level file. On failure returns false with `error` naming the file and the
+// field, e.g. "levels/level02.json: pieces[3].radius: must be between 8 and 500, got -4", and
+// leaves `out` untouched. Never throws.
+bool ParseLevelFile(std::string_view json, std::string_view fileName, LevelFile& out,
+                    std::string* error);
+
+// "levels/level07.json" for 7.
+std::string LevelFileName(int levelNumber);
+
+// Reads levels/levelNN.json from the assets and checks that it is the file of that level;
+// unknown fields are logged as warnings. A missing or bad file gives false and the message.
+bool LoadLevelFile(Engine& e, int levelNumber, LevelFile& out, std::string* error);
+
+}  // namespace tethered::scenes
