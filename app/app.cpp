@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,9 @@
 
 #include "ads/ad_service_bridge.h"
 #include "app/options.h"
+#include "frontend/key_focus.h"
+#include "frontend/quit_prompt.h"
+#include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/links.h"
@@ -18,7 +22,6 @@
 #include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
 #include "scenes/scenes.h"
-#include "shell/back_navigation.h"
 #include "shell/game_enum.h"
 #include "shell/progress_prefs.h"
 
@@ -34,13 +37,38 @@ void Warn(std::string_view message) {
                message.data());
 }
 
-// Presses scheduled on the command line, each once its game time has come.
+}  // namespace
+
+std::vector<std::string> PressableButtons(Engine& engine) {
+  std::vector<std::string> names;
+  for (auto& o : engine.Objects()) {
+    if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+    const Button* b = o->GetComponent<Button>();
+    if (!b || !b->Enabled() || !b->interactable) continue;
+    if (std::find(names.begin(), names.end(), o->Name()) == names.end()) names.push_back(o->Name());
+  }
+  return names;
+}
+
+namespace {
+
+// Presses scheduled on the command line, each once its game time has come; before them, the
+// lists of what could be pressed.
 class PressScript : public EngineSystem {
  public:
-  explicit PressScript(const std::vector<TimedName>& presses) {
+  explicit PressScript(const std::vector<TimedName>& presses, std::vector<double> lists = {})
+      : lists_(std::move(lists)) {
     for (auto& p : presses) presses_.push_back({p, false});
   }
   void BeginFrame(Engine& engine) override {
+    std::erase_if(lists_, [&](double t) {
+      if (engine.time().unscaledTime + 1e-9 < t) return false;
+      std::printf("buttons at %.2f s:", engine.time().unscaledTime);
+      for (const auto& name : PressableButtons(engine)) std::printf(" %s", name.c_str());
+      std::printf("\n");
+      std::fflush(stdout);
+      return true;
+    });
     for (auto& p : presses_) {
       if (p.done || engine.time().unscaledTime + 1e-9 < p.at.t) continue;
       p.done = true;
@@ -61,6 +89,7 @@ class PressScript : public EngineSystem {
     bool done = false;
   };
   std::vector<Entry> presses_;
+  std::vector<double> lists_;
 };
 
 // Keeps a system registered exactly as long as it lives, so the engine never reaches a dead one.
@@ -97,21 +126,26 @@ int RunInWindow(Engine& engine, const Options& opt) {
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };
   w.onKey = [&](const KeyEvent& k) {
+    // In the menu the arrows and Enter move through the buttons; in a level they drive.
+    auto menuMove = [&](FocusMove m) { return k.down && KeyFocus::Move(engine, m); };
     switch (k.key) {
       case Key::Up:
-        drive.keys.gas = k.down;
+        if (!menuMove(FocusMove::Up)) drive.keys.gas = k.down;
         break;
       case Key::Down:
-        drive.keys.brake = k.down;
+        if (!menuMove(FocusMove::Down)) drive.keys.brake = k.down;
         break;
       case Key::Left:
-        drive.keys.left = k.down;
+        if (!menuMove(FocusMove::Left)) drive.keys.left = k.down;
         break;
       case Key::Right:
-        drive.keys.right = k.down;
+        if (!menuMove(FocusMove::Right)) drive.keys.right = k.down;
+        break;
+      case Key::Enter:
+        if (k.down && !k.repeat) KeyFocus::Press(engine);
         break;
       case Key::Escape:
-        if (k.down && !k.repeat) GoBack(engine);
+        if (k.down && !k.repeat) BackOrAskToQuit(engine);
         break;
       default:
         break;
@@ -130,7 +164,7 @@ int RunInWindow(Engine& engine, const Options& opt) {
     engine.audio().SetListenerVolume(listenerBeforePause);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
   };
-  w.shouldStop = [] { return g_stop != 0; };
+  w.shouldStop = [&engine] { return g_stop != 0 || QuitRequested(engine); };
   return RunWindowed(engine, w);
 }
 
@@ -207,7 +241,7 @@ int Run(const std::vector<std::string>& args) {
     RuntimeEngine engine(std::move(services));
     engine.log().SetVerbose(opt.verbose);
     scenes::RegisterScenes(engine);
-    PressScript presses(opt.presses);
+    PressScript presses(opt.presses, opt.buttonLists);
     Registration pressing(engine, presses);
 
     std::signal(SIGINT, OnSignal);
@@ -219,7 +253,7 @@ int Run(const std::vector<std::string>& args) {
       if (!opt.screenshots.empty() || opt.stats)
         Warn("--screenshot and --stats need the window; ignored with --headless");
       engine.LoadSceneNow(scenes::kStartupScene);
-      while (!g_stop) {
+      while (!g_stop && !QuitRequested(engine)) {
         if (opt.seconds && engine.time().unscaledTime + 1e-9 >= *opt.seconds) break;
         engine.Step(1.0 / 60.0);
       }

@@ -35,6 +35,7 @@ std::string Usage() {
          "  --events FILE         write one JSON object per line for each game event\n"
          "  --press NAME@T        at game time T, press the active button named NAME (repeatable)\n"
          "  --screenshot FILE@T   save a PNG of the frame drawn at game time T (repeatable)\n"
+         "  --list-buttons T      at game time T, print the names --press accepts then\n"
          "  --stats               print frame-time percentiles and peak memory at exit\n"
 
          "  --verbose             show the game's debug log\n"
@@ -86,6 +87,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.eventsFile = v;
+    } else if (a == "--list-buttons") {
+      double t = 0;
+      if (!value(&v)) return std::nullopt;
+      if (!ParseNumber(v, &t)) {
+        *error = "--list-buttons wants a game time in seconds, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.buttonLists.push_back(t);
     } else if (a == "--press" || a == "--screenshot") {
       if (!value(&v)) return std::nullopt;
       TimedName t;

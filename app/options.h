@@ -19,6 +19,7 @@ struct Options {
   std::string eventsFile;
   std::vector<TimedName> presses;
   std::vector<TimedName> screenshots;  // file@T
+  std::vector<double> buttonLists;     // game times to print the active buttons' names at
   bool stats = false;
   bool verbose = false;
   bool help = false;

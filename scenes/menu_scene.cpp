@@ -1,10 +1,12 @@
 // The menu scene "MainMenu": five pages over two 3D backdrops, the endless drive behind the
 // main menu and the garage with its turntable.
 #include "audio/audio_clip_manager.h"
+#include "frontend/key_focus.h"
 #include "frontend/level_selection.h"
 #include "frontend/menu.h"
 #include "frontend/menu_car.h"
 #include "frontend/notice.h"
+#include "frontend/quit_prompt.h"
 #include "frontend/settings_brix.h"
 #include "frontend/showroom.h"
 #include "frontend/store.h"
@@ -310,6 +312,43 @@ Garage BuildGarage(Engine& e) {
   return g;
 }
 
+// The highlight the arrow keys move from button to button.
+void BuildKeyFocus(Engine& e) {
+  GameObject& canvas = MakeCanvas(e, "FocusCanvas", 30);
+  GameObject& ring = Element(e, canvas, "FocusRing", {0, 0}, {100, 100}, {0, 0});
+  for (const char* edge : {"Top", "Bottom", "Left", "Right"}) {
+    GameObject& o = Element(e, ring, edge, {0, 0}, {10, 10});
+    AddImage(o, {1, 0.93f, 0.45f, 1}, {}, 4).raycastTarget = false;
+  }
+  canvas.AddComponent<KeyFocus>().ring = ring.ref();
+}
+
+// "Quit the game?" over the main menu, in the look of the other popups.
+void BuildQuitPrompt(Engine& e, GameObject& canvas) {
+  GameObject& page = Page(e, canvas, "quitPage");
+  Overlay(e, page, "Dim", {0, 0, 0, 0.55f});  // catches every touch: nothing behind is pressed
+  GameObject& panel = Element(e, page, "Panel", {0, 0}, {900, 460});
+  AddImage(panel, kPanel, {}, 50);
+  PopIn(page, panel);
+  Label(e, panel, "Question", "QUIT THE GAME?", {0, 110}, {800, 110}, 76, kGold).bold = true;
+  // On an object always active, so the question can be asked while its page is hidden.
+  auto& prompt = e.CreateObject("QuitPrompt").AddComponent<QuitPrompt>();
+  prompt.popup = page.ref();
+  Ref<QuitPrompt> q = prompt.refAs<QuitPrompt>();
+  MakeButton(
+      e, panel, "QuitYes", "YES", {-190, -90}, {300, 130}, kRed,
+      [q] {
+        if (q) q->Yes();
+      },
+      {0.5f, 0.5f}, 60);
+  MakeButton(
+      e, panel, "QuitNo", "NO", {190, -90}, {300, 130}, kGreen,
+      [q] {
+        if (q) q->No();
+      },
+      {0.5f, 0.5f}, 60);
+}
+
 // ---------------------------------------------------------------- pages
 
 void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObject& carsSet) {
@@ -567,6 +606,8 @@ void BuildMenuScene(Engine& e) {
   BuildLevelPage(e, levelPage, dispatcher);
   BuildStorePage(e, storePage, dispatcher);
   BuildSettingsPage(e, settingsPage, dispatcher);
+  BuildQuitPrompt(e, canvas);
+  BuildKeyFocus(e);
   BuildNotice(e);
 
   pages.menuPage = menuPage.ref();

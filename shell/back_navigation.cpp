@@ -7,9 +7,10 @@
 namespace tethered {
 
 namespace {
-// An open advert first, then the popups, then the pages; in a level, the pause button.
-constexpr std::string_view kBackButtons[] = {"AdvertClose", "StoreClose", "SettingsClose",
-                                             "BackBtn",     "Back",       "PauseClick"};
+// An open advert first, then the popups (the quit question's No among them), then the pages;
+// in a level, the pause button.
+constexpr std::string_view kBackButtons[] = {"AdvertClose", "QuitNo", "StoreClose", "SettingsClose",
+                                             "BackBtn",     "Back",   "PauseClick"};
 }  // namespace
 
 std::string GoBack(Engine& engine) {

@@ -202,11 +202,44 @@ TEST_F(AppRun, ABadEventsFileIsRefusedBeforeTheStoreIsTouched) {
   EXPECT_EQ(Snapshot(data), before);
 }
 
+TEST_F(AppRun, ListButtonsPrintsWhatPressAccepts) {
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(
+      Run({"--headless", "--seconds", "4", "--data-dir", (dir / "data").string(), "--list-buttons",
+           "0.5", "--list-buttons", "2", "--press", "Play@2", "--list-buttons", "3.5"}),
+      0);
+  std::istringstream out(::testing::internal::GetCapturedStdout());
+  std::vector<std::vector<std::string>> lists;
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("buttons at ", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    lists.emplace_back();
+    for (std::string w; words >> w;) lists.back().push_back(w);
+  }
+  ASSERT_EQ(lists.size(), 3u);
+  auto has = [](const std::vector<std::string>& l, const char* n) {
+    return std::find(l.begin(), l.end(), n) != l.end();
+  };
+  EXPECT_TRUE(lists[0].empty());  // still loading: nothing to press
+  for (const char* n : {"Play", "Store", "SettingsOpen", "MoreGames", "RateUS"})
+    EXPECT_TRUE(has(lists[1], n)) << n;
+  EXPECT_FALSE(has(lists[1], "CarBuy"));  // on a page not shown
+  EXPECT_TRUE(has(lists[2], "NextCar"));  // the garage, after the press
+  EXPECT_FALSE(has(lists[2], "Play"));
+}
+
 TEST(Options, BadFlagsAndValuesAreRefused) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},           {"--seconds"},       {"--seconds", "soon"},
-      {"--seconds", "-1"},   {"--press", "Play"}, {"--press", "@3"},
-      {"--press", "Play@x"}, {"--data-dir", ""},  {"--screenshot", "a.png"}};
+  const std::vector<std::vector<std::string>> bad = {{"--bogus"},
+                                                     {"--seconds"},
+                                                     {"--seconds", "soon"},
+                                                     {"--seconds", "-1"},
+                                                     {"--press", "Play"},
+                                                     {"--press", "@3"},
+                                                     {"--press", "Play@x"},
+                                                     {"--data-dir", ""},
+                                                     {"--screenshot", "a.png"},
+                                                     {"--list-buttons"},
+                                                     {"--list-buttons", "later"}};
   for (auto& args : bad) {
     std::string error;
     EXPECT_FALSE(app::ParseOptions(args, &error).has_value()) << args[0];

@@ -1,0 +1,28 @@
+#include "platform/application.h"
+
+#include "platform/engine.h"
+
+namespace tethered {
+
+namespace {
+
+class QuitFlag : public EngineSystem {
+ public:
+  explicit QuitFlag(Engine&) {}
+  bool requested = false;
+};
+
+}  // namespace
+
+void RequestQuit(Engine& engine) {
+  auto& flag = engine.EnsureSystem<QuitFlag>();
+  if (!flag.requested) engine.events().Emit("quit", {});
+  flag.requested = true;
+}
+
+bool QuitRequested(Engine& engine) {
+  const QuitFlag* flag = engine.FindSystem<QuitFlag>();
+  return flag && flag->requested;
+}
+
+}  // namespace tethered
