@@ -300,6 +300,8 @@ void BuildPreLevelFail(Engine& e, GameObject& canvas, const LevelPageActions& a,
 void BuildLevelComplete(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
   GameObject& page = Page(e, canvas, "levelCompletePage");
   GameObject& panel = Popup(e, page, {1300, 860});
+  // Solid, so the finish banner that lies beneath does not show through.
+  panel.GetComponent<Image>()->color.a = 1;
   Text& total = CoinBadge(e, page, {220, -80}, kTopLeft);
   total.gameObject().SetName("totalCoinsText");
   p.completeTotalCoinsText = &total;
@@ -392,7 +394,8 @@ void BuildCelebration(Engine& e, GameObject& canvas, LevelPages& p) {
   auto& pop = bursts.AddComponent<ScaleUI>();
   pop.delay = 0;
   pop.time = 0.5f;
-  constexpr Vec2 kBursts[] = {{-800, 300}, {800, 330}, {-810, -250}, {800, -280}};
+  // Clear of the coin badge and the pause button at the top corners.
+  constexpr Vec2 kBursts[] = {{-800, 190}, {800, 220}, {-810, -250}, {800, -280}};
   static constexpr Color kBurstColours[] = {kGold, kOrange, kBlue, kGreen};
   for (int i = 0; i < 4; ++i) {
     GameObject& burst = Element(e, bursts, "Burst", kBursts[i], {200, 200});
