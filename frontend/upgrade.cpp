@@ -10,14 +10,6 @@ namespace tethered {
 
 Kept<Upgrade> Upgrade::_instance;
 
-const std::array<std::string, 30> Upgrade::vehicleName = {
-    "Jcura ",      "Rugatte",   "Kentle",      "Rodge",          "Rordai",     "Karbaria",
-    "Brave Riger", "Lifesaver", "Reeper",      "Jasey Rerguson", "Solvo X80",  "Kebel",
-    "Samborginee", "Daltra",    "jazda",       "Rondai",         "Huget",      "Cherystler",
-    "Amber",       "Taxi Cab",  "Quand Yover", "Cherystler",     "Blue Star",  "Quand Yover",
-    "Denaulto",    "Tinky",     "Flipper",     "Rordai",         "Police Car", "Luxury lane",
-};
-
 void Upgrade::OnEnable() {
   UpdateCoinText();
   PageHandler::Record(pageTypeEnum::upgrade);

@@ -31,7 +31,8 @@ class Upgrade : public Component {
   std::vector<std::string> vehiclePower = {"410 HP", "460 HP", "510 HP", "310 HP", "450 HP",
                                            "510 HP", "480 HP", "540 HP", "680 HP", "476 HP"};
   std::vector<std::string> vehicleSpeed, vehicleWeight, vehicleGrip;
-  static const std::array<std::string, 30> vehicleName;
+  // The vehicle names by index, from the vehicle record (the scene fills them at creation).
+  std::vector<std::string> vehicleName;
 
   // Presentation.
   Ref<GameObject> mainCam;

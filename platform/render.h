@@ -218,6 +218,7 @@ struct VehicleLook {
   float scale = 1;       // whole model
   float wheelScale = 1;  // bigger or smaller wheels than the style's
   bool spoiler = false;
+  bool emergencyLights = false;  // a red and blue light bar on the roof
 };
 
 // Overall measures of a look, for colliders and wheel set-up; the model's origin is on the
@@ -241,8 +242,14 @@ VehicleDimensions DimensionsOf(const VehicleLook& look);
 // Builds the parts as children of `parent`: one body renderer and four wheel objects.
 VehicleModel BuildVehicleModel(GameObject& parent, const VehicleLook& look,
                                std::string name = "Model");
-// Thirty looks that differ in shape, colour and wheels, for catalogues and traffic.
+// The looks of the vehicle record, data/vehicles.json: the 30 garage vehicles by index (0..29)
+// and the computer vehicles (an index past the last wraps round). A bad field is refused with a
+// warning that names the file and the field, and the built-in default look stands in.
 VehicleLook CatalogueLook(int index);
+VehicleLook ComputerLook(int index);
+// Reads a look from its JSON object; fields absent keep `out`'s values. Each field refused (wrong
+// type, out of range, unknown style) is left as it was and described in the list returned.
+std::vector<std::string> ParseVehicleLook(std::string_view json, VehicleLook& out);
 std::optional<VehicleStyle> ParseVehicleStyle(std::string_view name);  // "Sedan", "pickup", ...
 std::string_view VehicleStyleName(VehicleStyle style);
 

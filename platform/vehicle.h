@@ -20,7 +20,7 @@ namespace tethered {
 enum class Gear { Forward, Neutral, Reverse };
 enum class DriveKind { Gas, Brake, Left, Right };
 
-struct WheelSpec {
+struct WheelDesign {
   Vec3 position;  // wheel centre with the suspension at rest length, object space
   float radius = 0.36f;
   bool steered = false;
@@ -34,12 +34,12 @@ struct EnginePoint {
   float force = 0;  // newtons, all driven wheels together
 };
 
-struct VehicleSpec {
+struct VehicleDesign {
   std::string name = "default";
   float mass = 1200;                // kg
   Vec3 size{1.8f, 1.1f, 4.2f};      // chassis box, centred on the object
   Vec3 centerOfMass{0, -0.35f, 0};  // object space; low keeps it on its wheels
-  std::vector<WheelSpec> wheels;    // empty: four wheels from the layout below
+  std::vector<WheelDesign> wheels;  // empty: four wheels from the layout below
   float wheelBase = 2.6f;           // front to rear axle
   float trackWidth = 1.6f;          // left to right wheel centres
   float wheelRadius = 0.36f;
@@ -69,16 +69,32 @@ struct VehicleSpec {
   float grip = 2.2f;            // tyre friction slip: higher holds more sideways
   float rollInfluence = 0.08f;  // 0 never rolls over, 1 rolls like a real body
 
-  static VehicleSpec Default() { return {}; }
+  static VehicleDesign Default() { return {}; }
   // The wheels this vehicle uses: `wheels`, or four from the layout fields.
-  std::vector<WheelSpec> Wheels() const;
+  std::vector<WheelDesign> Wheels() const;
   float EngineForceAt(float speedKmh) const;  // forward pull at full gas
+  float PeakPowerWatts() const;               // the most of pull times speed on the curve
+  float ReachableTopSpeedKmh() const;         // on the flat, where pull meets resistance
   float SteerLimitAt(float speedKmh) const;   // degrees
 };
 
 // Reads a vehicle from JSON text; absent fields keep the defaults. False, with a message in
-// `error`, when the text is not a JSON object or a field has the wrong type; `out` untouched.
-bool ParseVehicleSpec(std::string_view json, VehicleSpec& out, std::string* error = nullptr);
+// `error`, when the text is not a JSON object or a field has the wrong type or is out of range;
+// `out` untouched.
+bool ParseVehicleDesign(std::string_view json, VehicleDesign& out, std::string* error = nullptr);
+// The same, field by field: every acceptable field is taken, each refused one is left as it was
+// and described in the list returned (empty when all were taken).
+std::vector<std::string> ParseVehicleDesignFields(std::string_view json, VehicleDesign& out);
+
+// The driving designs of the vehicle record, data/vehicles.json: the 30 garage vehicles by index
+// (0..29) and the computer vehicles (an index past the last wraps round). A refused field warns,
+// naming the file and the field, and the built-in value stands in.
+VehicleDesign CatalogueDesign(int index);
+VehicleDesign ComputerDesign(int index);
+
+// Older names of the design types, while callers move over.
+using VehicleSpec = VehicleDesign;
+using WheelSpec = WheelDesign;
 
 struct VehicleInput {
   float gas = 0;    // 0..1
@@ -144,7 +160,7 @@ class VehicleController : public Component {
   VehicleController();
   ~VehicleController() override;
 
-  VehicleSpec design;          // read when the vehicle enters the world
+  VehicleDesign design;        // read when the vehicle enters the world
   bool controlEnabled = true;  // off: no gas, brake or steering reach the wheels
 
   // Clears everything the drive has built up: steering, wheel state, stuck recovery.
@@ -288,6 +304,6 @@ class GearSelector : public Component {
 
 // Makes `body` a vehicle built from `design`: a Rigidbody, a box collider of its size and a
 // VehicleController, unless already there.
-VehicleController& SetupVehicleBody(GameObject& body, const VehicleSpec& design);
+VehicleController& SetupVehicleBody(GameObject& body, const VehicleDesign& design);
 
 }  // namespace tethered

@@ -400,8 +400,7 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   NameButton(e, page, d, "Back", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
   up.totalCoinsText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
   NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
-  Text& name = Label(e, page, "VehicleName", Upgrade::vehicleName[0], {0, -90}, {1000, 110}, 84,
-                     kWhite, kTop);
+  Text& name = Label(e, page, "VehicleName", cat.names[0], {0, -90}, {1000, 110}, 84, kWhite, kTop);
   name.bold = true;
   up.vehicleNameTxt = name.refAs<Text>();
   up.currentCarDisplayTxt =
@@ -480,6 +479,7 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   loading.SetActive(false);
 
   up.myCars = g.cars;
+  up.vehicleName = cat.names;
   up.vehicleCostArray = cat.prices;
   up.vehiclePower = cat.power;
   up.vehicleSpeed = cat.speed;

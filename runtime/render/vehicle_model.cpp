@@ -27,7 +27,7 @@ struct StyleShape {
   float wheelR = 0.36f, wheelW = 0.26f;
   float wheelbase = 0.62f;  // fraction of the length between the axles
   float frontWheelScale = 1;
-  bool lightBar = false, taxiSign = false, ladder = false, spareWheel = false, cross = false;
+  bool taxiSign = false, ladder = false, spareWheel = false, cross = false;
   bool sideWindows = false;  // bus: a band of windows along the sides
   bool wheelsOut = false;    // wheels stand outside the body (monster, buggy, formula, tractor)
   float cargoFront = 0;      // > 0: a cargo body from the tail to this fraction of the length
@@ -99,7 +99,6 @@ StyleShape ShapeOf(VehicleStyle s) {
       p.wheelW = 0.36f, p.wheelbase = 0.68f, p.noseDrop = 0.5f, p.wheelsOut = true;
       break;
     case VehicleStyle::Police:
-      p.lightBar = true;
       break;
     case VehicleStyle::Taxi:
       p.taxiSign = true;
@@ -107,14 +106,14 @@ StyleShape ShapeOf(VehicleStyle s) {
     case VehicleStyle::Ambulance:
       p.shape = Shape::Boxy, p.length = 5.4f, p.width = 2.1f, p.ride = 0.38f, p.bodyH = 0.9f,
       p.cabinH = 1.2f, p.cabinRear = 0.0f, p.roofRear = 0.0f, p.roofFront = 0.72f,
-      p.cabinFront = 0.8f, p.noseDrop = 0.15f, p.wheelR = 0.4f, p.lightBar = true, p.cross = true;
+      p.cabinFront = 0.8f, p.noseDrop = 0.15f, p.wheelR = 0.4f, p.cross = true;
       break;
     case VehicleStyle::FireTruck:
       p.shape = Shape::Boxy, p.length = 7.8f, p.width = 2.4f, p.ride = 0.5f, p.bodyH = 1.0f,
       p.cabinH = 0.95f, p.cabinRear = 0.7f, p.roofRear = 0.7f, p.roofFront = 0.88f,
       p.cabinFront = 0.95f, p.noseDrop = 0.0f, p.wheelR = 0.52f, p.wheelW = 0.36f,
-      p.wheelbase = 0.58f, p.ladder = true, p.lightBar = true, p.cargoFront = 0.68f,
-      p.cargoH = 0.9f, p.cargo = {0, 0, 0, 0};
+      p.wheelbase = 0.58f, p.ladder = true, p.cargoFront = 0.68f, p.cargoH = 0.9f,
+      p.cargo = {0, 0, 0, 0};
       break;
     case VehicleStyle::Tractor:
       p.shape = Shape::Tractor, p.length = 3.6f, p.width = 1.9f, p.ride = 0.55f, p.bodyH = 0.7f,
@@ -335,7 +334,7 @@ Parts BuildBody(const StyleShape& p, const VehicleLook& look) {
       AddBox(m, {0, top + 0.26f, zr + 0.16f}, {W * 0.92f, 0.05f, 0.32f}, trim,
              Quat::AngleAxis(-8, {1, 0, 0}));
     }
-    if (p.lightBar) {
+    if (look.emergencyLights) {
       AddBox(m, {0, y1 + 0.07f, (r0 + r1) / 2}, {W * 0.55f, 0.06f, 0.24f}, trim);
       lamps.Append(*Mesh::Box({W * 0.24f, 0.1f, 0.2f}), {-W * 0.14f, y1 + 0.14f, (r0 + r1) / 2}, {},
                    {1, 1, 1}, {1, 0.12f, 0.1f});
@@ -501,60 +500,6 @@ std::string_view VehicleStyleName(VehicleStyle style) {
   for (const auto& s : kStyleNames)
     if (s.style == style) return s.name;
   return "Sedan";
-}
-
-VehicleLook CatalogueLook(int index) {
-  struct Entry {
-    VehicleStyle style;
-    Color paint;
-    Color stripe;
-    bool spoiler;
-    float wheelScale;
-  };
-  constexpr Color none{0, 0, 0, 0};
-  static const Entry kLooks[30] = {
-      {VehicleStyle::Hatchback, {0.1f, 0.65f, 0.65f}, none, false, 1},
-      {VehicleStyle::Sedan, {0.15f, 0.35f, 0.8f}, none, false, 1},
-      {VehicleStyle::Coupe, {0.85f, 0.1f, 0.12f}, none, true, 1},
-      {VehicleStyle::Pickup, {0.25f, 0.5f, 0.25f}, none, false, 1},
-      {VehicleStyle::Taxi, {1.0f, 0.8f, 0.05f}, none, false, 1},
-      {VehicleStyle::Bus, {0.95f, 0.55f, 0.1f}, none, false, 1},
-      {VehicleStyle::Truck, {0.2f, 0.45f, 0.75f}, none, false, 1},
-      {VehicleStyle::Sports, {0.95f, 0.3f, 0.05f}, {0.1f, 0.1f, 0.1f}, true, 1},
-      {VehicleStyle::FireTruck, {0.85f, 0.08f, 0.06f}, none, false, 1},
-      {VehicleStyle::Monster, {0.45f, 0.15f, 0.65f}, {0.95f, 0.85f, 0.1f}, false, 1},
-      {VehicleStyle::Police, {0.95f, 0.95f, 0.97f}, none, false, 1},
-      {VehicleStyle::Jeep, {0.45f, 0.42f, 0.28f}, none, false, 1.05f},
-      {VehicleStyle::Muscle, {0.1f, 0.1f, 0.12f}, {0.9f, 0.9f, 0.9f}, false, 1},
-      {VehicleStyle::Van, {0.8f, 0.82f, 0.85f}, none, false, 1},
-      {VehicleStyle::Ambulance, {0.97f, 0.97f, 0.97f}, none, false, 1},
-      {VehicleStyle::Buggy, {0.1f, 0.7f, 0.3f}, none, false, 1},
-      {VehicleStyle::Wagon, {0.55f, 0.2f, 0.15f}, none, false, 1},
-      {VehicleStyle::Limousine, {0.08f, 0.08f, 0.09f}, none, false, 1},
-      {VehicleStyle::Tractor, {0.2f, 0.6f, 0.2f}, none, false, 1},
-      {VehicleStyle::Formula, {0.85f, 0.05f, 0.05f}, {1, 1, 1}, false, 1},
-      {VehicleStyle::Sports, {0.1f, 0.6f, 0.9f}, {1, 1, 1}, true, 1},
-      {VehicleStyle::Hatchback, {0.6f, 0.85f, 0.2f}, {0.1f, 0.1f, 0.1f}, true, 1.1f},
-      {VehicleStyle::Pickup, {0.7f, 0.1f, 0.1f}, none, false, 1.25f},
-      {VehicleStyle::Coupe, {0.9f, 0.9f, 0.92f}, {0.85f, 0.1f, 0.1f}, true, 1},
-      {VehicleStyle::Jeep, {0.95f, 0.45f, 0.1f}, none, false, 1.2f},
-      {VehicleStyle::Muscle, {0.05f, 0.3f, 0.2f}, {0.95f, 0.75f, 0.1f}, true, 1},
-      {VehicleStyle::Truck, {0.35f, 0.35f, 0.38f}, none, false, 1},
-      {VehicleStyle::Buggy, {0.95f, 0.4f, 0.6f}, none, false, 1.15f},
-      {VehicleStyle::Formula, {0.1f, 0.3f, 0.85f}, {0.95f, 0.85f, 0.1f}, false, 1},
-      {VehicleStyle::Monster, {0.1f, 0.65f, 0.85f}, {0.1f, 0.1f, 0.1f}, false, 1.1f},
-  };
-  const int i = ((index % 30) + 30) % 30;
-  VehicleLook look;
-  look.style = kLooks[i].style;
-  look.paint = kLooks[i].paint;
-  look.stripe = kLooks[i].stripe;
-  look.spoiler = kLooks[i].spoiler;
-  look.wheelScale = kLooks[i].wheelScale;
-  if (look.style == VehicleStyle::Police) look.stripe = {0.08f, 0.08f, 0.1f, 1};
-  if (look.style == VehicleStyle::Formula || look.style == VehicleStyle::Buggy)
-    look.rim = {0.2f, 0.2f, 0.22f, 1};
-  return look;
 }
 
 }  // namespace tethered

@@ -39,7 +39,7 @@ struct CarModel::Raycaster : btVehicleRaycaster {
   btRigidBody& self;
 };
 
-CarModel::CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleSpec& design)
+CarModel::CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleDesign& design)
     : physics_(&physics),
       body_(&body),
       chassis_(physics.BodyOf(body)),
@@ -58,7 +58,7 @@ CarModel::CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const Vehic
   vehicle_ = std::make_unique<btRaycastVehicle>(tuning, chassis_, raycaster_.get());
   vehicle_->setCoordinateSystem(0, 1, 2);
   const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-  for (const WheelSpec& w : wheels_) {
+  for (const WheelDesign& w : wheels_) {
     Vec3 connection = w.position + Vec3{0, design.suspensionRestLength, 0} - com;
     btWheelInfo& info = vehicle_->addWheel(
         ToBt(connection), down, axle, design.suspensionRestLength, w.radius, tuning, w.steered);
@@ -135,7 +135,7 @@ void CarModel::Step(const VehicleInput& in, double dtd) {
   if (force == 0 && brake <= 0.01f && std::fabs(v) < 0.3f)  // parked: do not creep
     brakeImpulse = braked ? 0.2f * design_.brakeForce * dt / braked : 0;
   for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
-    const WheelSpec& w = wheels_[i];
+    const WheelDesign& w = wheels_[i];
     vehicle_->setSteeringValue(w.steered ? steer_ : 0, i);
     float f = (w.driven && driven) ? force / driven : 0;
     vehicle_->applyEngineForce(f, i);

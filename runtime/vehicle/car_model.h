@@ -12,7 +12,7 @@ namespace tethered::vehicle {
 
 class CarModel {
  public:
-  CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleSpec& design);
+  CarModel(physics::PhysicsSystem& physics, Rigidbody& body, const VehicleDesign& design);
   ~CarModel();
   CarModel(const CarModel&) = delete;
   CarModel& operator=(const CarModel&) = delete;
@@ -41,8 +41,8 @@ class CarModel {
   Rigidbody* body_;
   btRigidBody* chassis_;
   int generation_;
-  VehicleSpec design_;
-  std::vector<WheelSpec> wheels_;
+  VehicleDesign design_;
+  std::vector<WheelDesign> wheels_;
   std::unique_ptr<Raycaster> raycaster_;
   std::unique_ptr<btRaycastVehicle> vehicle_;
   btTransform com_;

@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/vehicle.h"
 
 namespace tethered {
 
-std::vector<WheelSpec> VehicleSpec::Wheels() const {
+std::vector<WheelDesign> VehicleDesign::Wheels() const {
   if (!wheels.empty()) return wheels;
-  std::vector<WheelSpec> out;
+  std::vector<WheelDesign> out;
   const float x = trackWidth / 2, z = wheelBase / 2;
   for (int front = 1; front >= 0; --front)
     for (int side = -1; side <= 1; side += 2) {
-      WheelSpec w;
+      WheelDesign w;
       w.position = {side * x, wheelHeight, front ? z : -z};
       w.radius = wheelRadius;
       w.steered = front;
@@ -24,7 +25,7 @@ std::vector<WheelSpec> VehicleSpec::Wheels() const {
   return out;
 }
 
-float VehicleSpec::EngineForceAt(float speedKmh) const {
+float VehicleDesign::EngineForceAt(float speedKmh) const {
   float s = std::fabs(speedKmh);
   if (engineCurve.empty() || s >= topSpeedKmh) return 0;
   if (s <= engineCurve.front().speedKmh) return engineCurve.front().force;
@@ -39,7 +40,23 @@ float VehicleSpec::EngineForceAt(float speedKmh) const {
   return engineCurve.back().force;
 }
 
-float VehicleSpec::SteerLimitAt(float speedKmh) const {
+float VehicleDesign::PeakPowerWatts() const {
+  float best = 0;
+  for (float kmh = 0; kmh < topSpeedKmh; kmh += 0.5f)
+    best = std::max(best, EngineForceAt(kmh) * kmh / 3.6f);
+  return best;
+}
+
+float VehicleDesign::ReachableTopSpeedKmh() const {
+  // Flat road, full gas: the first speed at which the pull no longer beats rolling and air.
+  for (float kmh = 0; kmh < topSpeedKmh; kmh += 0.25f) {
+    const float v = kmh / 3.6f;
+    if (EngineForceAt(kmh) <= rollingResistance + dragCoefficient * v * v) return kmh;
+  }
+  return topSpeedKmh;
+}
+
+float VehicleDesign::SteerLimitAt(float speedKmh) const {
   float t = steerNarrowSpeedKmh > 0
                 ? std::clamp(std::fabs(speedKmh) / steerNarrowSpeedKmh, 0.f, 1.f)
                 : 1.f;
@@ -60,101 +77,135 @@ bool ReadVec3(const json& j, Vec3& out) {
 
 }  // namespace
 
-bool ParseVehicleSpec(std::string_view text, VehicleSpec& out, std::string* error) {
-  auto fail = [&](std::string m) {
-    if (error) *error = std::move(m);
-    return false;
-  };
+std::vector<std::string> ParseVehicleDesignFields(std::string_view text, VehicleDesign& out) {
   json j = json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("vehicle data is not a JSON object");
-  VehicleSpec s = out;
+  if (j.is_discarded() || !j.is_object()) return {"vehicle data is not a JSON object"};
+  std::vector<std::string> refused;
+  auto refuse = [&](std::string m) { refused.push_back(std::move(m)); };
+  auto inRange = [](double v, double lo, double hi) {
+    return std::isfinite(v) && v >= lo && v <= hi;
+  };
+  auto range = [](const char* key, double lo, double hi) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "\"%s\" must be a number from %g to %g", key, lo, hi);
+    return std::string(buf);
+  };
 
   struct FloatField {
     const char* key;
-    float VehicleSpec::*field;
+    float VehicleDesign::*field;
+    double lo, hi;
   };
   static constexpr FloatField kFloats[] = {
-      {"mass", &VehicleSpec::mass},
-      {"wheelBase", &VehicleSpec::wheelBase},
-      {"trackWidth", &VehicleSpec::trackWidth},
-      {"wheelRadius", &VehicleSpec::wheelRadius},
-      {"wheelHeight", &VehicleSpec::wheelHeight},
-      {"topSpeedKmh", &VehicleSpec::topSpeedKmh},
-      {"reverseTopSpeedKmh", &VehicleSpec::reverseTopSpeedKmh},
-      {"reverseForceScale", &VehicleSpec::reverseForceScale},
-      {"brakeForce", &VehicleSpec::brakeForce},
-      {"rollingResistance", &VehicleSpec::rollingResistance},
-      {"dragCoefficient", &VehicleSpec::dragCoefficient},
-      {"steerAngleLowSpeed", &VehicleSpec::steerAngleLowSpeed},
-      {"steerAngleHighSpeed", &VehicleSpec::steerAngleHighSpeed},
-      {"steerNarrowSpeedKmh", &VehicleSpec::steerNarrowSpeedKmh},
-      {"steerRate", &VehicleSpec::steerRate},
-      {"suspensionRestLength", &VehicleSpec::suspensionRestLength},
-      {"suspensionTravel", &VehicleSpec::suspensionTravel},
-      {"suspensionStiffness", &VehicleSpec::suspensionStiffness},
-      {"dampingCompression", &VehicleSpec::dampingCompression},
-      {"dampingRelaxation", &VehicleSpec::dampingRelaxation},
-      {"maxSuspensionForce", &VehicleSpec::maxSuspensionForce},
-      {"grip", &VehicleSpec::grip},
-      {"rollInfluence", &VehicleSpec::rollInfluence},
+      {"mass", &VehicleDesign::mass, 50, 50000},
+      {"wheelBase", &VehicleDesign::wheelBase, 0.3, 20},
+      {"trackWidth", &VehicleDesign::trackWidth, 0.3, 5},
+      {"wheelRadius", &VehicleDesign::wheelRadius, 0.05, 3},
+      {"wheelHeight", &VehicleDesign::wheelHeight, -5, 2},
+      {"topSpeedKmh", &VehicleDesign::topSpeedKmh, 1, 600},
+      {"reverseTopSpeedKmh", &VehicleDesign::reverseTopSpeedKmh, 0, 200},
+      {"reverseForceScale", &VehicleDesign::reverseForceScale, 0, 1},
+      {"brakeForce", &VehicleDesign::brakeForce, 0, 1e6},
+      {"rollingResistance", &VehicleDesign::rollingResistance, 0, 1e5},
+      {"dragCoefficient", &VehicleDesign::dragCoefficient, 0, 100},
+      {"steerAngleLowSpeed", &VehicleDesign::steerAngleLowSpeed, 0, 80},
+      {"steerAngleHighSpeed", &VehicleDesign::steerAngleHighSpeed, 0, 80},
+      {"steerNarrowSpeedKmh", &VehicleDesign::steerNarrowSpeedKmh, 0, 600},
+      {"steerRate", &VehicleDesign::steerRate, 0, 2000},
+      {"suspensionRestLength", &VehicleDesign::suspensionRestLength, 0.01, 5},
+      {"suspensionTravel", &VehicleDesign::suspensionTravel, 0, 3},
+      {"suspensionStiffness", &VehicleDesign::suspensionStiffness, 0, 2000},
+      {"dampingCompression", &VehicleDesign::dampingCompression, 0, 200},
+      {"dampingRelaxation", &VehicleDesign::dampingRelaxation, 0, 200},
+      {"maxSuspensionForce", &VehicleDesign::maxSuspensionForce, 0, 1e7},
+      {"grip", &VehicleDesign::grip, 0, 50},
+      {"rollInfluence", &VehicleDesign::rollInfluence, 0, 1},
   };
   for (const auto& f : kFloats) {
     auto it = j.find(f.key);
     if (it == j.end()) continue;
-    if (!it->is_number()) return fail(std::string("\"") + f.key + "\" must be a number");
-    s.*f.field = it->get<float>();
+    if (!it->is_number() || !inRange(it->get<double>(), f.lo, f.hi)) {
+      refuse(range(f.key, f.lo, f.hi));
+      continue;
+    }
+    out.*f.field = it->get<float>();
   }
   if (auto it = j.find("name"); it != j.end()) {
-    if (!it->is_string()) return fail("\"name\" must be a string");
-    s.name = it->get<std::string>();
+    if (!it->is_string())
+      refuse("\"name\" must be a string");
+    else
+      out.name = it->get<std::string>();
   }
   if (auto it = j.find("frontWheelDrive"); it != j.end()) {
-    if (!it->is_boolean()) return fail("\"frontWheelDrive\" must be true or false");
-    s.frontWheelDrive = it->get<bool>();
+    if (!it->is_boolean())
+      refuse("\"frontWheelDrive\" must be true or false");
+    else
+      out.frontWheelDrive = it->get<bool>();
   }
-  for (auto [key, field] : {std::pair{"size", &VehicleSpec::size},
-                            std::pair{"centerOfMass", &VehicleSpec::centerOfMass}}) {
+  for (auto [key, field] : {std::pair{"size", &VehicleDesign::size},
+                            std::pair{"centerOfMass", &VehicleDesign::centerOfMass}}) {
     auto it = j.find(key);
     if (it == j.end()) continue;
-    if (!ReadVec3(*it, s.*field)) return fail(std::string("\"") + key + "\" must be [x, y, z]");
+    Vec3 v;
+    if (!ReadVec3(*it, v) || !inRange(v.x, -100, 100) || !inRange(v.y, -100, 100) ||
+        !inRange(v.z, -100, 100))
+      refuse(std::string("\"") + key + "\" must be [x, y, z]");
+    else
+      out.*field = v;
   }
-  if (auto it = j.find("engineCurve"); it != j.end()) {
-    if (!it->is_array() || it->empty()) return fail("\"engineCurve\" must be a list of points");
-    s.engineCurve.clear();
-    for (auto& p : *it) {
-      if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
-        return fail("each \"engineCurve\" point must be [speedKmh, force]");
-      s.engineCurve.push_back({p[0].get<float>(), p[1].get<float>()});
-    }
-    std::sort(s.engineCurve.begin(), s.engineCurve.end(),
-              [](const EnginePoint& a, const EnginePoint& b) { return a.speedKmh < b.speedKmh; });
-  }
-  if (auto it = j.find("wheels"); it != j.end()) {
-    if (!it->is_array()) return fail("\"wheels\" must be a list");
-    s.wheels.clear();
-    for (auto& w : *it) {
-      if (!w.is_object()) return fail("each wheel must be an object");
-      WheelSpec ws;
-      ws.radius = s.wheelRadius;
-      if (!w.contains("position") || !ReadVec3(w["position"], ws.position))
-        return fail("each wheel needs \"position\": [x, y, z]");
-      if (w.contains("radius")) {
-        if (!w["radius"].is_number()) return fail("wheel \"radius\" must be a number");
-        ws.radius = w["radius"].get<float>();
+  if (auto it = j.find("engineCurve"); it != j.end())
+    [&] {
+      if (!it->is_array() || it->empty()) return refuse("\"engineCurve\" must be a list of points");
+      std::vector<EnginePoint> curve;
+      for (auto& p : *it) {
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
+          return refuse("each \"engineCurve\" point must be [speedKmh, force]");
+        if (!inRange(p[0].get<double>(), 0, 600) || !inRange(p[1].get<double>(), 0, 1e6))
+          return refuse("\"engineCurve\" speeds must be 0 to 600 km/h and forces 0 to 1000000 N");
+        curve.push_back({p[0].get<float>(), p[1].get<float>()});
       }
-      for (auto [key, field] :
-           {std::pair{"steered", &WheelSpec::steered}, std::pair{"driven", &WheelSpec::driven},
-            std::pair{"braked", &WheelSpec::braked}}) {
-        if (!w.contains(key)) continue;
-        if (!w[key].is_boolean())
-          return fail(std::string("wheel \"") + key + "\" must be true or false");
-        ws.*field = w[key].get<bool>();
+      std::sort(curve.begin(), curve.end(),
+                [](const EnginePoint& a, const EnginePoint& b) { return a.speedKmh < b.speedKmh; });
+      out.engineCurve = std::move(curve);
+    }();
+  if (auto it = j.find("wheels"); it != j.end())
+    [&] {
+      if (!it->is_array()) return refuse("\"wheels\" must be a list");
+      std::vector<WheelDesign> wheels;
+      for (auto& w : *it) {
+        if (!w.is_object()) return refuse("each wheel must be an object");
+        WheelDesign ws;
+        ws.radius = out.wheelRadius;
+        if (!w.contains("position") || !ReadVec3(w["position"], ws.position))
+          return refuse("each wheel needs \"position\": [x, y, z]");
+        if (w.contains("radius")) {
+          if (!w["radius"].is_number() || !inRange(w["radius"].get<double>(), 0.05, 3))
+            return refuse("wheel \"radius\" must be a number from 0.05 to 3");
+          ws.radius = w["radius"].get<float>();
+        }
+        for (auto [key, field] : {std::pair{"steered", &WheelDesign::steered},
+                                  std::pair{"driven", &WheelDesign::driven},
+                                  std::pair{"braked", &WheelDesign::braked}}) {
+          if (!w.contains(key)) continue;
+          if (!w[key].is_boolean())
+            return refuse(std::string("wheel \"") + key + "\" must be true or false");
+          ws.*field = w[key].get<bool>();
+        }
+        wheels.push_back(ws);
       }
-      s.wheels.push_back(ws);
-    }
+      out.wheels = std::move(wheels);
+    }();
+  return refused;
+}
+
+bool ParseVehicleDesign(std::string_view text, VehicleDesign& out, std::string* error) {
+  VehicleDesign d = out;
+  auto refused = ParseVehicleDesignFields(text, d);
+  if (!refused.empty()) {
+    if (error) *error = refused.front();
+    return false;
   }
-  if (s.mass <= 0) return fail("\"mass\" must be above 0");
-  out = std::move(s);
+  out = std::move(d);
   return true;
 }
 

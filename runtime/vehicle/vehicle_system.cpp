@@ -307,7 +307,7 @@ void AIDriver::DriveStep(VehicleController& car, double dtd) {
     car.input_ = in;
     return;
   }
-  const VehicleSpec& design = car.design;
+  const VehicleDesign& design = car.design;
   const Transform& t = car.transform();
   const Vec3 pos = t.Position(), fwd = t.Forward(), right = t.Right();
   const float v = car.CurrentSpeedKmh() / 3.6f;
@@ -424,7 +424,7 @@ void GearSelector::OnPointerDown(const PointerEvent&) {
   }
 }
 
-VehicleController& SetupVehicleBody(GameObject& body, const VehicleSpec& design) {
+VehicleController& SetupVehicleBody(GameObject& body, const VehicleDesign& design) {
   auto* rb = body.GetComponent<Rigidbody>();
   if (!rb) rb = &body.AddComponent<Rigidbody>();
   rb->SetMass(design.mass);

@@ -36,7 +36,7 @@ class AiTest : public ::testing::Test {
 
   AIDriver& Car(Vec3 at, std::vector<Vec3> path, float maxSpeed, float headingDeg = 0) {
     VehicleController& car =
-        BuildVehicle(engine, "AiCar", at + Vec3{0, RideHeight(VehicleSpec{}), 0});
+        BuildVehicle(engine, "AiCar", at + Vec3{0, RideHeight(VehicleDesign{}), 0});
     car.transform().SetRotation(Quat::AngleAxis(headingDeg, {0, 1, 0}));
     auto& ai = car.gameObject().AddComponent<AIDriver>();
     ai.maxSpeed = maxSpeed;
@@ -86,7 +86,7 @@ TEST_P(AiBendTest, FollowsA30MetreBendInsideA12MetreRoad) {
   std::vector<Vec3> centre = BendPath({0, top, 0}, 60, 30, 80);
   BuildRoadStrip(engine, centre, 2 * halfRoad);
   AIDriver& ai = Car({0, top, 5}, centre, GetParam().maxSpeed);
-  const float halfWidth = VehicleSpec{}.size.x / 2;
+  const float halfWidth = VehicleDesign{}.size.x / 2;
   float worst = 0, fastest = 0;
   for (int f = 0; f < 60 * 40; ++f) {
     engine.Step();
@@ -95,7 +95,7 @@ TEST_P(AiBendTest, FollowsA30MetreBendInsideA12MetreRoad) {
   }
   Vec3 end = ai.transform().Position();
   EXPECT_GT(end.x, 30 + 50);  // through the bend and down the exit straight
-  EXPECT_NEAR(end.y, top + RideHeight(VehicleSpec{}), 0.2f);
+  EXPECT_NEAR(end.y, top + RideHeight(VehicleDesign{}), 0.2f);
   EXPECT_LT(worst + halfWidth, halfRoad);  // the body never left the road
   EXPECT_LE(fastest, GetParam().maxSpeed * 1.05f);
   EXPECT_EQ(watcher->groundHits, 0);
@@ -139,7 +139,7 @@ TEST_F(AiTest, FindsItsLineAgainAfterAPush) {
     engine.Step();
     worst = std::max(worst, ai.DistanceFromPath());
   }
-  EXPECT_LT(worst, 6 - VehicleSpec{}.size.x / 2);  // back without leaving the road
+  EXPECT_LT(worst, 6 - VehicleDesign{}.size.x / 2);  // back without leaving the road
   EXPECT_LT(ai.DistanceFromPath(), 0.3f);
   EXPECT_NEAR(SpeedKmh(ai), 30, 1.5f);
   EXPECT_EQ(watcher->groundHits, 0);

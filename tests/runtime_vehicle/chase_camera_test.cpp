@@ -25,7 +25,7 @@ TEST(ChaseCamera, FollowsBehindAndStaysAboveTheCourse) {
   GameObject& wall = engine.CreateObject("Wall");
   wall.transform().SetPosition({0, top + 2, -4});
   wall.AddComponent<BoxCollider>().size = {12, 4, 1};
-  VehicleController& car = BuildVehicle(engine, "Car", {0, top + RideHeight(VehicleSpec{}), 0});
+  VehicleController& car = BuildVehicle(engine, "Car", {0, top + RideHeight(VehicleDesign{}), 0});
   auto& ai = car.gameObject().AddComponent<AIDriver>();
   ai.SetPath(StraightPath({0, top, 0}, {0, 0, 1}, 280));
 

@@ -86,12 +86,12 @@ inline std::vector<Vec3> BendPath(Vec3 start, float in, float radius, float out,
 }
 
 // How far the wheels put a vehicle's origin above the road at rest.
-inline float RideHeight(const VehicleSpec& design) {
+inline float RideHeight(const VehicleDesign& design) {
   return -design.wheelHeight + design.wheelRadius + 0.02f;
 }
 
 inline VehicleController& BuildVehicle(Engine& engine, const std::string& name, Vec3 position,
-                                       const VehicleSpec& design = VehicleSpec::Default()) {
+                                       const VehicleDesign& design = VehicleDesign::Default()) {
   GameObject& car = engine.CreateObject(name);
   car.SetLayer(kVehicleLayer);
   car.SetTag("Player");
@@ -184,8 +184,8 @@ struct SceneOptions {
   Driver left = Driver::None;
   Driver right = Driver::None;
   float aiSpeed = 30;
-  VehicleSpec leftSpec = VehicleSpec::Default();
-  VehicleSpec rightSpec = VehicleSpec::Default();
+  VehicleDesign leftDesign = VehicleDesign::Default();
+  VehicleDesign rightDesign = VehicleDesign::Default();
 };
 
 struct PhysicsTestScene {
@@ -203,10 +203,10 @@ inline PhysicsTestScene BuildPhysicsTestScene(Engine& engine, const SceneOptions
   s.road =
       &BuildStraightRoad(engine, {0, 0, 0}, o.roadLength, o.roadWidth, o.roadPieces, o.roadTop);
   float xl = -o.carGap / 2, xr = o.carGap / 2;
-  s.left = &BuildVehicle(engine, "LeftCar", {xl, o.roadTop + RideHeight(o.leftSpec), o.startZ},
-                         o.leftSpec);
-  s.right = &BuildVehicle(engine, "RightCar", {xr, o.roadTop + RideHeight(o.rightSpec), o.startZ},
-                          o.rightSpec);
+  s.left = &BuildVehicle(engine, "LeftCar", {xl, o.roadTop + RideHeight(o.leftDesign), o.startZ},
+                         o.leftDesign);
+  s.right = &BuildVehicle(engine, "RightCar", {xr, o.roadTop + RideHeight(o.rightDesign), o.startZ},
+                          o.rightDesign);
   auto drive = [&](VehicleController& car, Driver d, float x) {
     if (d != Driver::Computer) return;
     auto& ai = car.gameObject().AddComponent<AIDriver>();
@@ -218,9 +218,9 @@ inline PhysicsTestScene BuildPhysicsTestScene(Engine& engine, const SceneOptions
   if (o.chain) {
     auto* lb = s.left->gameObject().GetComponent<Rigidbody>();
     auto* rb = s.right->gameObject().GetComponent<Rigidbody>();
-    float y = o.roadTop + RideHeight(o.leftSpec);  // mid-side of the bodies, clear of the road
-    Vec3 a{xl + o.leftSpec.size.x / 2, y, o.startZ};
-    Vec3 b{xr - o.rightSpec.size.x / 2, y, o.startZ};
+    float y = o.roadTop + RideHeight(o.leftDesign);  // mid-side of the bodies, clear of the road
+    Vec3 a{xl + o.leftDesign.size.x / 2, y, o.startZ};
+    Vec3 b{xr - o.rightDesign.size.x / 2, y, o.startZ};
     s.chain = BuildChain(engine, *lb, a, *rb, b, o.chainOptions);
   }
   return s;

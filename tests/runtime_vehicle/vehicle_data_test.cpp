@@ -8,18 +8,18 @@
 namespace tethered {
 namespace {
 
-TEST(VehicleSpec, ReadsFieldsAndKeepsDefaultsForTheRest) {
-  VehicleSpec s;
+TEST(VehicleDesign, ReadsFieldsAndKeepsDefaultsForTheRest) {
+  VehicleDesign s;
   std::string error;
-  ASSERT_TRUE(ParseVehicleSpec(R"({"name": "Truck", "mass": 2400, "size": [2.2, 1.8, 6],
+  ASSERT_TRUE(ParseVehicleDesign(R"({"name": "Truck", "mass": 2400, "size": [2.2, 1.8, 6],
       "engineCurve": [[80, 2000], [0, 6000]], "frontWheelDrive": true,
       "wheels": [{"position": [0, -0.5, 2], "steered": true}, {"position": [0, -0.5, -2]}]})",
-                               s, &error))
+                                 s, &error))
       << error;
   EXPECT_EQ(s.name, "Truck");
   EXPECT_EQ(s.mass, 2400);
   EXPECT_EQ(s.size, (Vec3{2.2f, 1.8f, 6}));
-  EXPECT_EQ(s.topSpeedKmh, VehicleSpec{}.topSpeedKmh);
+  EXPECT_EQ(s.topSpeedKmh, VehicleDesign{}.topSpeedKmh);
   ASSERT_EQ(s.engineCurve.size(), 2u);
   EXPECT_EQ(s.engineCurve[0].speedKmh, 0);  // sorted by speed
   EXPECT_EQ(s.EngineForceAt(40), 4000);
@@ -36,14 +36,14 @@ struct BadCase {
 
 class BadVehicleData : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(BadVehicleData, IsRefusedWithAMessageAndLeavesTheSpecAlone) {
-  VehicleSpec s;
+TEST_P(BadVehicleData, IsRefusedWithAMessageAndLeavesTheDesignAlone) {
+  VehicleDesign s;
   s.name = "kept";
   std::string error;
-  EXPECT_FALSE(ParseVehicleSpec(GetParam().json, s, &error));
+  EXPECT_FALSE(ParseVehicleDesign(GetParam().json, s, &error));
   EXPECT_NE(error.find(GetParam().fragment), std::string::npos) << error;
   EXPECT_EQ(s.name, "kept");
-  EXPECT_EQ(s.mass, VehicleSpec{}.mass);
+  EXPECT_EQ(s.mass, VehicleDesign{}.mass);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadVehicleData,
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadVehicleData,
                                            BadCase{R"({"name": "x", "frontWheelDrive": 1})",
                                                    "frontWheelDrive"}));
 
-TEST(VehicleSpec, DefaultLayoutIsFourWheelsRearDriveFrontSteer) {
-  VehicleSpec s;
+TEST(VehicleDesign, DefaultLayoutIsFourWheelsRearDriveFrontSteer) {
+  VehicleDesign s;
   auto w = s.Wheels();
   ASSERT_EQ(w.size(), 4u);
   int steered = 0, driven = 0;
@@ -73,8 +73,8 @@ TEST(VehicleSpec, DefaultLayoutIsFourWheelsRearDriveFrontSteer) {
   EXPECT_EQ(driven, 2);
 }
 
-TEST(VehicleSpec, CurvesInterpolateAndStopAtTopSpeed) {
-  VehicleSpec s;
+TEST(VehicleDesign, CurvesInterpolateAndStopAtTopSpeed) {
+  VehicleDesign s;
   s.engineCurve = {{0, 4000}, {100, 2000}};
   s.topSpeedKmh = 120;
   EXPECT_EQ(s.EngineForceAt(0), 4000);
