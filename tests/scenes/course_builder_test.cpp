@@ -334,7 +334,7 @@ TEST_P(CourseDriveTest, ALaneDriveReachesTheFinishWithoutTouchingTheGround) {
   BuiltCourse c = BuildCourse(e, level, lf);
   auto& probe = c.finish->AddComponent<FinishProbe>();
 
-  const VehicleSpec design = VehicleSpec::Default();
+  const VehicleDesign design = VehicleDesign::Default();
   const float ride = -design.wheelHeight + design.wheelRadius + 0.05f;
   GameObject& car = e.CreateObject("Player");
   car.SetTag("Player");
