@@ -428,10 +428,17 @@ void BuildFinishGate(Engine& e, GameObject& finish, float width) {
     posts->Append(*box, {side * x, 2.4f, 0}, {}, {0.6f, 7.2f, 0.6f}, {0.92f, 0.92f, 0.95f, 1});
   gate.AddComponent<MeshRenderer>(posts, Mat({1, 1, 1, 1}));
   GameObject& banner = e.CreateObject("Banner", &gate);
-  banner.transform().SetLocalPosition({0, 5.4f, 0});
-  auto& r = banner.AddComponent<MeshRenderer>(Mesh::Box({2 * x + 0.6f, 1.4f, 0.3f}, {}, 1),
-                                              Mat({1, 1, 1, 1}, "checker", {0.25f, 1}));
-  r.material.emission = {0.15f, 0.15f, 0.15f, 1};
+  banner.transform().SetLocalPosition({0, 5.2f, 0});
+  // Checks of about 0.7 m: the texture holds eight across.
+  auto& r = banner.AddComponent<MeshRenderer>(Mesh::Box({2 * x + 0.6f, 2.1f, 0.3f}, {}, 1),
+                                              Mat({1, 1, 1, 1}, "checker", {0.18f, 0.18f}));
+  r.material.emission = {0.2f, 0.2f, 0.2f, 1};
+  // The line on the road, drawn only: wheel rays keep meeting the road itself.
+  GameObject& line = e.CreateObject("FinishLine", &gate);
+  line.transform().SetLocalPosition({0, 0.03f, 0});
+  auto& paint = line.AddComponent<MeshRenderer>(Mesh::Plane({width, 2.8f}, {width / 5.6f, 0.5f}),
+                                                Mat({1, 1, 1, 1}, "checker"));
+  paint.castShadows = false;
 }
 
 RoadFrame Interpolate(const std::vector<RoadFrame>& frames, float distance) {
@@ -573,7 +580,7 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
   }
 
   // Save points in the player's lane; their triggers span the road.
-  auto ring = Ring(1.6f, 0.14f, {1, 1, 1, 1});
+  auto ring = Ring(1.7f, 0.2f, {1, 1, 1, 1});
   for (size_t i = 0; i < level.savePoints.size(); ++i) {
     const RoadFrame f = c.FrameAt(level.savePoints[i]);
     GameObject& sp = e.CreateObject("SavePoint" + std::to_string(i + 1), &levelObject);

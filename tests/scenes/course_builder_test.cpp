@@ -14,6 +14,7 @@
 #include "runtime/root/runtime_engine.h"
 #include "scenes/course_builder.h"
 #include "scenes/level_file.h"
+#include "tests/runtime_vehicle/physics_test_scene.h"
 
 namespace tethered::scenes {
 namespace {
@@ -363,6 +364,52 @@ TEST_P(CourseDriveTest, ALaneDriveReachesTheFinishWithoutTouchingTheGround) {
   EXPECT_GT(probe.reachedAt, atSpeed);
   EXPECT_LT(probe.reachedAt, atSpeed * 1.2);
   EXPECT_LT(worstOffset, 1.0f) << "strayed from the lane";
+}
+
+// Two vehicles side by side in their lanes, chained as in the level, at the level's speed: the
+// bends, banks, ramps and drops of the course never yank the chain apart.
+TEST_P(CourseDriveTest, AChainedPairInBothLanesKeepsItsChainToTheFinish) {
+  const DriveCase& dc = GetParam();
+  RuntimeEngine e;
+  e.log().SetEcho(false);
+  testscene::SetupLayers(e);
+  Physics::SetSolverIterations(e, 50);
+  LevelFile lf;
+  std::string error;
+  ASSERT_TRUE(LoadLevelFile(e, dc.level, lf, &error)) << error;
+  GameObject& level = e.CreateObject("Level");
+  BuiltCourse c = BuildCourse(e, level, lf);
+  auto& probe = c.finish->AddComponent<FinishProbe>();
+  const VehicleDesign design = VehicleDesign::Default();
+  VehicleController* cars[2] = {};
+  Watcher* watchers[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const float lane = i == 0 ? -kLaneOffset : kLaneOffset;
+    GameObject& car = e.CreateObject(i == 0 ? "Player" : "Computer");
+    car.SetTag(i == 0 ? "Player" : "Untagged");
+    car.SetLayer(testscene::kVehicleLayer);
+    car.transform().SetPosition(c.start.Lane(lane) + c.start.up * testscene::RideHeight(design));
+    car.transform().SetRotation(c.start.Rotation());
+    cars[i] = &SetupVehicleBody(car, design);
+    watchers[i] = &car.AddComponent<Watcher>();
+    auto& ai = car.AddComponent<AIDriver>();
+    ai.maxSpeed = dc.speedKmh;
+    ai.SetPath(c.LanePath(lane));
+  }
+  const Transform& left = cars[0]->transform();
+  const Transform& right = cars[1]->transform();
+  testscene::Chain chain =
+      testscene::BuildChain(e, *cars[0]->gameObject().GetComponent<Rigidbody>(),
+                            left.TransformPoint({design.size.x / 2, 0, 0}),
+                            *cars[1]->gameObject().GetComponent<Rigidbody>(),
+                            right.TransformPoint({-design.size.x / 2, 0, 0}));
+  const int links = static_cast<int>(chain.links.size());
+  while (probe.reachedAt < 0 && e.time().time < lf.timeToReach) e.Step();
+  EXPECT_GE(probe.reachedAt, 0) << "did not reach the finish within " << lf.timeToReach << " s";
+  EXPECT_EQ(testscene::LinksHolding(chain), links);
+  EXPECT_EQ(Physics::BrokenJointCount(e), 0);
+  EXPECT_FALSE(watchers[0]->touchedGround);
+  EXPECT_FALSE(watchers[1]->touchedGround);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CourseDriveTest,
