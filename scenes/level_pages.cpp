@@ -209,16 +209,40 @@ void BuildControls(Engine& e, GameObject& canvas, LevelPages& p) {
 
 // ---------------------------------------------------------------- the start sequence
 
+// A small picture of the idea: two vehicles side by side, a chain between them.
+void ChainedPair(Engine& e, GameObject& parent, Vec2 at) {
+  GameObject& pair = Element(e, parent, "ChainedPair", at, {760, 130});
+  auto car = [&](const char* name, float x, Color paint, const char* caption) {
+    GameObject& body = Element(e, pair, name, {x, 10}, {200, 80});
+    Panel(body, paint, 26);
+    GameObject& cab = Element(e, body, "Cab", {-10, 48}, {110, 40});
+    Panel(cab, {paint.r * 0.8f, paint.g * 0.8f, paint.b * 0.8f, 1}, 16);
+    for (float wx : {-60.0f, 60.0f}) {
+      GameObject& wheel = Element(e, body, "Wheel", {wx, -40}, {52, 52});
+      Panel(wheel, {0.1f, 0.1f, 0.12f, 1}, 26);
+    }
+    Label(e, pair, std::string(name) + "Caption", caption, {x, -80}, {300, 50}, 34, kWhite);
+  };
+  car("You", -250, kBlue, "YOU");
+  car("Computer", 250, kRed, "COMPUTER");
+  for (int i = 0; i < 7; ++i) {
+    GameObject& link =
+        Element(e, pair, "Link", {-120.0f + 40.0f * static_cast<float>(i), 10}, {36, 22});
+    Panel(link, {0.8f, 0.8f, 0.84f, 1}, 11);
+  }
+}
+
 void BuildInstructions(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
   GameObject& one = Page(e, canvas, "instruction_1");
   GameObject& panel = Popup(e, one, {1400, 800});
   Label(e, panel, "Heading", "HOW TO PLAY", {0, 310}, {1000, 110}, 84, kGold).bold = true;
+  ChainedPair(e, panel, {0, 170});
   Label(e, panel, "Goal",
         "Your vehicle is chained to the computer's vehicle.\n"
         "Keep the same speed as the computer's vehicle\n"
         "and reach the finish before the clock runs out.\n"
         "Don't fall off the road and don't break the chain!",
-        {0, -10}, {1300, 320}, 46);
+        {0, -60}, {1300, 260}, 46);
   TextButton(e, panel, "HideInstruction_1", "LET'S GO!", {0, -290}, {500, 150}, kGreen,
              a.HideInstruction_1, 64);
   p.instruction_1 = &one;
