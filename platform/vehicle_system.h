@@ -1,0 +1,70 @@
+#pragma once
+// The per-engine state of the driving controls and the game's hooks into the vehicle package.
+#include <functional>
+#include <memory>
+
+#include "platform/engine.h"
+
+namespace tethered {
+
+enum class Gear { Forward, Neutral, Reverse };
+enum class DriveKind { Gas, Brake, Left, Right };
+
+struct VehicleInput {
+  float gas = 0;    // 0..1
+  float brake = 0;  // 0..1
+  float steer = 0;  // -1 left .. 1 right
+  Gear gear = Gear::Forward;
+};
+
+// Callbacks of the game; runtime never sees game code. Each may be empty. They outlive scene
+// loads, so they should reach the game through its own liveness checks.
+struct VehicleHooks {
+  std::function<bool()> aiMayDrive;        // empty: computer drivers drive freely
+  std::function<void()> enableAiControls;  // first gas, or any press on a driving control
+  std::function<void(bool)> setReverse;    // the gear selector stands in reverse or not
+};
+
+struct KeyboardDriveInput {
+  bool gas = false, brake = false, left = false, right = false;
+};
+
+class VehicleController;
+class AIDriver;
+namespace vehicle {
+struct SystemImpl;
+class CarModel;
+}  // namespace vehicle
+
+// Per engine: the hooks, and the state of the driving controls that player controllers read.
+class VehicleSystem : public EngineSystem {
+ public:
+  explicit VehicleSystem(Engine& engine);
+  ~VehicleSystem() override;
+  static VehicleSystem& Of(Engine& engine) { return engine.EnsureSystem<VehicleSystem>(); }
+
+  VehicleHooks hooks;
+
+  // An on-screen control held or released; presses of one kind are counted.
+  void PressControl(DriveKind kind, bool down);
+  // The keys held this frame (the app calls this every frame); a key going down counts as a
+  // press on a driving control.
+  void SetKeyboardInput(const KeyboardDriveInput& keys);
+  void SelectGear(Gear gear);  // also tells the game through setReverse
+  Gear CurrentGear() const;
+  float Gas() const;  // 0..1, buttons and keys together
+  float Brake() const;
+  float Steer() const;  // -1..1
+  void ReleaseAll();
+
+  void BeforeSceneUnload(Engine& engine) override;
+
+  // Called by the driving controls on any press.
+  void NotifyControlPressed();
+  vehicle::SystemImpl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<vehicle::SystemImpl> impl_;
+};
+
+}  // namespace tethered

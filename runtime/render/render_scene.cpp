@@ -1,0 +1,342 @@
+// The scene pass: lights, the shadow map, each camera with its sky, and every mesh renderer.
+#include "runtime/render/render_impl.h"
+
+namespace tethered {
+
+void RenderSystem::Impl::GatherLights() {
+  sun = nullptr;
+  points.clear();
+  float best = -1;
+  for (auto& w : lights) {
+    Light* l = Live<Light>(w);
+    if (!l || !l->IsActiveAndEnabled()) continue;
+    if (l->type == LightType::Directional) {
+      if (l->intensity > best) best = l->intensity, sun = l;
+    } else if (l->intensity > 0 && l->range > 0) {
+      points.push_back(l);
+    }
+  }
+}
+
+void RenderSystem::Impl::Render() {
+  stats = {};
+  if (!graphics) return;
+  ++frames;
+  Sweep();
+  GatherLights();
+  if (offscreen) EnsureTarget(offscreenTarget, outputW, outputH);
+
+  std::vector<Camera*> cams;
+  for (auto& w : cameras)
+    if (Camera* c = Live<Camera>(w); c && c->IsActiveAndEnabled()) cams.push_back(c);
+  std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
+    const bool at = !a->targetTexture.name.empty(), bt = !b->targetTexture.name.empty();
+    if (at != bt) return at;
+    return a->depth < b->depth;
+  });
+
+  for (auto& e : renderers)
+    if (e.raw->mesh && e.raw->IsActiveAndEnabled()) UpdatePlacement(e);
+
+  // Shadows cover what the main screen camera sees.
+  Camera* reference = nullptr;
+  for (Camera* c : cams) {
+    if (!c->targetTexture.name.empty()) continue;
+    if (c->gameObject().Tag() == "MainCamera") {
+      reference = c;
+      break;
+    }
+    if (!reference) reference = c;
+  }
+  shadowReady = false;
+  const RenderSettings& rs = engine.renderSettings();
+  if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0)
+    DrawShadowMap(*reference);
+  stats.shadows = shadowReady;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
+  glViewport(0, 0, outputW, outputH);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  for (Camera* c : cams) DrawCamera(*c);
+  DrawInterface();
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {
+  const RenderSettings& rs = engine.renderSettings();
+  if (!EnsureShadowMap(rs.shadowResolution)) return;
+  const Vec3 dir = sun->transform().Forward().Normalized();
+  const Vec3 eye = ref.transform().Position();
+  const float distance = std::max(rs.shadowDistance, 5.0f);
+  const float radius = distance * 0.6f;
+  Vec3 centre = eye + ref.transform().Forward() * (distance * 0.45f);
+  // Snap the centre to whole shadow texels so edges do not crawl as the camera moves.
+  Mat4 look = LookAlong({}, dir);
+  Vec3 lc = look.TransformPoint(centre);
+  const float texel = 2 * radius / static_cast<float>(shadowSize);
+  lc.x = std::floor(lc.x / texel) * texel;
+  lc.y = std::floor(lc.y / texel) * texel;
+  centre = render::Inverse(look).TransformPoint(lc);
+  const float back = radius + 120;
+  const Mat4 view = LookAlong(centre - dir * back, dir);
+  const Mat4 proj = render::Orthographic(radius, 1, 0.5f, back + radius + 10);
+  const Mat4 vp = proj * view;
+  const Frustum fr = FrustumOf(vp);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(shadowProgram.id);
+  glUniformMatrix4fv(shadowProgram.lightViewProj, 1, GL_FALSE, vp.m);
+  for (auto& e : renderers) {
+    MeshRenderer& r = *e.raw;
+    if (!r.castShadows || !r.mesh || !r.IsActiveAndEnabled() || r.material.color.a < 0.99f ||
+        r.material.unlit)
+      continue;
+    if (fr.Outside(e.centre, e.radius)) continue;
+    GpuMesh* g = MeshFor(r.mesh);
+    if (!g) continue;
+    glUniformMatrix4fv(shadowProgram.model, 1, GL_FALSE, e.model.m);
+    glBindVertexArray(g->vao);
+    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  shadowMatrix = vp;
+  shadowReady = true;
+}
+
+void RenderSystem::Impl::DrawSky(const render::SkyTheme& theme, const render::CameraMatrices& m,
+                                 float aspect, const Camera& cam) {
+  const RenderSettings& rs = engine.renderSettings();
+  // Rotation only: the sky is infinitely far away.
+  const Mat4 viewRot = render::ViewMatrix({}, m.rotation);
+  const Mat4 proj = cam.orthographic ? render::Perspective(60, aspect, 0.3f, 1000) : m.projection;
+  const Mat4 inv = render::Inverse(proj * viewRot);
+  Vec3 sunDir = theme.sunDirection;
+  Color sunColor = theme.sunColor;
+  if (sun) {
+    sunDir = -sun->transform().Forward().Normalized();
+    const float k = std::clamp(sun->intensity, 0.0f, 1.5f);
+    sunColor = {theme.sunColor.r * k, theme.sunColor.g * k, theme.sunColor.b * k, 1};
+  }
+  glUseProgram(skyProgram.id);
+  glUniformMatrix4fv(skyProgram.invViewProj, 1, GL_FALSE, inv.m);
+  glUniform3f(skyProgram.zenith, theme.zenith.r, theme.zenith.g, theme.zenith.b);
+  glUniform3f(skyProgram.horizon, theme.horizon.r, theme.horizon.g, theme.horizon.b);
+  glUniform3f(skyProgram.ground, theme.ground.r, theme.ground.g, theme.ground.b);
+  glUniform3f(skyProgram.sunDir, sunDir.x, sunDir.y, sunDir.z);
+  glUniform3f(skyProgram.sunColor, sunColor.r, sunColor.g, sunColor.b);
+  glUniform1f(skyProgram.sunSize, theme.sunSize);
+  glUniform1f(skyProgram.clouds, theme.clouds);
+  glUniform1i(skyProgram.silhouette, static_cast<int>(theme.silhouette));
+  glUniform3f(skyProgram.silhouetteColor, theme.silhouetteColor.r, theme.silhouetteColor.g,
+              theme.silhouetteColor.b);
+  glUniform3f(skyProgram.haze, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+  glUniform1f(skyProgram.hazeAmount, rs.fog ? 0.6f : 0.0f);
+  glUniform1f(skyProgram.time, static_cast<float>(engine.time().unscaledTime));
+  // At the far plane: only pixels no object covered pass the depth test.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+  glDepthMask(GL_TRUE);
+}
+
+void RenderSystem::Impl::DrawCamera(Camera& cam) {
+  int fullW = outputW, fullH = outputH;
+  GLuint fbo = OutputFbo();
+  if (!cam.targetTexture.name.empty()) {
+    Target& t = targets[cam.targetTexture.name];
+    if (!EnsureTarget(t, cam.targetTexture.width, cam.targetTexture.height)) return;
+    t.lastUsed = frames;
+    fbo = t.fbo;
+    fullW = t.width;
+    fullH = t.height;
+  }
+  const Rect& vr = cam.viewport;
+  const int x0 = static_cast<int>(std::lround(std::clamp(vr.x, 0.0f, 1.0f) * fullW));
+  const int y0 = static_cast<int>(std::lround(std::clamp(vr.y, 0.0f, 1.0f) * fullH));
+  const int x1 = static_cast<int>(std::lround(std::clamp(vr.x + vr.w, 0.0f, 1.0f) * fullW));
+  const int y1 = static_cast<int>(std::lround(std::clamp(vr.y + vr.h, 0.0f, 1.0f) * fullH));
+  if (x1 <= x0 || y1 <= y0) return;
+  ++stats.cameras;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(x0, y0, x1 - x0, y1 - y0);
+  glScissor(x0, y0, x1 - x0, y1 - y0);
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+
+  const float aspect = static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0);
+  const render::CameraMatrices m = render::MatricesOf(cam, aspect);
+  const RenderSettings& rs = engine.renderSettings();
+
+  std::optional<render::SkyTheme> sky;
+  if (cam.clearFlags == CameraClear::Skybox && !rs.skyMaterial.empty()) {
+    sky = render::FindSkyTheme(rs.skyMaterial);
+    if (!sky)
+      WarnOnce("sky:" + rs.skyMaterial,
+               "render: unknown sky material \"" + rs.skyMaterial + "\"; drawing the clear colour");
+  }
+  switch (cam.clearFlags) {
+    case CameraClear::Skybox:
+      if (sky) {
+        glClear(GL_DEPTH_BUFFER_BIT);  // the sky fills what the scene leaves, after it
+      } else {
+        glClearColor(rs.clearColor.r, rs.clearColor.g, rs.clearColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      }
+      break;
+    case CameraClear::SolidColor:
+      glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::DepthOnly:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::Nothing:
+      break;
+  }
+
+  const Mat4 vp = m.projection * m.view;
+  const Frustum fr = FrustumOf(vp);
+  std::vector<RendererEntry*> opaque, transparent;
+  for (auto& e : renderers) {
+    MeshRenderer& r = *e.raw;
+    if (!r.mesh || !r.IsActiveAndEnabled()) continue;
+    const int layer = std::clamp(r.gameObject().Layer(), 0, 31);
+    if (!(cam.cullingMask & (1u << layer))) continue;
+    const float cull = cam.layerCullDistances[layer];
+    if (cull > 0 && (r.transform().Position() - m.eye).Length() > cull) continue;
+    if (fr.Outside(e.centre, e.radius)) continue;
+    (r.material.color.a < 0.999f ? transparent : opaque).push_back(&e);
+  }
+  std::sort(transparent.begin(), transparent.end(), [&](RendererEntry* a, RendererEntry* b) {
+    return (a->centre - m.eye).Dot(a->centre - m.eye) > (b->centre - m.eye).Dot(b->centre - m.eye);
+  });
+
+  glUseProgram(meshProgram.id);
+  SetSceneUniforms(vp, m.eye);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glDisable(GL_BLEND);
+  // Near to far, so hidden pixels are rejected by depth before they are shaded.
+  std::sort(opaque.begin(), opaque.end(), [&](RendererEntry* a, RendererEntry* b) {
+    return (a->centre - m.eye).Dot(a->centre - m.eye) < (b->centre - m.eye).Dot(b->centre - m.eye);
+  });
+  for (RendererEntry* e : opaque) DrawRenderer(*e);
+  if (sky) {
+    DrawSky(*sky, m, aspect, cam);
+    glUseProgram(meshProgram.id);
+    glEnable(GL_CULL_FACE);
+  }
+  if (!transparent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (RendererEntry* e : transparent) DrawRenderer(*e);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_CULL_FACE);
+}
+
+void RenderSystem::Impl::SetSceneUniforms(const Mat4& vp, Vec3 eye) {
+  const RenderSettings& rs = engine.renderSettings();
+  const MeshProgram& p = meshProgram;
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, vp.m);
+  glUniform3f(p.eye, eye.x, eye.y, eye.z);
+  Vec3 dir{-0.4f, -0.8f, 0.45f};
+  Color sc{0, 0, 0, 1};
+  if (sun) {
+    dir = sun->transform().Forward();
+    sc = Scaled(sun->color, sun->intensity);
+  } else if (lights.empty()) {
+    // A scene without any light still reads as solid rather than flat.
+    sc = {0.9f, 0.88f, 0.82f, 1};
+  }
+  dir = dir.Normalized();
+  glUniform3f(p.sunDir, dir.x, dir.y, dir.z);
+  glUniform3f(p.sunColor, sc.r, sc.g, sc.b);
+  glUniform3f(p.ambient, rs.ambientLight.r, rs.ambientLight.g, rs.ambientLight.b);
+  glUniform1f(p.fogDensity, rs.fog ? std::max(rs.fogDensity, 0.0f) : 0.0f);
+  glUniform3f(p.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+  // The lamps nearest the camera.
+  std::vector<Light*> near = points;
+  std::sort(near.begin(), near.end(), [&](Light* a, Light* b) {
+    return (a->transform().Position() - eye).Length() - a->range <
+           (b->transform().Position() - eye).Length() - b->range;
+  });
+  const int n = std::min<int>(static_cast<int>(near.size()), kMaxPointLights);
+  float pos[kMaxPointLights * 4] = {}, col[kMaxPointLights * 4] = {};
+  for (int i = 0; i < n; ++i) {
+    const Vec3 lp = near[i]->transform().Position();
+    pos[i * 4] = lp.x, pos[i * 4 + 1] = lp.y, pos[i * 4 + 2] = lp.z,
+            pos[i * 4 + 3] = near[i]->range;
+    const Color c = Scaled(near[i]->color, near[i]->intensity);
+    col[i * 4] = c.r, col[i * 4 + 1] = c.g, col[i * 4 + 2] = c.b, col[i * 4 + 3] = 1;
+  }
+  glUniform1i(p.pointCount, n);
+  glUniform4fv(p.pointPos, kMaxPointLights, pos);
+  glUniform4fv(p.pointColor, kMaxPointLights, col);
+  glUniform1i(p.tex, 0);
+  glUniform1i(p.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowReady ? shadowTexture : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1f(p.shadowOn, shadowReady ? 1.0f : 0.0f);
+  if (shadowReady) {
+    glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+    glUniform2f(p.shadowTexel, 1.0f / shadowSize, 1.0f / shadowSize);
+  } else {
+    const Mat4 identity;
+    glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, identity.m);
+  }
+}
+
+void RenderSystem::Impl::DrawRenderer(RendererEntry& e) {
+  MeshRenderer& r = *e.raw;
+  GpuMesh* g = MeshFor(r.mesh);
+  if (!g) return;
+  const MeshProgram& p = meshProgram;
+  const Material& mat = r.material;
+  glUniformMatrix4fv(p.model, 1, GL_FALSE, e.model.m);
+  glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, e.normal.m);
+  glUniform4f(p.uvTransform, mat.textureScale.x, mat.textureScale.y, mat.textureOffset.x,
+              mat.textureOffset.y);
+  glUniform4f(p.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+  const GpuTexture t = Texture(mat.texture, false);
+  glBindTexture(GL_TEXTURE_2D, t.id ? t.id : whiteTexture);
+  glUniform1f(p.hasTex, t.id ? 1.0f : 0.0f);
+  glUniform1f(p.unlit, mat.unlit ? 1.0f : 0.0f);
+  glUniform1f(p.smooth, std::clamp(mat.smoothness, 0.0f, 1.0f));
+  glUniform3f(p.emission, mat.emission.r, mat.emission.g, mat.emission.b);
+  glBindVertexArray(g->vao);
+  glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+  ++stats.drawCalls;
+  stats.triangles += g->count / 3;
+}
+
+}  // namespace tethered
