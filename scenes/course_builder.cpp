@@ -8,6 +8,7 @@
 
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "scenes/course_trace.h"
 
 namespace tethered::scenes {
 
@@ -19,28 +20,7 @@ constexpr float kCentreLineStep = 2;     // metres between centre-line points
 constexpr float kGroundMargin = 450;     // metres of ground beyond the course on every side
 constexpr float kSceneryClearance = 30;  // scenery keeps this far from the centre line
 
-// A place on the centre line in the level's own space.
-struct Station {
-  Vec3 pos;
-  float heading = 0;  // radians, 0 along +Z, positive towards +X (a right turn)
-  float slope = 0;    // rise per metre of ground
-  float bank = 0;     // radians; positive lowers the right edge
-  float width = 0;
-  float distance = 0;
-};
-
-float Smooth(float u) {
-  u = std::clamp(u, 0.0f, 1.0f);
-  return u * u * (3 - 2 * u);
-}
-
-// 0 at both ends of a piece of length `plan`, 1 in its middle, easing over `ramp` metres.
-float EaseInOut(float x, float plan, float ramp) {
-  if (ramp <= 0) return 1;
-  return std::min(Smooth(x / ramp), Smooth((plan - x) / ramp));
-}
-
-RoadFrame FrameOf(const Station& s) {
+RoadFrame FrameOf(const CourseStation& s) {
   RoadFrame f;
   f.centre = s.pos;
   const Vec3 flat{std::sin(s.heading), 0, std::cos(s.heading)};
@@ -53,99 +33,6 @@ RoadFrame FrameOf(const Station& s) {
   f.width = s.width;
   f.distance = s.distance;
   return f;
-}
-
-// How finely a piece is cut: finer where it bends, climbs or narrows.
-int SegmentsOf(const CoursePiece& p) {
-  const float plan = p.PlanLength();
-  float step = 10;
-  switch (p.type) {
-    case PieceType::Straight:
-      step = 10;
-      break;
-    case PieceType::Narrow:
-      step = 2;
-      break;
-    case PieceType::Ramp:
-    case PieceType::Drop:
-      step = 1.5f;
-      break;
-    case PieceType::Bend:
-      // At most 2 degrees of heading per segment.
-      step = std::min(2.0f, p.radius * 2 * kDegToRad);
-      break;
-    case PieceType::BankedBend:
-      // Finer: the surface twists as the bank comes and goes.
-      step = std::min(1.0f, p.radius * 1 * kDegToRad);
-      break;
-  }
-  return std::max(1, static_cast<int>(std::ceil(plan / step)));
-}
-
-// The stations of one piece from `from` (which it repeats as its first), its distances scaled
-// so the piece measures exactly its PathLength.
-std::vector<Station> TracePiece(const CoursePiece& p, const Station& from, float roadWidth) {
-  const float plan = p.PlanLength();
-  const int n = SegmentsOf(p);
-  const bool bend = p.type == PieceType::Bend || p.type == PieceType::BankedBend;
-  const float turn = p.right ? 1.0f : -1.0f;
-  const Vec3 fwd0{std::sin(from.heading), 0, std::cos(from.heading)};
-  const Vec3 right0{std::cos(from.heading), 0, -std::sin(from.heading)};
-  std::vector<Station> out;
-  out.reserve(static_cast<size_t>(n) + 1);
-  for (int i = 0; i <= n; ++i) {
-    const float x = plan * static_cast<float>(i) / static_cast<float>(n);
-    Station s;
-    s.width = roadWidth;
-    if (bend) {
-      const float theta = x / p.radius;
-      s.heading = from.heading + turn * theta;
-      s.pos = from.pos + fwd0 * (p.radius * std::sin(theta)) +
-              right0 * (turn * p.radius * (1 - std::cos(theta)));
-    } else {
-      s.heading = from.heading;
-      s.pos = from.pos + fwd0 * x;
-    }
-    s.pos.y = from.pos.y + p.HeightAt(x);
-    s.slope = p.SlopeAt(x);
-    if (p.type == PieceType::BankedBend)
-      s.bank = turn * p.bankAngle * kDegToRad * EaseInOut(x, plan, std::min(0.3f * plan, 25.0f));
-    if (p.type == PieceType::Narrow)
-      s.width = roadWidth - (roadWidth - p.width) * EaseInOut(x, plan, std::min(10.0f, plan / 4));
-    out.push_back(s);
-  }
-  out.front() = from;  // exactly shared, so no seam opens between pieces
-  std::vector<float> cum(out.size(), 0);
-  for (size_t i = 1; i < out.size(); ++i)
-    cum[i] = cum[i - 1] + (out[i].pos - out[i - 1].pos).Length();
-  const float total = std::max(cum.back(), 1e-6f);
-  const float path = p.PathLength();
-  for (size_t i = 0; i < out.size(); ++i) out[i].distance = from.distance + path * cum[i] / total;
-  return out;
-}
-
-struct Trace {
-  std::vector<std::vector<Station>> pieces;  // the level's pieces, then the run-out
-  float finish = 0;
-  float end = 0;
-};
-
-Trace TraceCourse(const LevelFile& level) {
-  Trace t;
-  Station at;
-  at.pos = {0, level.deckHeight, 0};
-  at.width = level.roadWidth;
-  for (const CoursePiece& p : level.pieces) {
-    t.pieces.push_back(TracePiece(p, at, level.roadWidth));
-    at = t.pieces.back().back();
-  }
-  CoursePiece runOut;
-  runOut.type = PieceType::Straight;
-  runOut.length = level.runOut;
-  t.pieces.push_back(TracePiece(runOut, at, level.roadWidth));
-  t.finish = std::min(level.FinishDistance(), at.distance);
-  t.end = t.pieces.back().back().distance;
-  return t;
 }
 
 RoadFrame ToWorld(const Transform& tr, RoadFrame f) {
@@ -177,7 +64,7 @@ Material Mat(Color c, std::string texture = {}, Vec2 scale = {1, 1}) {
 // The driving surface of one piece: its render mesh (road texture, v along in road widths) and
 // the same surface as a static collider; the slab's sides and underside are drawn apart.
 GameObject& BuildPiece(Engine& e, GameObject& parent, const std::string& name,
-                       const std::vector<Station>& st, float roadWidth, bool capStart,
+                       const std::vector<CourseStation>& st, float roadWidth, bool capStart,
                        bool capEnd) {
   GameObject& piece = e.CreateObject(name, &parent);
   piece.SetTag("Road");
@@ -185,7 +72,7 @@ GameObject& BuildPiece(Engine& e, GameObject& parent, const std::string& name,
   auto deck = std::make_shared<Mesh>();
   auto& collider = piece.AddComponent<MeshCollider>();
   std::vector<RoadFrame> f;
-  for (const Station& s : st) f.push_back(FrameOf(s));
+  for (const CourseStation& s : st) f.push_back(FrameOf(s));
   for (size_t i = 0; i < f.size(); ++i) {
     const float hw = f[i].width / 2;
     collider.vertices.push_back(f[i].centre - f[i].right * hw);
@@ -483,7 +370,7 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
   BuiltCourse c;
   c.root = &levelObject;
   const Transform& tr = levelObject.transform();
-  const Trace trace = TraceCourse(level);
+  const CourseTrace trace = TraceCourse(level);
   c.length = trace.finish;
   c.endDistance = trace.end;
 
@@ -492,7 +379,7 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
   std::vector<RoadFrame> localFrames;  // the level object's own space, for what is built in it
   for (size_t i = 0; i < trace.pieces.size(); ++i) {
     const bool runOut = i + 1 == trace.pieces.size();
-    const std::vector<Station>& st = trace.pieces[i];
+    const std::vector<CourseStation>& st = trace.pieces[i];
     std::string name = runOut ? std::string("RunOut")
                               : "Piece" + std::to_string(i + 1) + "_" +
                                     std::string(PieceTypeName(level.pieces[i].type));
@@ -527,6 +414,13 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
       const RoadFrame f = Interpolate(localFrames, d);
       const float top = f.centre.y - kDeckThickness - 0.05f;
       if (top <= 0.5f) continue;
+      // Where the road passes over itself, the upper deck's pillars would pierce the lower one.
+      const float reach = f.width / 2 + 3;
+      const bool overRoad = std::any_of(localFrames.begin(), localFrames.end(), [&](const auto& o) {
+        const float dx = o.centre.x - f.centre.x, dz = o.centre.z - f.centre.z;
+        return o.centre.y < top && dx * dx + dz * dz < reach * reach;
+      });
+      if (overRoad) continue;
       const float heading = std::atan2(f.forward.x, f.forward.z) * kRadToDeg;
       const Quat yaw = Quat::AngleAxis(heading, {0, 1, 0});
       mesh->Append(*box, {f.centre.x, top / 2, f.centre.z}, yaw, {2.2f, top, 2.2f},
@@ -561,7 +455,7 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
 
   std::vector<Vec3> localCentre;
   for (const auto& piece : trace.pieces)
-    for (const Station& s : piece) localCentre.push_back(s.pos);
+    for (const CourseStation& s : piece) localCentre.push_back(s.pos);
   BuildScenery(e, levelObject, level, localCentre, bounds);
 
   // The finish: a trigger across the whole road under a gate.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "scenes/course_trace.h"
 
 namespace tethered::scenes {
 
@@ -242,6 +243,49 @@ void ReadPiece(Reader& r, const Json& p, const std::string& at, float roadWidth,
   }
 }
 
+// The road may pass over itself as a bridge, never run into itself: two places far apart along
+// the course must be a road's width and a margin apart on the ground, or well above each other.
+void CheckCrossings(Reader& r, const LevelFile& lf) {
+  struct Point {
+    Vec3 pos;
+    float distance;
+    size_t piece;
+  };
+  constexpr float kStep = 4, kOverhead = 8;
+  const float clearance = lf.roadWidth + 2;
+  const float apart = 2 * clearance + 10;  // closer along the course, a bend cannot meet itself
+  std::vector<Point> points;
+  const CourseTrace trace = TraceCourse(lf);
+  for (size_t k = 0; k < trace.pieces.size(); ++k) {
+    const auto& st = trace.pieces[k];
+    for (size_t i = 1; i < st.size(); ++i) {
+      const float span = st[i].distance - st[i - 1].distance;
+      const int n = std::max(1, static_cast<int>(std::ceil(span / kStep)));
+      for (int m = i == 1 ? 0 : 1; m <= n; ++m) {
+        const float t = static_cast<float>(m) / static_cast<float>(n);
+        points.push_back(
+            {Vec3::Lerp(st[i - 1].pos, st[i].pos, t), st[i - 1].distance + span * t, k});
+      }
+    }
+  }
+  for (size_t b = 0; b < points.size(); ++b)
+    for (size_t a = 0; a < b; ++a) {
+      const Point& p = points[a];
+      const Point& q = points[b];
+      if (q.distance - p.distance < apart) break;
+      const float flat = std::hypot(p.pos.x - q.pos.x, p.pos.z - q.pos.z);
+      if (flat >= clearance || std::fabs(p.pos.y - q.pos.y) >= kOverhead) continue;
+      const bool runOut = q.piece >= lf.pieces.size();
+      r.Fail(runOut ? "runOut" : "pieces[" + std::to_string(q.piece) + "]",
+             "runs into the road " + Num(q.distance - p.distance) + " m before it (" +
+                 (p.piece < lf.pieces.size() ? "pieces[" + std::to_string(p.piece) + "]"
+                                             : std::string("the run-out")) +
+                 "): " + Num(flat) + " m apart; roads must stay " + Num(clearance) +
+                 " m apart or pass " + Num(kOverhead) + " m above each other");
+      return;
+    }
+}
+
 bool Parse(const Json& j, Reader& r, LevelFile& lf) {
   if (!j.is_object()) {
     r.Fail("", std::string("must hold a JSON object, got ") + KindOf(j));
@@ -302,6 +346,8 @@ bool Parse(const Json& j, Reader& r, LevelFile& lf) {
   if (const Json* fin = r.Field(j, "finish"); fin && !fin->is_null())
     lf.finish = r.Number(j, "finish", "finish", 20, length);
   const float finish = lf.FinishDistance();
+  if (!r.ok()) return false;
+  CheckCrossings(r, lf);
   if (!r.ok()) return false;
   lf.start = r.Number(j, "start", "start", 0, std::max(0.0f, finish - 20), 10.0f);
   if (!r.ok()) return false;

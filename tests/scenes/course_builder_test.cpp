@@ -275,6 +275,44 @@ TEST(CourseShapeTest, BankedBendsLeanIntoTheTurnAndNarrowSectionsNarrow) {
   EXPECT_NEAR(c.length, lf.CourseLength(), 0.01f);
 }
 
+// A course that climbs over its own start: the upper road's pillars stop short of the road
+// below instead of piercing it.
+TEST(CourseShapeTest, NoPillarStandsOnTheRoadBelowABridge) {
+  RuntimeEngine e;
+  e.log().SetEcho(false);
+  LevelFile lf;
+  std::string error;
+  ASSERT_TRUE(ParseLevelFile(R"({"level": 6, "theme": "city", "timeToReach": 100,
+      "levelReward": 10, "pillarSpacing": 10, "pieces": [
+        {"type": "straight", "length": 50},
+        {"type": "bend", "direction": "right", "radius": 30, "angle": 180},
+        {"type": "ramp", "direction": "up", "length": 60, "rise": 10},
+        {"type": "bend", "direction": "right", "radius": 30, "angle": 180},
+        {"type": "straight", "length": 60}]})",
+                             "levels/level06.json", lf, &error))
+      << error;
+  GameObject& level = e.CreateObject("Level6");
+  BuiltCourse c = BuildCourse(e, level, lf);
+  GameObject* pillars = level.FindChild("Pillars");
+  ASSERT_NE(pillars, nullptr);
+  const auto& mesh = *pillars->GetComponent<MeshRenderer>()->mesh;
+  int under = 0, over = 0;
+  for (const Vertex& v : mesh.vertices) {
+    // The first straight runs along x = 0 from z = 0 to 50, its surface 12 m up.
+    if (std::fabs(v.position.x) > lf.roadWidth / 2 + 1 || v.position.z < 0 || v.position.z > 50)
+      continue;
+    if (v.position.y < 12)
+      ++under;
+    else
+      ++over;
+  }
+  EXPECT_GT(under, 0);  // the lower road keeps its own pillars
+  EXPECT_EQ(over, 0);
+  // The upper road does pass over the lower one.
+  EXPECT_GT(c.FrameAt(c.length - 30).centre.y, 21.9f);
+  EXPECT_NEAR(c.FrameAt(c.length - 30).centre.x, 0, 0.1f);
+}
+
 TEST(CourseShapeTest, AGivenFinishComesBeforeTheEndAndTheRoadGoesOn) {
   RuntimeEngine e;
   e.log().SetEcho(false);

@@ -235,6 +235,32 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadLevelFileTest, ::testing::Values(
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.what); });
 // clang-format on
 
+// A course that curls back onto its own road is refused at the piece that does it; one that
+// climbs over itself is a bridge and is fine.
+TEST(LevelFileTest, RoadMayBridgeItselfButNeverRunIntoItself) {
+  auto loop = [](float rise) {
+    Json j = Base();
+    j.erase("savePoints");
+    j["pieces"] = Json::array({
+        {{"type", "straight"}, {"length", 50}},
+        {{"type", "bend"}, {"direction", "right"}, {"radius", 30}, {"angle", 180}},
+        {{"type", "ramp"}, {"direction", "up"}, {"length", 60}, {"rise", rise}},
+        {{"type", "bend"}, {"direction", "right"}, {"radius", 30}, {"angle", 180}},
+        {{"type", "straight"}, {"length", 60}},
+    });
+    return j.dump();
+  };
+  LevelFile lf;
+  std::string error;
+  EXPECT_FALSE(ParseLevelFile(loop(3), kName, lf, &error));
+  EXPECT_EQ(error.rfind("levels/level02.json: pieces[3]: runs into the road ", 0), 0u) << error;
+  EXPECT_NE(error.find("(pieces[0])"), std::string::npos) << error;
+  EXPECT_NE(error.find("roads must stay 14 m apart or pass 8 m above each other"),
+            std::string::npos)
+      << error;
+  EXPECT_TRUE(ParseLevelFile(loop(10), kName, lf, &error)) << error;
+}
+
 TEST(LevelFileTest, TextThatIsNotJsonSaysWhereItBreaks) {
   const char* texts[] = {"", "{", "{\"level\": 2,}", "nonsense"};
   for (const char* text : texts) {
