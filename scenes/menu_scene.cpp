@@ -5,6 +5,7 @@
 #include "frontend/level_selection.h"
 #include "frontend/menu.h"
 #include "frontend/menu_car.h"
+#include "frontend/menu_feedback.h"
 #include "frontend/notice.h"
 #include "frontend/quit_prompt.h"
 #include "frontend/settings_brix.h"
@@ -91,9 +92,11 @@ std::string GameStoreAddress() {
 // Short notes over every page.
 void BuildNotice(Engine& e) {
   GameObject& canvas = MakeCanvas(e, "NoticeCanvas", 40);
-  GameObject& panel = Element(e, canvas, "NoticePanel", {0, 330}, {900, 110}, {0.5f, 0});
+  // At the foot of the screen, where it hides the least of any page.
+  GameObject& panel = Element(e, canvas, "NoticePanel", {0, 12}, {1000, 90}, {0.5f, 0});
+  panel.GetComponent<UIRect>()->pivot = {0.5f, 0};
   AddImage(panel, kPanel, {}, 40).raycastTarget = false;
-  Text& label = AddText(e, panel, "NoticeText", "", {0, 0}, {840, 90}, 50);
+  Text& label = AddText(e, panel, "NoticeText", "", {0, 0}, {940, 76}, 48);
   auto& notice = canvas.AddComponent<Notice>();
   notice.panel = panel.ref();
   notice.label = label.refAs<Text>();
@@ -399,8 +402,13 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   auto& up = page.AddComponent<Upgrade>();
   NameButton(e, page, d, "Back", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
   up.totalCoinsText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
-  NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
+  GameObject& shop =
+      NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
   Text& name = Label(e, page, "VehicleName", cat.names[0], {0, -90}, {1000, 110}, 84, kWhite, kTop);
+  // On an object always active: it follows a purchase even as pages change.
+  auto& feedback = e.CreateObject("GarageFeedback").AddComponent<GarageFeedback>();
+  feedback.shopButton = shop.ref();
+  feedback.vehicleName = name.refAs<Text>();
   name.bold = true;
   up.vehicleNameTxt = name.refAs<Text>();
   up.currentCarDisplayTxt =
@@ -436,6 +444,9 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
 
   GameObject& buy =
       NameButton(e, page, d, "CarBuy", "BUY", {0, 150}, {460, 150}, kOrange, kBottom, 60);
+  buy.GetComponent<Button>()->AddListener([] {
+    if (GarageFeedback* f = GarageFeedback::_instance.get()) f->BuyPressed();
+  });
   buy.GetComponentInChildren<Text>()->transform().SetLocalPosition({-110, 0, 0});
   GameObject& coin = Element(e, buy, "PriceCoin", {40, 0}, {56, 56});
   AddImage(coin, kGold, {}, 28);
@@ -507,7 +518,10 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
   NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
   Label(e, page, "Heading", "SELECT LEVEL", {0, -90}, {700, 100}, 64, kGold, kTop).bold = true;
   for (int n = 1; n <= kLevelCount; ++n) {
-    GameObject& pic = Element(e, page, "SelectLevel" + std::to_string(n), {0, 40}, {720, 440});
+    GameObject& pic = Element(e, page, "SelectLevel" + std::to_string(n), {0, 70}, {720, 440});
+    // Room below for the level's name and its start button.
+    pic.transform().SetLocalScale({0.88f, 0.88f, 1});
+    pic.AddComponent<LockedLevelHint>().level = n;
     // The picture shows the level's theme; the lock must stay its first child.
     AddImage(pic, {1, 1, 1, 1}, "level_" + std::to_string(n), 36);
     auto& b = pic.AddComponent<Button>();
@@ -530,13 +544,31 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
   }
   sel.lvNumTxt = Label(e, page, "LevelNumber", "Level 1", {0, 330}, {700, 90}, 70).refAs<Text>();
   sel.levelNameTxt =
-      Label(e, page, "LevelName", "", {0, -250}, {1200, 80}, 56, kGold).refAs<Text>();
+      Label(e, page, "LevelName", "", {0, -175}, {1200, 80}, 56, kGold).refAs<Text>();
+  // A plain way in to the level shown; a locked one says how to unlock it instead.
+  MakeButton(
+      e, page, "LevelStart", "START", {0, -285}, {400, 130}, kGreen,
+      [s] {
+        LevelSelection* l = s.get();
+        if (!l) return;
+        const int n = l->clickCount + 1;
+        if (n > l->engine().prefs().GetInt(GameEnum::levelUnlocked))
+          SayLevelLocked(n);
+        else
+          l->SelectLevel(n);
+      },
+      {0.5f, 0.5f}, 64);
   sel.outOfLevelsTxt =
-      Label(e, page, "LevelCount", "1 / 25", {0, -330}, {400, 70}, 48).refAs<Text>();
-  CallButton(e, page, sel, "LevelPreviousClick", "PreviousClick", "<", {-560, 40}, {150, 190},
-             kBlue, {0.5f, 0.5f}, 110);
-  CallButton(e, page, sel, "LevelNextClick", "NextClick", ">", {560, 40}, {150, 190}, kBlue,
-             {0.5f, 0.5f}, 110);
+      Label(e, page, "LevelCount", "1 / 25", {0, -400}, {400, 70}, 48).refAs<Text>();
+  GameObject& previous = CallButton(e, page, sel, "LevelPreviousClick", "PreviousClick", "<",
+                                    {-560, 70}, {150, 190}, kBlue, {0.5f, 0.5f}, 110);
+  GameObject& next = CallButton(e, page, sel, "LevelNextClick", "NextClick", ">", {560, 70},
+                                {150, 190}, kBlue, {0.5f, 0.5f}, 110);
+  auto& arrows = page.AddComponent<BrowseArrows>();
+  arrows.previous = previous.ref();
+  arrows.next = next.ref();
+  arrows.index = [s] { return s ? s->clickCount : 0; };
+  arrows.count = [s] { return s ? static_cast<int>(s->levels.size()) : 0; };
   GameObject& loading = Overlay(e, page, "LevelLoading", {0.05f, 0.07f, 0.12f, 1});
   Blink(Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 70));
   sel.loading = loading.ref();

@@ -1,5 +1,7 @@
 #include "scenes/ui_builder.h"
 
+#include "frontend/menu_feedback.h"
+
 namespace tethered::scenes {
 
 GameObject& Element(Engine& e, GameObject& parent, std::string name, Vec2 pos, Vec2 size,
@@ -64,6 +66,9 @@ Text& CoinBadge(Engine& e, GameObject& parent, Vec2 pos, Vec2 anchor) {
   AddImage(coin, palette::kGold, {}, 36);
   Text& t = AddText(e, badge, "Coins", "0", {40, 0}, {220, 90}, 56, palette::kGold);
   t.bold = true;
+  auto& roll = badge.AddComponent<CoinRoll>();
+  roll.label = t.refAs<Text>();
+  roll.badge = badge.ref();
   return t;
 }
 

@@ -196,10 +196,15 @@ void LocalAdvertService::BuildCard() {
   GameObject& overlay = e.CreateObject("AdvertOverlay", &root);
   overlay.AddComponent<Image>().color = {0, 0, 0, 0.85f};
 
+  // The panel takes the taps through a see-through image; its face is a plain child, so it is
+  // not drawn as a button (whose bevel would cut across a card this size).
   GameObject& panel = Element(e, root, "AdvertPanel", {0, 0}, {1100, 620});
-  auto& panelImage = panel.AddComponent<Image>();
+  panel.AddComponent<Image>().color = {0, 0, 0, 0};
+  GameObject& face = e.CreateObject("AdvertFace", &panel);
+  auto& panelImage = face.AddComponent<Image>();
   panelImage.color = {0.13f, 0.15f, 0.2f, 1};
   panelImage.cornerRadius = 24;
+  panelImage.raycastTarget = false;
   panel.AddComponent<Button>().AddListener([this] {
     if (!showing_) return;
     Queue([p = DefaultPlacement()](const AdvertListener& l) {

@@ -314,5 +314,35 @@ TEST_F(AdvertServiceTest, AListenerRemovedDuringADeliveryHearsNothingMore) {
   EXPECT_EQ(Count("init"), 1);
 }
 
+TEST_F(AdvertServiceTest, TheCardIsModal) {
+  // A game button filling the screen behind the card.
+  GameObject& canvas = e.CreateObject("GameCanvas");
+  canvas.AddComponent<Canvas>();
+  GameObject& behind = e.CreateObject("Behind", &canvas);
+  behind.AddComponent<Image>();
+  int clicks = 0;
+  behind.AddComponent<Button>().AddListener([&] { ++clicks; });
+  Ready();
+  ads.ShowRewarded();
+  Frames(1);
+  const Vec2 screen = e.ui().ScreenSize();
+  auto onCard = [&](Vec2 p) {
+    for (GameObject* o = e.ui().HitTest(p); o; o = o->Parent())
+      if (o == ads.Card()) return true;
+    return false;
+  };
+  for (Vec2 p : {Vec2{2, 2}, Vec2{screen.x - 2, 2}, Vec2{2, screen.y - 2},
+                 Vec2{screen.x / 2, screen.y / 2}, Vec2{screen.x - 2, screen.y / 2}})
+    EXPECT_TRUE(onCard(p)) << p.x << "," << p.y;
+  for (Vec2 p : {Vec2{5, 5}, Vec2{screen.x / 2, screen.y / 2}}) {
+    e.ui().InjectTouch(0, p, TouchPhase::Began);
+    Frames(1);
+    e.ui().InjectTouch(0, p, TouchPhase::Ended);
+    Frames(1);
+  }
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(Count("clicked"), 1);  // the tap in the middle was the card's
+}
+
 }  // namespace
 }  // namespace tethered
