@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "ads/ad_service_bridge.h"
+#include "app/monkey.h"
 #include "app/options.h"
 #include "frontend/key_focus.h"
 #include "frontend/quit_prompt.h"
@@ -219,12 +221,19 @@ int Run(const std::vector<std::string>& args) {
   }
   auto store = OpenPrefsStore(dataDir, Warn);
   JsonEventLog* eventLog = events.get();
-  store->SetWriteObserver([eventLog](std::string_view key, const PrefValue& value) {
-    if (auto* i = std::get_if<int>(&value))
-      eventLog->Emit("pref", {{"key", key}, {"value", *i}});
-    else
-      eventLog->Emit("pref", {{"key", key}, {"value", std::get<std::string>(value)}});
-  });
+  std::unique_ptr<Monkey> monkey;
+  if (opt.monkey) {
+    monkey = std::make_unique<Monkey>(*opt.monkey);
+    monkey->Begin(*store);
+  }
+  store->SetWriteObserver(
+      [eventLog, m = monkey.get()](std::string_view key, const PrefValue& value) {
+        if (m) m->Written(key, value);
+        if (auto* i = std::get_if<int>(&value))
+          eventLog->Emit("pref", {{"key", key}, {"value", *i}});
+        else
+          eventLog->Emit("pref", {{"key", key}, {"value", std::get<std::string>(value)}});
+      });
 
   // Said before any device is opened, so the line is not lost among a sound driver's own.
   if (!opt.headless && !HasDisplay()) {
@@ -243,6 +252,8 @@ int Run(const std::vector<std::string>& args) {
     scenes::RegisterScenes(engine);
     PressScript presses(opt.presses, opt.buttonLists);
     Registration pressing(engine, presses);
+    std::optional<Registration> monkeying;
+    if (monkey) monkeying.emplace(engine, *monkey);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -253,11 +264,22 @@ int Run(const std::vector<std::string>& args) {
       if (!opt.screenshots.empty() || opt.stats)
         Warn("--screenshot and --stats need the window; ignored with --headless");
       engine.LoadSceneNow(scenes::kStartupScene);
-      while (!g_stop && !QuitRequested(engine)) {
+      while (!g_stop && !QuitRequested(engine) && !(monkey && !monkey->failure().empty())) {
         if (opt.seconds && engine.time().unscaledTime + 1e-9 >= *opt.seconds) break;
         engine.Step(1.0 / 60.0);
       }
     }
+  }
+  if (monkey) {
+    if (!monkey->failure().empty()) {
+      std::fprintf(stderr, "tethered: --monkey %llu: %s\n",
+                   static_cast<unsigned long long>(*opt.monkey), monkey->failure().c_str());
+      return 4;
+    }
+    std::printf("monkey %llu: %llu frames, %llu presses, every check held\n",
+                static_cast<unsigned long long>(*opt.monkey),
+                static_cast<unsigned long long>(monkey->frames()),
+                static_cast<unsigned long long>(monkey->presses()));
   }
   if (!eventsError.empty() && status == 0) status = 3;
   return status;

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,6 +39,8 @@ std::string Usage() {
          "  --screenshot FILE@T   save a PNG of the frame drawn at game time T (repeatable)\n"
          "  --list-buttons T      at game time T, print the names --press accepts then\n"
          "  --stats               print frame-time percentiles and peak memory at exit\n"
+         "  --monkey SEED         press the buttons on show at random (seeded) and check that\n"
+         "                        progress stays sound every frame; status 4 when it does not\n"
 
          "  --verbose             show the game's debug log\n"
          "  --help                show this text\n";
@@ -73,6 +77,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.seconds = s;
+    } else if (a == "--monkey") {
+      if (!value(&v)) return std::nullopt;
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0])) || *end != '\0' ||
+          errno == ERANGE) {
+        *error = "--monkey wants a seed, a whole number, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.monkey = seed;
     } else if (a == "--data-dir") {
       if (!value(&v)) return std::nullopt;
       if (v.empty()) {

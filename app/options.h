@@ -1,5 +1,6 @@
 #pragma once
 // The command line of `tethered`.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct Options {
   std::vector<TimedName> presses;
   std::vector<TimedName> screenshots;  // file@T
   std::vector<double> buttonLists;     // game times to print the active buttons' names at
+  std::optional<uint64_t> monkey;      // seed of the random presses
   bool stats = false;
   bool verbose = false;
   bool help = false;

@@ -17,3 +17,20 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   run=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}")
 fi
 "${run[@]}"
+
+if [ "$preset" = sanitize ]; then
+  # The window path under the sanitizers too: a short real run that opens the garage and quits
+  # on its own, checked for a clean exit. Mesa's software driver is loaded up front so that it is
+  # never unloaded, and its own leaks are named (and passed over) instead of showing as unknown.
+  echo "windowed run under the sanitizers:"
+  data=$(mktemp -d)
+  swrast=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)
+  status=0
+  LD_PRELOAD="${swrast}" LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-third-party.supp" \
+    ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" \
+    xvfb-run -a -s "-screen 0 1280x720x24" build/sanitize/app/tethered --seconds 4 \
+    --data-dir "$data" --press Play@1.5 --press NextCar@2.5 || status=$?
+  rm -rf "$data"
+  echo "windowed run exit status: $status"
+  [ "$status" -eq 0 ]
+fi

@@ -287,11 +287,13 @@ Probe ProbeFile(sqlite3* db) {
     return probe;
   }
 
-  // Only the pages count. A cell of an unexpected type (a hand edit, another build) breaks a
-  // constraint of an older schema, which the check reports too; such a store is kept, and the
-  // cell is judged when it is read.
+  // Only the pages and the index count. A cell of an unexpected type (a hand edit, another build)
+  // breaks a constraint of an older schema, which the check reports too; such a store is kept, and
+  // the cell is judged when it is read.
   std::string check;
-  rc = Run(db, "PRAGMA quick_check", [&](sqlite3_stmt* s) {
+  // integrity_check rather than quick_check: only it sees a key index that has lost rows, which
+  // would make a key look absent and be stored twice.
+  rc = Run(db, "PRAGMA integrity_check", [&](sqlite3_stmt* s) {
     std::string line = ColumnBytes(s, 0);
     if (line == "ok" || line.rfind("CHECK constraint failed in ", 0) == 0 ||
         line.rfind("NULL value in prefs.", 0) == 0)

@@ -239,7 +239,12 @@ TEST(Options, BadFlagsAndValuesAreRefused) {
                                                      {"--data-dir", ""},
                                                      {"--screenshot", "a.png"},
                                                      {"--list-buttons"},
-                                                     {"--list-buttons", "later"}};
+                                                     {"--list-buttons", "later"},
+                                                     {"--monkey"},
+                                                     {"--monkey", "x"},
+                                                     {"--monkey", "-1"},
+                                                     {"--monkey", "1.5"},
+                                                     {"--monkey", "99999999999999999999999"}};
   for (auto& args : bad) {
     std::string error;
     EXPECT_FALSE(app::ParseOptions(args, &error).has_value()) << args[0];
@@ -253,6 +258,33 @@ TEST(Options, BadFlagsAndValuesAreRefused) {
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->presses[0].name, "a@b");
   EXPECT_DOUBLE_EQ(ok->presses[0].t, 1.5);
+  ok = app::ParseOptions({"--monkey", "18446744073709551615"}, &error);
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->monkey, 18446744073709551615ull);
+}
+
+// A few thousand frames of random presses on a store with coins: the rules hold, and the same
+// seed gives the same events.
+TEST_F(AppRun, MonkeyPressesAreSeededAndKeepProgressSound) {
+  auto data = dir / "data";
+  ASSERT_EQ(Run({"--headless", "--seconds", "1.2", "--data-dir", data.string()}), 0);
+  Sql(data / "prefs.sqlite3", "UPDATE prefs SET value = 5000 WHERE key = 'totalCoins'");
+  fs::copy(data, dir / "again");
+  std::string out[2];
+  for (int run = 0; run < 2; ++run) {
+    const fs::path d = run == 0 ? data : dir / "again";
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Run({"--headless", "--monkey", "64", "--seconds", "50", "--data-dir", d.string(),
+                   "--events", (d / "events.jsonl").string()}),
+              0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("every check held"), std::string::npos);
+    std::ifstream in(d / "events.jsonl");
+    std::stringstream all;
+    all << in.rdbuf();
+    out[run] = all.str();
+  }
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_NE(out[0].find("\"kind\":\"monkey\""), std::string::npos);
 }
 
 }  // namespace
