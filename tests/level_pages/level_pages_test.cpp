@@ -167,6 +167,17 @@ TEST_F(LevelPagesTest, EveryButtonRunsItsOwnActionOnceWhenTouched) {
   }
 }
 
+// Pausing stops the clock first and then shows the page: it must still grow in and answer.
+TEST_F(LevelPagesTest, PausePageWorksWithTimeStopped) {
+  h.engine().SetTimeScale(0);
+  p.pausePage->SetActive(true);
+  h.Run(0.6);
+  EXPECT_NEAR(Named("pausePage").FindChild("Panel")->transform().LocalScale().x, 1, 1e-3);
+  Down(0, "ResumeClick");
+  Up(0, "ResumeClick");
+  EXPECT_EQ(calls, (std::map<std::string, int>{{"ResumeClick", 1}}));
+}
+
 TEST_F(LevelPagesTest, PagesKeepTouchesFromTheControlsBehindThem) {
   p.pausePage->SetActive(true);
   h.Run(0.6);
