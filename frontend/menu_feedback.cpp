@@ -14,6 +14,7 @@
 namespace tethered {
 
 Ref<GarageFeedback> GarageFeedback::_instance;
+bool FaderLook::arrivedOnce = false;
 
 namespace {
 
@@ -103,6 +104,16 @@ void CoinRoll::LateUpdate() {
   }
   written_ = std::to_string(shown_);
   t->text = written_;
+}
+
+void FaderLook::LateUpdate() {
+  Image* f = fader.get();
+  if (!f || arrivedOnce) return;
+  // The first fade has cleared the screen: from now on the menu only dims.
+  if (f->CanvasAlpha() <= 0.001f) {
+    arrivedOnce = true;
+    f->color = kReturn;
+  }
 }
 
 void GarageFeedback::BuyPressed() {

@@ -50,6 +50,19 @@ class CoinRoll : public Component {
   bool started_ = false;
 };
 
+// The main menu's fader picture. Its fades are the menu's own; what it shows is ours: the
+// loading screen's colour at the game's first arrival (start-up flows on from the loading
+// screen), a soft dimming for every return after, so the menu breathes instead of blinking out.
+class FaderLook : public Component {
+ public:
+  static bool arrivedOnce;  // across scene loads: a level's return is no first arrival
+  static constexpr Color kFirst{0.08f, 0.11f, 0.2f, 1};
+  static constexpr Color kReturn{0, 0, 0, 0.35f};
+  static Color Current() { return arrivedOnce ? kReturn : kFirst; }
+  Ref<Image> fader;
+  void LateUpdate() override;
+};
+
 // The garage's BUY: short of coins it says so and points at the shop; a purchase is
 // celebrated. `BuyPressed` is called as the button is released, before the purchase runs.
 class GarageFeedback : public Component {

@@ -264,6 +264,10 @@ struct Garage {
   std::vector<Ref<GameObject>> cars;
 };
 
+// Where the turntable stands: back from the far viewpoint, so even the long vehicles sit clear
+// of the buttons in its view.
+constexpr Vec3 kTurntable{-3, 0, -16};
+
 Garage BuildGarage(Engine& e) {
   Garage g;
   GameObject& env = e.CreateObject("upgradeEnvironment");
@@ -277,7 +281,7 @@ Garage BuildGarage(Engine& e) {
           {x, 35, 0});
   for (float x : {-12.0f, 0.0f, 12.0f}) {
     GameObject& lamp = e.CreateObject("Spot", &env);
-    lamp.transform().SetLocalPosition({x, 18, -4});
+    lamp.transform().SetLocalPosition({x + kTurntable.x, 18, kTurntable.z + 4});
     auto& l = lamp.AddComponent<Light>();
     l.type = LightType::Point;
     l.range = 40;
@@ -285,7 +289,7 @@ Garage BuildGarage(Engine& e) {
   }
   // The base rests at local height -463 under a holder that lifts it to the floor.
   GameObject& holder = e.CreateObject("TurntableHolder", &env);
-  holder.transform().SetLocalPosition({0, 463, -8});
+  holder.transform().SetLocalPosition({kTurntable.x, 463, kTurntable.z});
   GameObject& base = e.CreateObject("baseObject", &holder);
   base.transform().SetLocalPosition({0, -463, 0});
   g.base = &base;
@@ -305,12 +309,13 @@ Garage BuildGarage(Engine& e) {
   }
   GameObject& camObj = e.CreateObject("GarageCamera");
   // Near viewpoint, in front of the turntable; the far one (fixed in the garage code) is
-  // higher and further back for the long vehicles.
-  camObj.transform().SetPosition({1.5f, 6, 9});
+  // higher and further back for the long vehicles. Both frame the turntable between the name
+  // above, BUY below and the arrows at the sides, at 16:9 and at 4:3.
+  camObj.transform().SetPosition({kTurntable.x + 1.5f, 6, kTurntable.z + 17});
   camObj.transform().SetLocalEulerAngles({17, 185, 0});
   auto& cam = camObj.AddComponent<Camera>();
   cam.depth = -1;
-  cam.fieldOfView = 50;
+  cam.fieldOfView = 42;
   g.camera = &camObj;
   return g;
 }
@@ -390,11 +395,12 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
   for (auto* b : row) popIn.buttons.push_back(b->ref());
   menu.carsSet = carsSet.ref();
   // Last on the page: over the main menu, under the pages opened on top of it.
-  GameObject& faderObj = Overlay(e, page, "ScreenFader", {0, 0, 0, 1});
+  GameObject& faderObj = Overlay(e, page, "ScreenFader", FaderLook::Current());
   Image& fader = *faderObj.GetComponent<Image>();
   fader.raycastTarget = false;
-  fader.SetCanvasAlpha(1);  // the first arrival fades in from black
+  fader.SetCanvasAlpha(1);  // every arrival starts under the fader
   menu.screenFader = fader.refAs<Image>();
+  e.CreateObject("FaderLook").AddComponent<FaderLook>().fader = fader.refAs<Image>();
 }
 
 Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const Garage& g,

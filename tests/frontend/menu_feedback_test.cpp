@@ -221,5 +221,39 @@ TEST_F(MenuFeedbackPages, APurchaseIsCelebratedAndCoinsRollUp) {
   EXPECT_EQ(up->totalCoinsText->text, std::to_string(balance + 200));
 }
 
+// How dark the menu's fader makes the screen now.
+float FaderCover(testing::GameHarness& game) {
+  GameObject* f = game.FindAny("ScreenFader");
+  if (!f || !f->ActiveInHierarchy()) return 0;
+  const Image* img = f->GetComponent<Image>();
+  return img->color.a * img->CanvasAlpha();
+}
+
+TEST(MenuFader, OnlyTheFirstArrivalComesOutOfTheLoadingColour) {
+  testing::GameHarness game;
+  game.BootToMenu();
+  EXPECT_FLOAT_EQ(FaderCover(game), 1);  // straight on from the loading screen
+  const Color first = game.FindAny("ScreenFader")->GetComponent<Image>()->color;
+  EXPECT_EQ(first.r, FaderLook::kFirst.r);
+  EXPECT_EQ(first.b, FaderLook::kFirst.b);
+  game.Run(2);
+  EXPECT_FLOAT_EQ(FaderCover(game), 0);
+  // Garage and back: the return only dims, all the way through its fade.
+  ASSERT_TRUE(game.Press("Play"));
+  game.Run(1.2);
+  ASSERT_TRUE(game.Press("Back"));
+  float darkest = 0;
+  for (int i = 0; i < 150; ++i) {
+    game.Frames(1);
+    darkest = std::max(darkest, FaderCover(game));
+  }
+  EXPECT_GT(darkest, 0.2f);  // the fade still happens
+  EXPECT_LE(darkest, FaderLook::kReturn.a + 1e-4f);
+  // A return from a level builds the menu again: still no black.
+  game.engine().LoadScene("MainMenu");
+  game.Frames(2);
+  EXPECT_LE(FaderCover(game), FaderLook::kReturn.a + 1e-4f);
+}
+
 }  // namespace
 }  // namespace tethered
