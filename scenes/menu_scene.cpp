@@ -410,7 +410,8 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   up.totalCoinsText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
   GameObject& shop =
       NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
-  Text& name = Label(e, page, "VehicleName", cat.names[0], {0, -90}, {1000, 110}, 84, kWhite, kTop);
+  // As wide as the gap between the back button and the coin badge; longer names shrink to fit.
+  Text& name = Label(e, page, "VehicleName", cat.names[0], {0, -90}, {480, 110}, 84, kWhite, kTop);
   // On an object always active: it follows a purchase even as pages change.
   auto& feedback = e.CreateObject("GarageFeedback").AddComponent<GarageFeedback>();
   feedback.shopButton = shop.ref();
@@ -456,7 +457,9 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   buy.GetComponentInChildren<Text>()->transform().SetLocalPosition({-110, 0, 0});
   GameObject& coin = Element(e, buy, "PriceCoin", {40, 0}, {56, 56});
   AddImage(coin, kGold, {}, 28);
-  Text& price = Label(e, buy, "Price", "0", {140, 0}, {180, 90}, 56, kWhite);
+  // From just right of the coin to the button's edge; five or six digits shrink to fit.
+  Text& price = Label(e, buy, "Price", "0", {148, 0}, {140, 90}, 56, kWhite);
+  price.alignment = TextAlign::Left;
   up.priceText = price.refAs<Text>();
   up.buyBtn = buy.ref();
   buy.SetActive(false);

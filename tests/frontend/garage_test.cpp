@@ -140,3 +140,35 @@ TEST_F(Garage, HandHintShowsOncePerInstallation) {
 
 }  // namespace
 }  // namespace tethered
+
+namespace tethered {
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Long names and five-digit prices stay clear of the coins beside them, on wide and square screens.
+TEST_F(Garage, NamesAndPricesHaveRoomClearOfTheCoins) {
+  Open();
+  BrowseTo(9);
+  Text* name = up->vehicleNameTxt.get();
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text, "Jasey Rerguson");
+  GameObject* badge = up->totalCoinsText->gameObject().Parent();
+  Text* price = up->priceText.get();
+  GameObject* coin = price->gameObject().Parent()->FindChild("PriceCoin");
+  ASSERT_NE(badge, nullptr);
+  ASSERT_NE(coin, nullptr);
+  UISystem& ui = game.engine().ui();
+  for (Vec2 screen : {Vec2{1920, 1080}, Vec2{1280, 720}, Vec2{800, 600}, Vec2{1024, 768}}) {
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    ui.SetScreenSize(screen);
+    game.Frames(1);
+    EXPECT_FALSE(Overlap(ui.ScreenRect(name->gameObject()), ui.ScreenRect(*badge)));
+    EXPECT_FALSE(Overlap(ui.ScreenRect(price->gameObject()), ui.ScreenRect(*coin)));
+  }
+}
+
+}  // namespace
+}  // namespace tethered
