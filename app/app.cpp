@@ -4,11 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <optional>
 
 #include "ads/ad_service_bridge.h"
 #include "app/monkey.h"
+#include "app/autoplay.h"
 #include "app/options.h"
 #include "frontend/key_focus.h"
 #include "frontend/quit_prompt.h"
@@ -23,6 +25,7 @@
 #include "runtime/prefs/prefs_store.h"
 #include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
+#include "scenes/level_scene.h"
 #include "scenes/scenes.h"
 #include "shell/game_enum.h"
 #include "shell/progress_prefs.h"
@@ -254,6 +257,15 @@ int Run(const std::vector<std::string>& args) {
     Registration pressing(engine, presses);
     std::optional<Registration> monkeying;
     if (monkey) monkeying.emplace(engine, *monkey);
+    Autoplay autoplay;
+    std::optional<Registration> playing;
+    if (opt.autoplay) playing.emplace(engine, autoplay);
+    if (opt.level) {
+      auto& test = scenes::LevelSceneTestMode();
+      test.enabled = true;
+      test.level = opt.level;
+      test.vehicle = opt.vehicle;
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

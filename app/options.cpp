@@ -42,6 +42,9 @@ std::string Usage() {
          "  --monkey SEED         press the buttons on show at random (seeded) and check that\n"
          "                        progress stays sound every frame; status 4 when it does not\n"
 
+         "  --autoplay            a built-in player presses through the menus and drives\n"
+         "  --level N             start level N (1-25) directly, in test mode\n"
+         "  --vehicle K           with --level: drive garage vehicle K (1-30)\n"
          "  --verbose             show the game's debug log\n"
          "  --help                show this text\n";
 }
@@ -67,7 +70,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.stats = true;
     else if (a == "--verbose")
       o.verbose = true;
-    else if (a == "--help" || a == "-h")
+    else if (a == "--autoplay")
+      o.autoplay = true;
+    else if (a == "--level" || a == "--vehicle") {
+      double n = 0;
+      if (!value(&v)) return std::nullopt;
+      int hi = a == "--level" ? 25 : 30;
+      if (!ParseNumber(v, &n) || n != static_cast<int>(n) || n < 1 || n > hi) {
+        *error =
+            a + " wants a whole number from 1 to " + std::to_string(hi) + ", not \"" + v + "\"";
+        return std::nullopt;
+      }
+      (a == "--level" ? o.level : o.vehicle) = static_cast<int>(n);
+    } else if (a == "--help" || a == "-h")
       o.help = true;
     else if (a == "--seconds") {
       double s = 0;

@@ -25,6 +25,9 @@ struct Options {
   bool stats = false;
   bool verbose = false;
   bool help = false;
+  bool autoplay = false;
+  int level = 0;    // 1..25: start that level in test mode; 0: the menu as usual
+  int vehicle = 1;  // 1..30: the garage vehicle for --level
 };
 
 // Parses argv; on a bad flag or value returns nullopt and sets `error`.

@@ -8,6 +8,7 @@
 #include "frontend/menu.h"
 #include "frontend/settings_brix.h"
 #include "frontend/upgrade.h"
+#include "level/level_result.h"
 
 namespace tethered {
 
@@ -28,7 +29,8 @@ void Store::AddCoins(int coins) {
   if (auto* l = LevelSelection::_instance.live()) l->UpdateCoinText();
   if (auto* s = SettingsBrix::_instance.get()) s->UpdateCoinText();
   if (auto* u = Upgrade::_instance.live()) u->UpdateCoinText();
-  // The level-complete and level-fail pages come in order here once the level scene has them.
+  if (auto* c = LevelComplete::_instance.get()) c->UpdateCoinText();
+  if (auto* f = LevelFail::_instance.get()) f->UpdateCoinText();
   if (auto* st = _instance.get()) st->UpdateCoinText();
 }
 

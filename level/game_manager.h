@@ -1,41 +1,140 @@
 #pragma once
-// The level scene's central component. The class-wide flags below carry across scenes.
+// The level scene's central component: picks the level and the vehicles, themes the scene,
+// runs the start sequence and decides the outcomes. The class-wide flags carry across scenes.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "level/level_result.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace tethered {
 
 class GameManager : public Component {
  public:
   static Ref<GameManager> _instance;
+  std::vector<Ref<GameObject>> levels;          // index = level number - 1
+  std::vector<Ref<GameObject>> player_Vehicle;  // index = garage vehicle index; child 0 the body
+  std::vector<Ref<GameObject>> ai_Vehicle;
+  std::string sunnySkyBox = "sunny", desertSkyBox_1 = "desertA", desertSkyBox_2 = "desertB",
+              mountainSkyBox = "mountain", citySkyBox = "city";
+  Ref<Image> screenFader;
+  Ref<GameObject> instruction_1, instruction_2;
+  Ref<GameObject> levelCompletePage, levelFailPage, pausePage, preLevelFailPage;
+  Ref<Text> outOfTimeTxt;
+  bool isLevelComplete = false;
+  bool isLevelFail = false;
+  bool isPreLevelFail = false;
+  std::vector<int> levelReward;  // index = level number - 1
+  bool isTesting = false;
+  int testingLevel = 1;
+  int testing_PlayerVehicle = 1;  // 1-based
+  int testing_aiVehicle = 1;      // 1-based
+  Ref<Text> totalCoins;
+  Ref<GameObject> myVehicle, aiVehicle, myLevel;
   // Set by the main menu before its first frame; never cleared.
   static bool cameFromMenu;
+  ClipRef playBgSound;
+  bool isReverse = false;
+  Ref<GameObject> help, handHelp;
+  Ref<GameObject> chainJointLeft, chainJointRight;
+  bool startAiController = false;
+  Ref<Text> countDownTxt;
+  Ref<Text> aiSpeedTxtDescription;
+  Ref<GameObject> controls;
+  Ref<GameObject> loading;
   // Set by Retry on the level-fail page; never cleared.
   static bool isRetryClick;
+  std::vector<int> sunnyThemeLevels, cityTheme_Levels, desertTheme_1_Levels, desertTheme_2_Levels,
+      mountainTheme_Levels;
+  float aiSped = 0;
+  int clickIndex = 0;
+  int count = 4;
+  Ref<GameObject> myCamera, chain;  // declared by the scene, read by nothing
 
-  Ref<GameObject> loading;
-  bool isReverse = false;
-  bool startAiController = false;
+  // The level being played: `testingLevel` in test mode, else the level selection's choice.
+  int PlayedLevel() const;
+  // The chosen vehicle's body (first child of `myVehicle`), or null.
+  GameObject* PlayerBody() const;
 
-  void Awake() override { _instance = refAs<GameManager>(); }
+  void Awake() override;
+  void Start() override;
   bool WantsUpdate() const override { return false; }
 
+  void UpdateCoinText();
   void EnableAiControlls() { startAiController = true; }
+  void AttachChainToChainHolder();
 
-  TETHERED_OPERATIONS(GameManager, {"EnableAiControlls", &GameManager::EnableAiControlls})
+  // Start sequence.
+  void ShowInstruction_1();
+  void HideInstruction_1();
+  void ShowInstruction_2();
+  void HideInstruction_2();
+  void ShowFirstHelp();
+  void ShowHandHelp();
+  void DisableAllStartHelp();
+  Routine CountDown(float waitTime);
+  void TextAlphaOne();
+  void OffCountDownText();
+  void FadeScreenIn();
+  void FadeScreenOut();
+
+  // Outcomes.
+  void LevelComplete();
+  void ShowPrefailPopUp();
+  void ShowLevelFailPopUp();
+  void DUMMY() { LevelComplete(); }
+  void WatchVideoAndContinue();
+  void ClosePreLevelPopUp();
+  void ResettingTrailers();
+
+  // Pause page.
+  void PauseClick();
+  void ResumeClick();
+  void HomeClick();
+  void PauseRetryClick();
+
+  // Lightning cycle, started by the scene if it wants one.
+  void ThunderLightning();
+  void ResetLight();
+  void ThunderLightning1();
+  void ResetLightFinal();
+
+  TETHERED_OPERATIONS(
+      GameManager, {"EnableAiControlls", &GameManager::EnableAiControlls},
+      {"UpdateCoinText", &GameManager::UpdateCoinText},
+      {"AttachChainToChainHolder", &GameManager::AttachChainToChainHolder},
+      {"ShowInstruction_1", &GameManager::ShowInstruction_1},
+      {"HideInstruction_1", &GameManager::HideInstruction_1},
+      {"ShowInstruction_2", &GameManager::ShowInstruction_2},
+      {"HideInstruction_2", &GameManager::HideInstruction_2},
+      {"ShowFirstHelp", &GameManager::ShowFirstHelp}, {"ShowHandHelp", &GameManager::ShowHandHelp},
+      {"DisableAllStartHelp", &GameManager::DisableAllStartHelp},
+      {"TextAlphaOne", &GameManager::TextAlphaOne},
+      {"OffCountDownText", &GameManager::OffCountDownText},
+      {"FadeScreenIn", &GameManager::FadeScreenIn}, {"FadeScreenOut", &GameManager::FadeScreenOut},
+      {"LevelComplete", &GameManager::LevelComplete},
+      {"ShowPrefailPopUp", &GameManager::ShowPrefailPopUp},
+      {"ShowLevelFailPopUp", &GameManager::ShowLevelFailPopUp}, {"DUMMY", &GameManager::DUMMY},
+      {"WatchVideoAndContinue", &GameManager::WatchVideoAndContinue},
+      {"ClosePreLevelPopUp", &GameManager::ClosePreLevelPopUp},
+      {"ResettingTrailers", &GameManager::ResettingTrailers},
+      {"PauseClick", &GameManager::PauseClick}, {"ResumeClick", &GameManager::ResumeClick},
+      {"HomeClick", &GameManager::HomeClick}, {"PauseRetryClick", &GameManager::PauseRetryClick},
+      {"ThunderLightning", &GameManager::ThunderLightning},
+      {"ResetLight", &GameManager::ResetLight},
+      {"ThunderLightning1", &GameManager::ThunderLightning1},
+      {"ResetLightFinal", &GameManager::ResetLightFinal})
+
+ private:
+  void ChooseAndPlace();
+  void ApplyTheme(int level);
+  void SetAiSpeed();
 };
 
-// The level-complete page; its flag tells the menu scene to open on the garage.
-class LevelComplete : public Component {
- public:
-  static bool isLevelComplete;
-  bool WantsUpdate() const override { return false; }
-};
-
-// The level-fail page; its flag is never cleared in a run.
-class LevelFail : public Component {
- public:
-  static bool isLevelFail;
-  bool WantsUpdate() const override { return false; }
-};
+// The computer driver's maximum speed per level, index = level number - 1.
+extern const std::array<float, 25> kAiSpeedTable;
 
 }  // namespace tethered

@@ -1,15 +1,244 @@
+// The level scene "InGame": the course of the chosen level from its file, the player's vehicles
+// and the computer vehicles, the chain, the interface, and the components that run the level.
+#include <string>
+
 #include "audio/audio_clip_manager.h"
+#include "frontend/level_selection.h"
+#include "frontend/upgrade.h"
+#include "level/ai_manager.h"
+#include "level/course_info.h"
 #include "level/game_manager.h"
+#include "level/lc_effect.h"
+#include "level/level_data.h"
+#include "level/level_result.h"
+#include "level/save_point.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/render_settings.h"
+#include "platform/vehicle.h"
+#include "scenes/catalogue.h"
+#include "scenes/course_builder.h"
+#include "scenes/level_file.h"
+#include "scenes/level_pages.h"
+#include "scenes/level_scene.h"
+#include "scenes/level_vehicles.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
 
 namespace tethered::scenes {
 
+LevelSceneOptions& LevelSceneTestMode() {
+  static LevelSceneOptions options;
+  return options;
+}
+
+namespace {
+
+constexpr int kLevelCount = 25;
+constexpr int kComputerVehicles = 3;
+// Garage looks that read well as the computer's vehicles: a pickup, a van and a jeep.
+constexpr int kComputerLooks[kComputerVehicles] = {12, 20, 8};
+
+// Leaves a scene that cannot be built for the menu, from its first frame.
+class BackToMenu : public Component {
+ public:
+  void Start() override { engine().LoadScene(kMenuSceneName); }
+  bool WantsUpdate() const override { return false; }
+};
+
+// The level the scene is built for: the test level when started without the menu, else the
+// level selection's choice (as GameManager decides).
+int ChosenLevel() {
+  const LevelSceneOptions& t = LevelSceneTestMode();
+  if (t.enabled && !GameManager::cameFromMenu) return t.level;
+  if (auto* l = LevelSelection::_instance.get()) return l->levelNumber;
+  return 0;
+}
+
+StartFrame FrameOf(const RoadFrame& f) { return {f.centre, f.forward, f.right, f.up}; }
+
+}  // namespace
+
 void BuildLevelScene(Engine& e) {
-  GameObject& manager = e.CreateObject("GameManager");
-  manager.AddComponent<GameManager>();
+  int levelNumber = ChosenLevel();
+  LevelFile file;
+  std::string error;
+  if (!LoadLevelFile(e, levelNumber, file, &error)) {
+    e.log().Error("Level " + std::to_string(levelNumber) + " cannot be played: " + error +
+                  "; back to the menu");
+    e.events().Emit("levelerror", {{"level", levelNumber}, {"error", error}});
+    e.CreateObject("BackToMenu").AddComponent<BackToMenu>();
+    return;
+  }
+
+  Physics::IgnoreLayerCollision(e, kLinkLayer, kLinkLayer);
+  Physics::IgnoreLayerCollision(e, kLinkLayer, kVehicleLayer);
+  Physics::SetSolverIterations(e, 50);
+
   GameObject& sounds = e.CreateObject("AudioClipManager");
-  sounds.AddComponent<AudioClipManager>().Sounds = LevelSlots(e);
+  std::vector<ClipRef> slots = LevelSlots(e);
+  ClipRef music = slots.empty() ? nullptr : slots[0];
+  sounds.AddComponent<AudioClipManager>().Sounds = std::move(slots);
+
+  GameObject& sun = e.CreateObject("Sun");
+  sun.transform().SetEulerAngles({50, -30, 0});
+  sun.AddComponent<Light>().intensity = 1.1f;
+
+  GameObject& camObj = e.CreateObject("Main Camera");
+  camObj.SetTag("MainCamera");
+  auto& cam = camObj.AddComponent<Camera>();
+  cam.fieldOfView = 60;
+  auto& chase = camObj.AddComponent<ChaseCamera>();
+  chase.distance = 9;
+  chase.height = 3.6f;
+
+  // The levels: the chosen one is built from its file, the others stay empty.
+  std::vector<Ref<GameObject>> levels;
+  GameObject* played = nullptr;
+  BuiltCourse course;
+  for (int n = 1; n <= kLevelCount; ++n) {
+    GameObject& level = e.CreateObject("Level" + std::to_string(n));
+    levels.push_back(level.ref());
+    if (n == levelNumber) {
+      course = BuildCourse(e, level, file);
+      auto& clock = level.AddComponent<LevelData>();
+      clock.timeToReach = file.timeToReach;
+      auto& info = level.AddComponent<CourseInfo>();
+      info.centreLine = course.centreLine;
+      info.length = course.length;
+      info.laneOffset = kLaneOffset;
+      played = &level;
+    }
+    level.SetActive(false);
+  }
+  StartFrame start = FrameOf(course.start);
+
+  // The computer driver's path for each level: the right lane of the course.
+  GameObject& aiPaths = e.CreateObject("AIController");
+  auto& aiController = aiPaths.AddComponent<AIController>();
+  for (int n = 1; n <= kLevelCount; ++n) {
+    GameObject& entry = e.CreateObject("AiPath" + std::to_string(n), &aiPaths);
+    if (n == levelNumber) entry.AddComponent<DrivePath>().points = course.LanePath(kLaneOffset);
+    entry.SetActive(false);
+    aiController.ai.push_back(entry.ref());
+  }
+
+  // Vehicles: the garage's thirty, and the computer's.
+  std::vector<VehicleRecordView> records = LevelVehicleRecords(e);
+  std::vector<Ref<GameObject>> playerVehicles;
+  for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+    const VehicleRecordView& r = records[static_cast<size_t>(i)];
+    playerVehicles.push_back(BuildPlayerEntry(e, "PlayerVehicle" + std::to_string(i + 1), r.look,
+                                              DesignForLook(r.look, r.design))
+                                 .ref());
+  }
+  std::vector<Ref<GameObject>> aiVehicles;
+  for (int j = 0; j < kComputerVehicles; ++j) {
+    VehicleLook look = CatalogueLook(kComputerLooks[j]);
+    aiVehicles.push_back(BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look,
+                                            DesignForLook(look, VehicleSpec::Default()), start)
+                             .ref());
+  }
+
+  GameObject& saves = e.CreateObject("SavePointHandler");
+  saves.AddComponent<SavePointHandler>();
+  for (GameObject* sp : course.savePoints) {
+    auto& point = sp->AddComponent<SavePoint>();
+    // The marker bobs along its parent's Z: a pivot turns that axis upwards.
+    if (GameObject* sprite = sp->FindChild("Sprite")) {
+      GameObject& pivot = e.CreateObject("SpritePivot", sp);
+      pivot.transform().SetLocalPosition(sprite->transform().LocalPosition());
+      pivot.transform().SetLocalRotation(Quat::AngleAxis(-90, {1, 0, 0}));
+      sprite->SetParent(&pivot, true);
+      point.savepointSprite = sprite->ref();
+    }
+  }
+
+  // The interface; its buttons reach the components through their class-wide instances.
+  LevelPageActions actions;
+  auto gm = [](void (GameManager::*op)()) {
+    return [op] {
+      if (auto* g = GameManager::_instance.get()) (g->*op)();
+    };
+  };
+  actions.HideInstruction_1 = gm(&GameManager::HideInstruction_1);
+  actions.HideInstruction_2 = gm(&GameManager::HideInstruction_2);
+  actions.PauseClick = gm(&GameManager::PauseClick);
+  actions.ResumeClick = gm(&GameManager::ResumeClick);
+  actions.HomeClick = gm(&GameManager::HomeClick);
+  actions.PauseRetryClick = gm(&GameManager::PauseRetryClick);
+  actions.WatchVideoAndContinue = gm(&GameManager::WatchVideoAndContinue);
+  actions.ClosePreLevelPopUp = gm(&GameManager::ClosePreLevelPopUp);
+  actions.RetryClick = [] {
+    if (auto* f = LevelFail::_instance.get()) f->RetryClick();
+  };
+  actions.NextBtnClick = [] {
+    if (auto* c = LevelComplete::_instance.get()) c->NextBtnClick();
+  };
+  actions.doubleCoins = [] {
+    if (auto* c = LevelComplete::_instance.get()) c->doubleCoins();
+  };
+  LevelPages pages = BuildLevelPages(e, actions);
+  if (pages.timeToReachText) pages.timeToReachText->text = FormatClock(file.timeToReach);
+
+  auto& complete = pages.levelCompletePage->AddComponent<LevelComplete>();
+  complete.totalCoinsText =
+      pages.completeTotalCoinsText ? pages.completeTotalCoinsText->refAs<Text>() : Ref<Text>{};
+  if (pages.levelRewardTxt) complete.levelRewardTxt = pages.levelRewardTxt->refAs<Text>();
+  if (pages.totalScoreTxt) complete.totalScoreTxt = pages.totalScoreTxt->refAs<Text>();
+  if (pages.doubleCoinsPopup) pages.doubleCoinsPopup->AddComponent<DoubleMyCoinsPopUP>();
+  auto& fail = pages.levelFailPage->AddComponent<LevelFail>();
+  if (pages.failTotalCoinsText) fail.totalCoinsText = pages.failTotalCoinsText->refAs<Text>();
+  auto& prefail = pages.preLevelFailPage->AddComponent<PreLevelFail>();
+  if (pages.continueBtn) prefail.continueBtn = pages.continueBtn->ref();
+  if (pages.youCrashed) prefail.youCrashed = pages.youCrashed->ref();
+  if (pages.timeUp) prefail.timeUp = pages.timeUp->ref();
+
+  GameObject& celebration = e.CreateObject("LCEffect");
+  auto& fx = celebration.AddComponent<LCEffect>();
+  for (GameObject* o : pages.celebration) fx.levelCompleteEffect.push_back(o->ref());
+
+  if (played)
+    if (auto* clock = played->GetComponent<LevelData>(); clock && pages.timeToReachText)
+      clock->timeToReachText = pages.timeToReachText->refAs<Text>();
+
+  // The manager comes before the chain, so the chain's ends are fastened before it counts them.
+  GameObject& managerObj = e.CreateObject("GameManager");
+  auto& m = managerObj.AddComponent<GameManager>();
+  LevelChain chain = BuildLevelChain(e, start);
+  m.levels = levels;
+  m.player_Vehicle = playerVehicles;
+  m.ai_Vehicle = aiVehicles;
+  if (pages.screenFader) m.screenFader = pages.screenFader->refAs<Image>();
+  auto ref = [](GameObject* o) { return o ? o->ref() : Ref<GameObject>{}; };
+  auto text = [](Text* t) { return t ? t->refAs<Text>() : Ref<Text>{}; };
+  m.instruction_1 = ref(pages.instruction_1);
+  m.instruction_2 = ref(pages.instruction_2);
+  m.levelCompletePage = ref(pages.levelCompletePage);
+  m.levelFailPage = ref(pages.levelFailPage);
+  m.pausePage = ref(pages.pausePage);
+  m.preLevelFailPage = ref(pages.preLevelFailPage);
+  m.outOfTimeTxt = text(pages.outOfTimeTxt);
+  m.levelReward.assign(kLevelCount, 0);
+  if (levelNumber >= 1 && levelNumber <= kLevelCount)
+    m.levelReward[static_cast<size_t>(levelNumber - 1)] = file.levelReward;
+  const LevelSceneOptions& t = LevelSceneTestMode();
+  m.isTesting = t.enabled;
+  m.testingLevel = t.level;
+  m.testing_PlayerVehicle = t.vehicle;
+  m.testing_aiVehicle = t.aiVehicle;
+  m.totalCoins = text(pages.totalCoins);
+  m.playBgSound = music;
+  m.help = ref(pages.help);
+  m.handHelp = ref(pages.handHelp);
+  m.chainJointLeft = chain.left->ref();
+  m.chainJointRight = chain.right->ref();
+  m.countDownTxt = text(pages.countDownTxt);
+  m.aiSpeedTxtDescription = text(pages.aiSpeedTxtDescription);
+  m.controls = ref(pages.controls);
+  m.loading = ref(pages.loading);
+  m.chain = chain.root->ref();
+  m.myCamera = camObj.ref();
 }
 
 }  // namespace tethered::scenes

@@ -1,6 +1,7 @@
 #include "ads/ad_service_bridge.h"
 #include "platform/ads.h"
 #include "platform/links.h"
+#include "scenes/level_scene.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "shell/ad_manager.h"
@@ -25,6 +26,8 @@ void BuildStartupScene(Engine& e) {
   auto& ads = manager.AddComponent<AdManager>();
   ads.loadingimage = loading.ref();
   ads.PackageName = PackageNameSetting(&e.log());
+  // The developers' test mode goes straight to the level.
+  if (LevelSceneTestMode().enabled) ads.nextScene = kLevelScene;
 
   // The bridge serves every scene for the rest of the run.
   GameObject& bridge = e.CreateObject("AdServiceBridge");

@@ -35,7 +35,7 @@ void AdManager::CallMenu() {
 
 Routine AdManager::callnextscene() {
   co_await WaitForSeconds{1.0f};
-  engine().LoadScene(1);
+  engine().LoadScene(nextScene);
 }
 
 void AdManager::ShowRewarded() {

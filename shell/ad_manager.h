@@ -16,6 +16,7 @@ class AdManager : public Component {
   Ref<GameObject> loadingimage;
   std::string PackageName;
   int rewardnum = 0;
+  int nextScene = 1;  // build index loaded after the loading image; the menu unless testing
 
   void Awake() override;
   bool WantsUpdate() const override { return false; }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace tethered {
@@ -81,6 +82,19 @@ Graphic* FadeGraphic(GameObject& o) {
   return o.GetComponent<Graphic>();
 }
 
+template <class Tw>
+float AlphaOf(const Tw& t) {
+  if (Graphic* g = t.graphic.get()) return g->color.a;
+  if (MeshRenderer* r = t.renderer.get()) return r->material.color.a;
+  return 1;
+}
+
+template <class Tw>
+void SetAlpha(Tw& t, float a) {
+  if (Graphic* g = t.graphic.get()) g->color.a = a;
+  if (MeshRenderer* r = t.renderer.get()) r->material.color.a = a;
+}
+
 struct Parsed {
   Vec3 given{};
   uint8_t axes = 0;
@@ -102,7 +116,8 @@ struct TweenManager::Impl {
     uint64_t serial = 0;
     Ref<GameObject> target;
     const GameObject* raw = nullptr;
-    Ref<Graphic> graphic;  // fades only
+    Ref<Graphic> graphic;        // fades of interface elements
+    Ref<MeshRenderer> renderer;  // fades of 3D objects: their material's alpha
     Op op = Op::MoveTo;
     Prop prop = Prop::Position;
     uint8_t axes = 0;
@@ -319,12 +334,14 @@ void TweenManager::Impl::Add(Op op, GameObject& target, const tween::Args& args)
 
   Transform& tr = target.transform();
   if (op == Op::FadeTo) {
-    Graphic* g = FadeGraphic(target);
-    if (!g) {
-      Warn(op, target, "the object has no image or text to fade; nothing done");
+    if (Graphic* g = FadeGraphic(target)) {
+      t.graphic = g->refAs<Graphic>();
+    } else if (auto* mr = target.GetComponent<MeshRenderer>()) {
+      t.renderer = mr->refAs<MeshRenderer>();
+    } else {
+      Warn(op, target, "the object has nothing to fade (no image, text or mesh); nothing done");
       return;
     }
-    t.graphic = g->refAs<Graphic>();
   } else if (op == Op::MoveFrom || op == Op::ScaleFrom) {
     // Jump to the given value now, before any delay, and come back to where it was.
     bool scale = op == Op::ScaleFrom;
@@ -368,8 +385,7 @@ void TweenManager::Impl::Kill(Tween& t) {
 void TweenManager::Impl::Start(size_t i) {
   Tween& t = tweens[i];
   GameObject* o = t.target.get();
-  Graphic* g = t.op == Op::FadeTo ? t.graphic.get() : nullptr;
-  if (!o || (t.op == Op::FadeTo && !g)) {
+  if (!o || (t.op == Op::FadeTo && !t.graphic.alive() && !t.renderer.alive())) {
     Kill(t);
     return;
   }
@@ -394,7 +410,7 @@ void TweenManager::Impl::Start(size_t i) {
       cur = t.local ? tr.LocalEulerAngles() : tr.EulerAngles();
       break;
     case Prop::Alpha:
-      cur = {g->color.a, 0, 0};
+      cur = {AlphaOf(t), 0, 0};
       break;
   }
   t.from = cur;
@@ -463,7 +479,7 @@ void TweenManager::Impl::Apply(Tween& t, GameObject& o, float e, bool end) {
       break;
     }
     case Prop::Alpha:
-      if (Graphic* g = t.graphic.get()) g->color.a = mix({g->color.a, 0, 0}).x;
+      SetAlpha(t, mix({AlphaOf(t), 0, 0}).x);
       break;
   }
 }
@@ -522,7 +538,7 @@ void TweenManager::Impl::Update(const Time& time) {
     Tween& t = tweens[i];
     if (t.dead) continue;
     GameObject* o = t.target.get();
-    if (!o || (t.op == Op::FadeTo && !t.graphic.alive())) {
+    if (!o || (t.op == Op::FadeTo && !t.graphic.alive() && !t.renderer.alive())) {
       Kill(t);
       continue;
     }

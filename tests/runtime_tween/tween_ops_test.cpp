@@ -1,6 +1,7 @@
 // What each operation leaves behind, and what it leaves alone.
 #include <functional>
 
+#include "platform/render.h"
 #include "tests/runtime_tween/tween_test_util.h"
 
 namespace tethered::testing {
@@ -208,7 +209,17 @@ TEST_F(TweenTest, FadeWithoutAGraphicWarnsAndDoesNothing) {
   GameObject& o = Make("o");
   tween::FadeTo(o, {{"a", 0}, {"time", 0.5}});
   EXPECT_EQ(tween::Count(o), 0);
-  EXPECT_TRUE(e.log().Contains("no image or text"));
+  EXPECT_TRUE(e.log().Contains("nothing to fade"));
+}
+
+TEST_F(TweenTest, FadeOfAMeshFadesItsMaterial) {
+  GameObject& o = Make("marker");
+  auto& r = o.AddComponent<MeshRenderer>(Mesh::Box({1, 1, 1}), Material{});
+  tween::FadeTo(o, {{"a", 0}, {"time", 0.5}, {"easetype", "linear"}});
+  Seconds(0.25);
+  EXPECT_NEAR(r.material.color.a, 0.5f, 0.05f);
+  Seconds(0.3);
+  EXPECT_EQ(r.material.color.a, 0);
 }
 
 TEST_F(TweenTest, WrongKindOfValueWarns) {

@@ -1,0 +1,228 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/level_selection.h"
+#include "level/course_info.h"
+#include "level/game_manager.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "shell/game_enum.h"
+#include "shell/page_handler.h"
+
+namespace tethered::app {
+
+namespace {
+
+constexpr double kPressInterval = 0.8;  // seconds between presses on menus and pages
+constexpr int kTapFinger = 9;
+constexpr double kAdvertWatch = 6;  // seconds an advert runs before its reward
+enum Fingers { kGas, kBrake, kLeft, kRight };
+const char* const kControls[] = {"GasPedal", "BrakePedal", "SteerLeft", "SteerRight"};
+
+GameObject* ActiveButton(Engine& e, const std::string& name) {
+  GameObject* found = nullptr;
+  for (auto& o : e.Objects())
+    if (!o->IsDestroyed() && o->Name() == name && o->ActiveInHierarchy() &&
+        o->GetComponent<Button>())
+      found = o.get();
+  return found;
+}
+
+bool Active(const Ref<GameObject>& o) { return o && o->ActiveInHierarchy(); }
+
+Vec2 Centre(Engine& e, GameObject& o) {
+  Rect r = e.ui().ScreenRect(o);
+  return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+}  // namespace
+
+bool Autoplay::Advert(Engine& e) {
+  if (!e.Find("AdvertCard")) {
+    advertSince_ = -1;
+    return false;
+  }
+  if (advertSince_ < 0) advertSince_ = e.time().unscaledTime;
+  // Watched to its end, as a person wanting the reward does, then closed.
+  if (e.time().unscaledTime >= advertSince_ + kAdvertWatch && e.time().unscaledTime >= nextPress_)
+    Press(e, "AdvertClose");
+  return true;
+}
+
+bool Autoplay::Press(Engine& e, const std::string& name) {
+  GameObject* b = ActiveButton(e, name);
+  if (!b) return false;
+  // A finger on the button's middle, lifted the next frame: whatever covers it takes the touch.
+  Vec2 at = Centre(e, *b);
+  e.ui().InjectTouch(kTapFinger, at, TouchPhase::Began);
+  tapRelease_ = true;
+  tapAt_ = at;
+  nextPress_ = e.time().unscaledTime + kPressInterval;
+  return true;
+}
+
+void Autoplay::Hold(Engine& e, int finger, bool down) {
+  Finger& f = fingers_[finger];
+  if (f.down == down) return;
+  GameObject* control = e.FindIncludingInactive(kControls[finger]);
+  if (down && (!control || !control->ActiveInHierarchy())) return;
+  Vec2 at = control ? Centre(e, *control) : f.at;
+  e.ui().InjectTouch(100 + finger, down ? at : f.at, down ? TouchPhase::Began : TouchPhase::Ended);
+  f.down = down;
+  f.at = at;
+}
+
+void Autoplay::ReleaseAll(Engine& e) {
+  for (int i = 0; i < 4; ++i) Hold(e, i, false);
+}
+
+void Autoplay::BeginFrame(Engine& e) {
+  if (tapRelease_) {
+    e.ui().InjectTouch(kTapFinger, tapAt_, TouchPhase::Ended);
+    tapRelease_ = false;
+  }
+  GameManager* gm = GameManager::_instance.get();
+  if (gm && !inLevel_) {
+    inLevel_ = true;
+    doubled_ = false;
+    retriedDouble_ = false;
+    lastPage_ = nullptr;
+  } else if (!gm && inLevel_) {
+    inLevel_ = false;
+    for (auto& f : fingers_) f.down = false;
+  }
+  if (gm)
+    Level(e);
+  else
+    Menus(e);
+}
+
+void Autoplay::Menus(Engine& e) {
+  if (Advert(e) || e.time().unscaledTime < nextPress_) return;
+  PageHandler* pages = PageHandler::_instance.get();
+  if (!pages) return;
+  if (Active(pages->levelSelectionPage)) {
+    int target = std::clamp(e.prefs().GetInt(GameEnum::levelUnlocked), 1, 25);
+    for (int n = 1; n <= 25; ++n) {
+      GameObject* pic = ActiveButton(e, "SelectLevel" + std::to_string(n));
+      if (!pic) continue;
+      if (n == target)
+        Press(e, pic->Name());
+      else
+        Press(e, n < target ? "LevelNextClick" : "LevelPreviousClick");
+      return;
+    }
+    return;
+  }
+  if (Active(pages->upgradePage)) {
+    if (!Press(e, "CarSelect")) Press(e, "SelectClick");
+    return;
+  }
+  if (Active(pages->menuPage)) Press(e, "Play");
+}
+
+void Autoplay::Level(Engine& e) {
+  GameManager& gm = *GameManager::_instance.get();
+  bool pagePress = e.time().unscaledTime >= nextPress_;
+  if (Advert(e)) {
+    ReleaseAll(e);
+    return;
+  }
+  bool pageUp = Active(gm.levelCompletePage) || Active(gm.levelFailPage) ||
+                Active(gm.preLevelFailPage) || Active(gm.pausePage) || Active(gm.instruction_1);
+  GameObject* page = Active(gm.levelCompletePage)  ? gm.levelCompletePage.get()
+                     : Active(gm.levelFailPage)    ? gm.levelFailPage.get()
+                     : Active(gm.preLevelFailPage) ? gm.preLevelFailPage.get()
+                     : Active(gm.pausePage)        ? gm.pausePage.get()
+                     : Active(gm.instruction_1)    ? gm.instruction_1.get()
+                                                   : nullptr;
+  if (page != lastPage_) {
+    lastPage_ = page;
+    pageSince_ = e.time().unscaledTime;
+  }
+  if (pageUp) {
+    ReleaseAll(e);
+    // A person reads the page before pressing, and its buttons have grown in by then.
+    if (!pagePress || e.time().unscaledTime < pageSince_ + 1.2) return;
+    if (Active(gm.levelCompletePage)) {
+      int coins = e.prefs().GetInt(GameEnum::totalCoins);
+      if (!doubled_) {
+        if (Press(e, "doubleCoins")) {
+          doubled_ = true;
+          coinsBefore_ = coins;
+        }
+      } else if (coins == coinsBefore_ && !retriedDouble_) {
+        // The press did not take (the page was still moving): once more.
+        retriedDouble_ = true;
+        Press(e, "doubleCoins");
+      } else if (Press(e, "NextBtnClick")) {
+        ++completed_;
+      }
+    } else if (Active(gm.preLevelFailPage)) {
+      Press(e, "WatchVideoAndContinue");
+    } else if (Active(gm.levelFailPage)) {
+      Press(e, "RetryClick");
+    } else if (Active(gm.pausePage)) {
+      Press(e, "ResumeClick");
+    } else if (Active(gm.instruction_1)) {
+      Press(e, "HideInstruction_1");
+    }
+    return;
+  }
+  if (Active(gm.controls) && !gm.isLevelComplete)
+    Drive(e);
+  else
+    ReleaseAll(e);
+}
+
+void Autoplay::Drive(Engine& e) {
+  GameManager& gm = *GameManager::_instance.get();
+  GameObject* body = gm.PlayerBody();
+  GameObject* ai = gm.aiVehicle.get();
+  CourseInfo* course = gm.myLevel ? gm.myLevel->GetComponent<CourseInfo>() : nullptr;
+  VehicleController* car = body ? body->GetComponent<VehicleController>() : nullptr;
+  VehicleController* aiCar = ai ? ai->GetComponentInChildren<VehicleController>() : nullptr;
+  if (!car || !aiCar || !course || course->centreLine.size() < 2) {
+    ReleaseAll(e);
+    return;
+  }
+  CourseInfo::Nearest me = course->NearestTo(body->transform().Position());
+  CourseInfo::Nearest them = course->NearestTo(ai->transform().Position());
+  float speed = car->CurrentSpeedKmh();
+
+  // Speed: the computer's, a little more or less to stay level with it, so the chain hangs.
+  bool gas = false, brake = false;
+  if (!gm.startAiController) {
+    gas = true;  // the computer waits for the player's first gas
+  } else {
+    float gap = them.distance - me.distance;
+    float desired = aiCar->CurrentSpeedKmh() + std::clamp(gap * 4.0f, -10.0f, 10.0f);
+    gas = speed < desired - 0.3f;
+    brake = speed > desired + 8.0f && speed > 3;
+  }
+
+  // Steering: pursue a point ahead on the left lane.
+  float lookAhead = std::max(6.0f, std::fabs(speed) / 3.6f * 0.8f);
+  float d = me.distance + lookAhead;
+  Vec3 p = course->PointAt(d);
+  Vec3 dir = (course->PointAt(d + 1) - p).Normalized();
+  Vec3 right = Vec3{dir.z, 0, -dir.x}.Normalized();
+  Vec3 target = p - right * course->laneOffset;
+  Vec3 local = body->transform().InverseTransformPoint(target);
+  float alpha = std::atan2(local.x, std::max(local.z, 0.1f));
+  float wheelBase = 2.6f;
+  float desiredSteer =
+      std::atan(2 * wheelBase * std::sin(alpha) / std::max(lookAhead, 1.0f)) * kRadToDeg;
+  float current = car->SteerAngle();
+  bool left = desiredSteer < current - 0.4f;
+  bool rightKey = desiredSteer > current + 0.4f;
+
+  Hold(e, kGas, gas);
+  Hold(e, kBrake, brake);
+  Hold(e, kLeft, left);
+  Hold(e, kRight, rightKey);
+}
+
+}  // namespace tethered::app

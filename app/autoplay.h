@@ -1,0 +1,48 @@
+#pragma once
+// A built-in player for soak runs, benchmarks and balance tools: it presses through the menus to
+// the highest unlocked level and drives it through the on-screen controls only, keeping the
+// computer driver's speed, then takes the reward once and goes on to the next level.
+#include <string>
+
+#include "platform/engine.h"
+
+namespace tethered::app {
+
+class Autoplay : public EngineSystem {
+ public:
+  explicit Autoplay(bool throughMenus = true) : throughMenus_(throughMenus) {}
+  void BeginFrame(Engine& engine) override;
+
+  // Levels finished so far in this run.
+  int Completed() const { return completed_; }
+
+ private:
+  void Menus(Engine& engine);
+  void Level(Engine& engine);
+  void Drive(Engine& engine);
+  void ReleaseAll(Engine& engine);
+  // Taps the active button of that name with a finger on its middle; false when there is none.
+  bool Press(Engine& engine, const std::string& name);
+  // True while an advert card shows; closes it once it has played to its reward.
+  bool Advert(Engine& engine);
+  void Hold(Engine& engine, int finger, bool down);
+
+  bool throughMenus_;
+  double nextPress_ = 0;  // unscaled time of the next menu or page press
+  bool doubled_ = false;
+  bool retriedDouble_ = false;
+  int coinsBefore_ = 0;
+  GameObject* lastPage_ = nullptr;  // the page on top, and since when
+  double pageSince_ = 0;
+  double advertSince_ = -1;
+  bool inLevel_ = false;
+  int completed_ = 0;
+  bool tapRelease_ = false;
+  Vec2 tapAt_{};
+  struct Finger {
+    bool down = false;
+    Vec2 at{};
+  } fingers_[4];
+};
+
+}  // namespace tethered::app

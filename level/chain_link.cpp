@@ -1,0 +1,97 @@
+#include "level/chain_link.h"
+
+#include "level/game_manager.h"
+#include "level/level_events.h"
+#include "platform/vehicle.h"
+
+namespace tethered {
+
+bool ChainLink::isLevelFail = false;
+
+void ChainLink::Start() {
+  isLevelFail = false;
+  if (auto* page = LevelFail.get()) page->SetActive(false);
+  AllChild.clear();
+  joints_.clear();
+  for (GameObject* child : gameObject().Children()) {
+    AllChild.push_back(child->ref());
+    joints_.push_back(child->GetComponents<Joint>().size());
+  }
+  islinkedCount = static_cast<int>(AllChild.size());
+}
+
+bool ChainLink::Whole(size_t index) const {
+  GameObject* link = AllChild[index].get();
+  if (!link || joints_[index] == 0) return false;
+  return link->GetComponents<Joint>().size() >= joints_[index];
+}
+
+void ChainLink::Update() {
+  for (size_t i = 0; i < AllChild.size(); ++i) {
+    if (!Whole(i)) continue;
+    if (checklinkCount >= islinkedCount) checklinkCount = 0;
+    ++checklinkCount;
+  }
+  if (checklinkCount == islinkedCount || isLevelFail) return;
+  GameManager* gm = GameManager::_instance.get();
+  if (!gm || gm->isLevelComplete) return;
+  EmitOutcome(engine(), "chain");
+  gm->Invoke("ShowLevelFailPopUp", 2);
+  isLevelFail = true;
+}
+
+void ChainLayout::Start() {
+  poses_.clear();
+  if (GameManager* gm = GameManager::_instance.get()) {
+    if (!playerBody)
+      if (GameObject* b = gm->PlayerBody()) playerBody = b->ref();
+    if (!aiBody) aiBody = gm->aiVehicle;
+  }
+  GameObject* player = playerBody.get();
+  if (!player) return;
+  Quat inv = player->transform().Rotation().Inverse();
+  Vec3 origin = player->transform().Position();
+  auto keep = [&](GameObject& o) {
+    poses_.push_back(
+        {o.ref(), inv.Rotate(o.transform().Position() - origin), inv * o.transform().Rotation()});
+  };
+  if (auto* ai = aiBody.get()) keep(*ai);
+  for (GameObject* link : gameObject().Children()) keep(*link);
+}
+
+void ChainLayout::LayAround(Vec3 position, Quat rotation) {
+  for (auto& p : poses_) {
+    GameObject* o = p.object.get();
+    if (!o) continue;
+    if (auto* rb = o->GetComponent<Rigidbody>()) {
+      rb->SetVelocity({});
+      rb->SetAngularVelocity({});
+      rb->SetKinematic(true);
+    }
+    o->transform().SetPosition(position + rotation.Rotate(p.position));
+    o->transform().SetRotation(rotation * p.rotation);
+    if (auto* car = o->GetComponent<VehicleController>()) {
+      car->RepairNow();
+      car->SetCurrentSpeedKmh(0);
+    }
+  }
+}
+
+void ChainLayout::Release() {
+  for (auto& p : poses_)
+    if (GameObject* o = p.object.get())
+      if (auto* rb = o->GetComponent<Rigidbody>()) rb->SetKinematic(false);
+}
+
+void ChainEnd::Fasten(Rigidbody& body) {
+  GameObject* l = link.get();
+  if (!l) return;
+  auto& j = l->AddComponent<Joint>();
+  j.connectedBody = body.refAs<Rigidbody>();
+  j.anchor = linkAnchor;
+  j.breakForce = breakForce;
+  j.angularLowerLimit = -angularLimit;
+  j.angularUpperLimit = angularLimit;
+}
+
+}  // namespace tethered

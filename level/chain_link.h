@@ -1,0 +1,65 @@
+#pragma once
+// The chain between the two vehicles: its links are the chain object's children, each holding
+// the joint to its neighbour; a missing joint fails the level.
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace tethered {
+
+class ChainLink : public Component {
+ public:
+  std::vector<Ref<GameObject>> AllChild;
+  int islinkedCount = 0;
+  int checklinkCount = 0;
+  Ref<GameObject> LevelFail;  // hidden before the first frame when set
+  // The chain has failed the level; nothing clears it before the next scene.
+  static bool isLevelFail;
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  // A link counts while every joint it had at the first frame is still there, so the joint
+  // that fastens an end to its vehicle counts like the others.
+  bool Whole(size_t index) const;
+  std::vector<size_t> joints_;
+};
+
+// Remembers how the pair and the chain lay at the start, relative to the player's body, so a
+// continue can put the computer vehicle and the links back beside the player's new place
+// instead of leaving the chain stretched across the course.
+class ChainLayout : public Component {
+ public:
+  Ref<GameObject> playerBody, aiBody;
+  void Start() override;
+  bool WantsUpdate() const override { return false; }
+  // Lays the computer vehicle and every link around the player's body at `position`/`rotation`,
+  // still; they stay kinematic until Release.
+  void LayAround(Vec3 position, Quat rotation);
+  void Release();
+
+ private:
+  struct Pose {
+    Ref<GameObject> object;
+    Vec3 position;  // relative to the player's body
+    Quat rotation;
+  };
+  std::vector<Pose> poses_;
+};
+
+// One end of the chain, riding on its vehicle: fastens the end link to the vehicle's body with
+// a joint at this end's place.
+class ChainEnd : public Component {
+ public:
+  Ref<GameObject> link;     // the end link of the chain
+  Vec3 linkAnchor{};        // on the link, its local space
+  float breakForce = 7200;  // newtons; the links' own
+  Vec3 angularLimit{17, 34, 34};
+
+  void Fasten(Rigidbody& body);
+  bool WantsUpdate() const override { return false; }
+};
+
+}  // namespace tethered

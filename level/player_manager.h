@@ -1,0 +1,29 @@
+#pragma once
+// On the player's vehicle body: the finish and the crash.
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/vehicle.h"
+
+namespace tethered {
+
+class PlayerManager : public Component {
+ public:
+  static Ref<PlayerManager> _instance;
+  // A crash has been registered and not yet continued from.
+  static bool isCollided;
+  Ref<VehicleController> rccController;
+
+  void Awake() override { _instance = refAs<PlayerManager>(); }
+  void Start() override;
+  bool WantsUpdate() const override { return false; }
+  void OnTriggerEnter(Collider& other) override;
+  void OnCollisionEnter(const Collision& collision) override;
+
+  void StopCar();
+  void StartCar();
+
+  TETHERED_OPERATIONS(PlayerManager, {"StopCar", &PlayerManager::StopCar},
+                      {"StartCar", &PlayerManager::StartCar})
+};
+
+}  // namespace tethered

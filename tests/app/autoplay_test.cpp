@@ -1,0 +1,103 @@
+// The built-in player through the real executable's run, headless: from a fresh store it plays
+// through the menus, wins level 1, takes the double coins once and goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "tests/fixture/game_harness.h"
+
+namespace tethered {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  double t = -1;
+  int left = 0, reward = 0;
+};
+
+class AutoplayRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tethered-autoplay-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    testing::GameHarness::ResetClassState();
+    fs::remove_all(dir);
+  }
+  std::vector<nlohmann::json> Play(std::vector<std::string> extra, const std::string& name) {
+    testing::GameHarness::ResetClassState();
+    std::vector<std::string> args = {"--headless", "--autoplay",
+                                     "--data-dir", (dir / "data").string(),
+                                     "--events",   (dir / name).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(app::Run(args), 0);
+    std::vector<nlohmann::json> out;
+    std::ifstream in(dir / name);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+  std::string Stored(const std::string& key) {
+    testing::GameHarness::ResetClassState();
+    ::testing::internal::CaptureStdout();
+    app::Run({"--print-prefs", "--data-dir", (dir / "data").string()});
+    std::string all = ::testing::internal::GetCapturedStdout();
+    auto at = all.find(key + "=");
+    if (at == std::string::npos) return "";
+    auto end = all.find('\n', at);
+    return all.substr(at + key.size() + 1, end - at - key.size() - 1);
+  }
+  fs::path dir;
+};
+
+TEST_F(AutoplayRun, FromAFreshStoreWinsLevelOneAndTakesTheDoubleCoins) {
+  auto events = Play({"--seconds", "200"}, "events.jsonl");
+  double complete = -1, page = -1;
+  int reward = 0, chainOrCrash = 0;
+  for (auto& e : events) {
+    if (e["kind"] == "outcome" && e["level"] == 1) {
+      if (e["what"] == "complete" && complete < 0) {
+        complete = e["t"];
+        reward = e["reward"];
+        EXPECT_GT(e["left"].get<double>(), 0);
+      }
+      if (e["what"] == "chain" || e["what"] == "crash") ++chainOrCrash;
+    }
+    if (e["kind"] == "page" && e["name"] == "levelCompletePage" && page < 0) page = e["t"];
+  }
+  ASSERT_GT(complete, 0) << "level 1 was not completed";
+  EXPECT_NEAR(page - complete, 1, 0.02);
+  EXPECT_EQ(chainOrCrash, 0);
+  EXPECT_EQ(Stored("levelUnlocked"), "2");
+  EXPECT_EQ(Stored("totalCoins"), std::to_string(3 * reward));
+}
+
+TEST_F(AutoplayRun, EachBuiltLevelIsWonInTestModeTheSameWayTwice) {
+  for (int level : {1, 2, 3}) {
+    std::vector<std::string> args = {"--level", std::to_string(level), "--seconds", "230"};
+    auto first = Play(args, "a.jsonl");
+    fs::remove_all(dir / "data");
+    auto second = Play(args, "b.jsonl");
+    fs::remove_all(dir / "data");
+    EXPECT_EQ(first, second) << "level " << level;
+    int wins = 0, fails = 0;
+    for (auto& e : first)
+      if (e["kind"] == "outcome" && e["level"] == level) {
+        wins += e["what"] == "complete";
+        fails += e["what"] != "complete";
+      }
+    EXPECT_GE(wins, 1) << "level " << level;
+    EXPECT_EQ(fails, 0) << "level " << level;
+  }
+}
+
+}  // namespace
+}  // namespace tethered
