@@ -200,7 +200,18 @@ void Autoplay::Drive(Engine& e) {
     float gap = them.distance - me.distance;
     float desired = aiCar->CurrentSpeedKmh() + std::clamp(gap * 4.0f, -10.0f, 10.0f);
     gas = speed < desired - 0.3f;
-    brake = speed > desired + 8.0f && speed > 3;
+    // The brake pedal is all or nothing: taps, more often the faster it runs ahead, brake
+    // gently enough for the chain (a held brake against the pull tears it).
+    float over = speed - desired;
+    if (over > 1.5f && speed > 3) {
+      brakeDuty_ += std::clamp(over / 12.0f, 0.08f, 0.5f);
+      if (brakeDuty_ >= 1 && !fingers_[kBrake].down) {
+        brakeDuty_ -= 1;
+        brake = true;
+      }
+    } else {
+      brakeDuty_ = 0;
+    }
   }
 
   // Steering: pursue a point ahead on the left lane.

@@ -35,6 +35,7 @@ class Autoplay : public EngineSystem {
   GameObject* lastPage_ = nullptr;  // the page on top, and since when
   double pageSince_ = 0;
   double advertSince_ = -1;
+  float brakeDuty_ = 0;
   bool inLevel_ = false;
   int completed_ = 0;
   bool tapRelease_ = false;

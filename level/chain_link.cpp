@@ -1,5 +1,7 @@
 #include "level/chain_link.h"
 
+#include <algorithm>
+
 #include "level/game_manager.h"
 #include "level/level_events.h"
 #include "platform/vehicle.h"
@@ -49,6 +51,12 @@ void ChainLayout::Start() {
   }
   GameObject* player = playerBody.get();
   if (!player) return;
+  float mass = 0;
+  for (GameObject* b : {player, aiBody.get()})
+    if (auto* rb = b ? b->GetComponent<Rigidbody>() : nullptr) mass += rb->Mass();
+  float force = breakForce * std::max(1.0f, mass / referenceMass);
+  for (GameObject* link : gameObject().Children())
+    for (Joint* j : link->GetComponents<Joint>()) j->breakForce = force;
   Quat inv = player->transform().Rotation().Inverse();
   Vec3 origin = player->transform().Position();
   auto keep = [&](GameObject& o) {

@@ -33,6 +33,10 @@ class ChainLink : public Component {
 class ChainLayout : public Component {
  public:
   Ref<GameObject> playerBody, aiBody;
+  // What the links hold for a pair of 1200 kg vehicles; heavier pairs pull harder in the same
+  // driving, so the chain is made stronger for them in proportion.
+  float breakForce = 7200;
+  float referenceMass = 2400;
   void Start() override;
   bool WantsUpdate() const override { return false; }
   // Lays the computer vehicle and every link around the player's body at `position`/`rotation`,

@@ -35,9 +35,6 @@ LevelSceneOptions& LevelSceneTestMode() {
 namespace {
 
 constexpr int kLevelCount = 25;
-constexpr int kComputerVehicles = 3;
-// Garage looks that read well as the computer's vehicles: a pickup, a van and a jeep.
-constexpr int kComputerLooks[kComputerVehicles] = {12, 20, 8};
 
 // Leaves a scene that cannot be built for the menu, from its first frame.
 class BackToMenu : public Component {
@@ -133,10 +130,10 @@ void BuildLevelScene(Engine& e) {
                                  .ref());
   }
   std::vector<Ref<GameObject>> aiVehicles;
-  for (int j = 0; j < kComputerVehicles; ++j) {
-    VehicleLook look = CatalogueLook(kComputerLooks[j]);
+  for (int j = 0; j < ComputerVehicleCount(); ++j) {
+    VehicleLook look = ComputerVehicleLook(j);
     aiVehicles.push_back(BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look,
-                                            DesignForLook(look, VehicleSpec::Default()), start)
+                                            DesignForLook(look, ComputerVehicleDesign(j)), start)
                              .ref());
   }
 

@@ -8,6 +8,7 @@
 #include "level/player_manager.h"
 #include "level/wheel_visuals.h"
 #include "platform/physics.h"
+#include "scenes/catalogue.h"
 
 namespace tethered::scenes {
 
@@ -48,10 +49,20 @@ Material Metal() {
 
 // The body: physics, model and wheels; returns the body object.
 GameObject& BuildBody(Engine& e, GameObject* parent, const std::string& name,
-                      const VehicleLook& look, const VehicleSpec& design) {
+                      const VehicleLook& look, const VehicleDesign& design) {
   GameObject& body = e.CreateObject(name, parent);
   body.SetLayer(kVehicleLayer);
   VehicleController& car = SetupVehicleBody(body, design);
+  // The body's box rides high, from a little above the wheel centres to the roof, so the
+  // underside clears the kinks at the foot of a drop or a ramp.
+  if (auto* box = body.GetComponent<BoxCollider>()) {
+    VehicleDimensions dims = DimensionsOf(look);
+    float origin = BodyHeight(design);
+    float bottom = design.wheelHeight + 0.12f;
+    float top = std::max(dims.size.y - origin, bottom + 0.5f);
+    box->size = {design.size.x, top - bottom, design.size.z};
+    box->center = {0, (top + bottom) / 2, 0};
+  }
   VehicleModel model = BuildVehicleModel(body, look, "Model");
   model.root->transform().SetLocalPosition({0, -BodyHeight(design), 0});
   auto& wheels = body.AddComponent<WheelVisuals>();
@@ -64,29 +75,29 @@ GameObject& BuildBody(Engine& e, GameObject* parent, const std::string& name,
   return body;
 }
 
-float HalfWidth(const VehicleSpec& d) { return d.size.x / 2; }
+float HalfWidth(const VehicleDesign& d) { return d.size.x / 2; }
 
 }  // namespace
 
 std::vector<VehicleRecordView> LevelVehicleRecords(Engine&) {
   std::vector<VehicleRecordView> out;
-  for (int i = 0; i < 30; ++i) out.push_back({CatalogueLook(i), VehicleSpec::Default()});
+  for (int i = 0; i < 30; ++i) out.push_back({PlayerVehicleLook(i), PlayerVehicleDesign(i)});
   return out;
 }
 
-float BodyHeight(const VehicleSpec& design) {
+float BodyHeight(const VehicleDesign& design) {
   return -design.wheelHeight + design.wheelRadius + 0.02f;
 }
 
-VehicleSpec DesignForLook(const VehicleLook& look, const VehicleSpec& base) {
-  VehicleSpec d = base;
+VehicleDesign DesignForLook(const VehicleLook& look, const VehicleDesign& base) {
+  VehicleDesign d = base;
   VehicleDimensions dims = DimensionsOf(look);
   float rear = dims.wheelRadius;
   // The body's origin sits above the road so that the wheel centres rest at their hubs.
   float origin = rear - d.wheelHeight;
   d.wheels.clear();
   for (size_t i = 0; i < 4; ++i) {
-    WheelSpec w;
+    WheelDesign w;
     Vec3 hub = dims.wheelPositions[i];
     float r = dims.wheelRadii[i] > 0 ? dims.wheelRadii[i] : rear;
     w.position = {hub.x, hub.y - origin, hub.z};
@@ -106,7 +117,7 @@ VehicleSpec DesignForLook(const VehicleLook& look, const VehicleSpec& base) {
 }
 
 GameObject& BuildPlayerEntry(Engine& e, const std::string& name, const VehicleLook& look,
-                             const VehicleSpec& design) {
+                             const VehicleDesign& design) {
   GameObject& entry = e.CreateObject(name);
   GameObject& body = BuildBody(e, &entry, "Body", look, design);
   body.SetTag("Player");
@@ -118,7 +129,7 @@ GameObject& BuildPlayerEntry(Engine& e, const std::string& name, const VehicleLo
 }
 
 GameObject& BuildComputerEntry(Engine& e, const std::string& name, const VehicleLook& look,
-                               const VehicleSpec& design, const StartFrame& start) {
+                               const VehicleDesign& design, const StartFrame& start) {
   GameObject& body = BuildBody(e, nullptr, name, look, design);
   body.SetTag("AI");
   body.AddComponent<AIDriver>();

@@ -26,23 +26,23 @@ struct StartFrame {
 // What the level needs of a garage vehicle: its model and its driving design.
 struct VehicleRecordView {
   VehicleLook look;
-  VehicleSpec design;
+  VehicleDesign design;
 };
 // The thirty garage vehicles, in garage order.
 std::vector<VehicleRecordView> LevelVehicleRecords(Engine& e);
 
 // A driving design whose wheels, body and mass fit the model of `look`.
-VehicleSpec DesignForLook(const VehicleLook& look, const VehicleSpec& base);
+VehicleDesign DesignForLook(const VehicleLook& look, const VehicleDesign& base);
 // Height of a body's origin above the road at rest.
-float BodyHeight(const VehicleSpec& design);
+float BodyHeight(const VehicleDesign& design);
 
 // An entry for the player: the entry's origin is the body's chain hook on its right side.
 GameObject& BuildPlayerEntry(Engine& e, const std::string& name, const VehicleLook& look,
-                             const VehicleSpec& design);
+                             const VehicleDesign& design);
 // A computer vehicle: the entry is the body; it carries the driver and AiManager, whose
 // chainAttachPos and chainHolder fit this vehicle at `start`.
 GameObject& BuildComputerEntry(Engine& e, const std::string& name, const VehicleLook& look,
-                               const VehicleSpec& design, const StartFrame& start);
+                               const VehicleDesign& design, const StartFrame& start);
 
 struct LevelChain {
   GameObject* root = nullptr;   // carries ChainLink; children are the links
