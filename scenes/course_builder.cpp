@@ -486,7 +486,8 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
     box.size = {f.width + 1, 4, 2};
     box.center = {kLaneOffset, 2 - kSavePointHeight, 0};
     GameObject& sprite = e.CreateObject("Sprite", &sp);
-    sprite.transform().SetLocalPosition({0, 1.3f, 0});
+    // The ring stands over the lane with its middle about 2.2 m above the road.
+    sprite.transform().SetLocalPosition({0, 2.2f - kSavePointHeight, 0});
     Material glow = Mat({0.3f, 1, 0.55f, 0.7f});
     glow.emission = {0.2f, 0.8f, 0.4f, 1};
     glow.unlit = true;

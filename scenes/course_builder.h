@@ -11,8 +11,9 @@ namespace tethered::scenes {
 // The player drives the left lane, the computer vehicle the right one: lane centres sit this far
 // either side of the centre line, so the two vehicles' centres are twice this apart.
 inline constexpr float kLaneOffset = 2.5f;
-// A save point object sits this far above the road, so a vehicle put there drops onto its wheels.
-inline constexpr float kSavePointHeight = 1.0f;
+// A save point object sits this far above the road, above the highest riding vehicle body (about
+// 1.4 m), so a vehicle put back there drops onto its wheels instead of starting inside the road.
+inline constexpr float kSavePointHeight = 1.5f;
 
 // The road at one place: centre of the surface, unit axes (right and up follow the bank) and
 // the width there.

@@ -450,6 +450,50 @@ TEST_P(CourseDriveTest, AChainedPairInBothLanesKeepsItsChainToTheFinish) {
   EXPECT_FALSE(watchers[1]->touchedGround);
 }
 
+// Continuing puts the vehicle's body at the save point, still, for 0.2 s, then lets it fall: it
+// lands on its wheels in the player's lane facing along the course, from a small car to one on
+// monster wheels.
+TEST_P(CourseDriveTest, AVehiclePutAtASavePointLandsInItsLaneFacingForward) {
+  const DriveCase& dc = GetParam();
+  for (float wheelRadius : {0.36f, 0.9f}) {
+    RuntimeEngine e;
+    e.log().SetEcho(false);
+    LevelFile lf;
+    std::string error;
+    ASSERT_TRUE(LoadLevelFile(e, dc.level, lf, &error)) << error;
+    GameObject& level = e.CreateObject("Level");
+    BuiltCourse c = BuildCourse(e, level, lf);
+    for (size_t i = 0; i < c.savePoints.size(); ++i) {
+      const Transform& sp = c.savePoints[i]->transform();
+      VehicleDesign design = VehicleDesign::Default();
+      design.wheelRadius = wheelRadius;
+      GameObject& car = e.CreateObject("Player" + std::to_string(i));
+      car.SetTag("Player");
+      car.SetLayer(kVehicleLayer);
+      car.transform().SetPosition(sp.Position());
+      car.transform().SetRotation(sp.Rotation());
+      VehicleController& vc = SetupVehicleBody(car, design);
+      auto& watcher = car.AddComponent<Watcher>();
+      auto* body = car.GetComponent<Rigidbody>();
+      body->SetUseGravity(false);
+      body->SetKinematic(true);
+      e.RunFor(0.2);
+      body->SetUseGravity(true);
+      body->SetKinematic(false);
+      e.RunFor(3);
+      const RoadFrame f = c.FrameAt(lf.savePoints[i]);
+      const Vec3 at = car.transform().Position() - f.centre;
+      EXPECT_NEAR(at.Dot(f.right), -kLaneOffset, 0.2f) << "save point " << i;
+      EXPECT_NEAR(at.Dot(f.forward), 0, 0.3f) << "save point " << i;
+      EXPECT_GT(car.transform().Forward().Dot(f.forward), 0.995f);
+      EXPECT_LT(std::fabs(vc.CurrentSpeedKmh()), 0.5f);
+      for (int w = 0; w < vc.WheelCount(); ++w) EXPECT_TRUE(vc.WheelGrounded(w)) << w;
+      EXPECT_FALSE(watcher.touchedGround);
+      car.SetActive(false);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, CourseDriveTest,
                          ::testing::Values(DriveCase{1, 25}, DriveCase{2, 30}, DriveCase{3, 30}),
                          [](const ::testing::TestParamInfo<DriveCase>& info) {
