@@ -1,6 +1,8 @@
-// Cost of a durable preferences write on a real disk, next to a read and the in-memory storage.
-// The store lives under $TETHERED_BENCH_DIR, else the current directory; tmpfs is refused since
-// it hides the cost of durability.
+// Cost of a preferences write on a real disk: the store's setting (synchronous=FULL, which keeps
+// a write through a power cut or an OS crash) next to the earlier synchronous=NORMAL (which keeps
+// it only through a killed process), a purchase's two keys in one transaction, a read and the
+// in-memory storage. The store lives under $TETHERED_BENCH_DIR, else the current directory;
+// tmpfs is refused since it hides the cost of durability.
 #include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/vfs.h>
@@ -61,15 +63,58 @@ std::unique_ptr<tethered::PrefsStore> OpenOrSkip(benchmark::State& state, const 
   return store;
 }
 
+using Durability = tethered::SqlitePrefsStorage::Durability;
+
+// The storage alone, opened with the given setting.
+std::unique_ptr<tethered::PrefsStore> OpenWith(benchmark::State& state, const BenchDir& dir,
+                                               Durability durability) {
+  if (std::string problem = dir.Problem(); !problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return nullptr;
+  }
+  auto opened = tethered::SqlitePrefsStorage::Open(dir.path() / tethered::kPrefsFileName, nullptr,
+                                                   durability);
+  if (opened.status != tethered::SqlitePrefsStorage::OpenStatus::kOk) {
+    state.SkipWithError(opened.error.c_str());
+    return nullptr;
+  }
+  return std::make_unique<tethered::PrefsStore>(std::move(opened.storage), nullptr);
+}
+
 void BM_SqliteSetInt(benchmark::State& state) {
   BenchDir dir;
-  auto store = OpenOrSkip(state, dir);
+  auto store = OpenWith(state, dir, static_cast<Durability>(state.range(0)));
   if (!store) return;
   int value = 0;
   for (auto _ : state) store->SetInt("totalCoins", ++value);
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel(state.range(0) == 0 ? "FULL (kept through a power cut)"
+                                     : "NORMAL (kept through a kill only)");
 }
-BENCHMARK(BM_SqliteSetInt);
+BENCHMARK(BM_SqliteSetInt)
+    ->Arg(static_cast<int>(Durability::kPowerCut))
+    ->Arg(static_cast<int>(Durability::kProcessCrash))
+    ->UseRealTime();
+
+// A purchase: ownership and balance in one transaction, as the garage writes them.
+void BM_SqlitePurchase(benchmark::State& state) {
+  BenchDir dir;
+  auto store = OpenWith(state, dir, static_cast<Durability>(state.range(0)));
+  if (!store) return;
+  std::string owned(30, '0');
+  int coins = 1 << 30;
+  size_t i = 0;
+  for (auto _ : state) {
+    owned[i++ % owned.size()] ^= 1;
+    store->SetAll({{"vehiclePurchased", owned}, {"totalCoins", --coins}});
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(state.range(0) == 0 ? "FULL" : "NORMAL");
+}
+BENCHMARK(BM_SqlitePurchase)
+    ->Arg(static_cast<int>(Durability::kPowerCut))
+    ->Arg(static_cast<int>(Durability::kProcessCrash))
+    ->UseRealTime();
 
 void BM_SqliteSetString(benchmark::State& state) {
   BenchDir dir;
@@ -83,7 +128,7 @@ void BM_SqliteSetString(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SqliteSetString);
+BENCHMARK(BM_SqliteSetString)->UseRealTime();
 
 void BM_SqliteGetInt(benchmark::State& state) {
   BenchDir dir;

@@ -75,9 +75,17 @@ class SqlitePrefsStorage final : public PrefsStorage {
     std::string error;                            // why, for anything but kOk
   };
 
+  // How far a write is on disk when Set returns.
+  enum class Durability {
+    kPowerCut,      // synchronous=FULL: the -wal is synced at every commit
+    kProcessCrash,  // synchronous=NORMAL: survives a killed process, not a power cut or OS crash;
+                    // kept only to measure the difference (bench/prefs_bench)
+  };
+
   // Opens or creates the file. Never modifies a file it reports as unusable. Runtime errors of
   // the returned storage are reported through warn.
-  static OpenResult Open(const std::filesystem::path& file, PrefsWarn warn);
+  static OpenResult Open(const std::filesystem::path& file, PrefsWarn warn,
+                         Durability durability = Durability::kPowerCut);
 
   ~SqlitePrefsStorage() override;
   SqlitePrefsStorage(const SqlitePrefsStorage&) = delete;

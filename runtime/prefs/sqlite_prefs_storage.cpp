@@ -313,7 +313,7 @@ Probe ProbeFile(sqlite3* db) {
 }  // namespace
 
 SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::path& file,
-                                                        PrefsWarn warn) {
+                                                        PrefsWarn warn, Durability durability) {
   OpenResult result;
   if (LacksSqliteMagic(file)) {
     result.status = OpenStatus::kUnusable;
@@ -364,7 +364,8 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
     }
     // Each commit reaches the disk before it returns: a power cut keeps a purchase or an unlock
     // that the game has shown.
-    rc = Run(db, "PRAGMA synchronous = FULL");
+    rc = Run(db, durability == Durability::kPowerCut ? "PRAGMA synchronous = FULL"
+                                                     : "PRAGMA synchronous = NORMAL");
     if (rc != SQLITE_OK) return failWith(OpenStatus::kUnavailable, sqlite3_errmsg(db));
     if (probe.kind == Probe::kFresh) {
       rc = Run(db, "BEGIN IMMEDIATE");

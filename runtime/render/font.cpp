@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/assets.h"
+#include "runtime/render/font_check.h"
 
 namespace tethered::render {
 
@@ -82,6 +83,13 @@ bool Font::LoadAsset(std::string_view name, std::string* error) {
 
 bool Font::LoadBytes(std::vector<unsigned char> bytes, const std::string& path,
                      std::string* error) {
+  // stb_truetype believes every offset in the file; a damaged font is refused before it reads.
+  const FontCheck check = CheckTrueType(bytes);
+  if (!check.ok) {
+    if (error) *error = "font " + path + " is refused: " + check.problem;
+    return false;
+  }
+  note_ = check.dropped.empty() ? "" : "font " + path + ": left out the damaged " + check.dropped;
   auto info = std::make_unique<Info>();
   const int offset = bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(bytes.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&info->font, bytes.data(), offset)) {
@@ -91,6 +99,8 @@ bool Font::LoadBytes(std::vector<unsigned char> bytes, const std::string& path,
   data_ = std::move(bytes);
   // stbtt_fontinfo points into the bytes; re-initialise on the moved buffer.
   stbtt_InitFont(&info->font, data_.data(), offset);
+  if (check.dropGpos) info->font.gpos = 0;
+  if (check.dropKern) info->font.kern = 0;
   delete info_;
   info_ = info.release();
   scale_ = stbtt_ScaleForPixelHeight(&info_->font, kBakeSize);

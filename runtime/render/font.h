@@ -40,6 +40,8 @@ class Font {
   // `path` names the bytes in messages.
   bool LoadBytes(std::vector<unsigned char> bytes, const std::string& path, std::string* error);
   bool Loaded() const { return !data_.empty(); }
+  // What the last successful load left out (damaged kerning tables), or empty.
+  const std::string& LoadNote() const { return note_; }
 
   const Glyph& Get(uint32_t codepoint);
   float Kerning(uint32_t a, uint32_t b) const;  // bake pixels
@@ -63,6 +65,7 @@ class Font {
   void Reset(int size);
 
   std::vector<unsigned char> data_;
+  std::string note_;
   struct Info;
   Info* info_ = nullptr;
   float scale_ = 1;

@@ -241,6 +241,8 @@ FontAtlas& RenderSystem::Impl::FontFor(bool isBold) {
     if (!f.font.LoadAsset(isBold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf", &err)) {
       f.failed = true;
       engine.log().Warning("render: " + err + "; text is not drawn");
+    } else if (!f.font.LoadNote().empty()) {
+      engine.log().Warning("render: " + f.font.LoadNote());
     }
   }
   return f;

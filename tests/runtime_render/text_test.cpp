@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "platform/assets.h"
 #include "runtime/render/font.h"
@@ -150,6 +151,63 @@ TEST_F(Layout, NothingToFitInAnEmptyBox) {
   EXPECT_EQ(FitTextSize(font, "PLAY", 40, {0, 0, 0, 80}), 0);
   EXPECT_EQ(FitTextSize(font, "PLAY", 0, {0, 0, 400, 80}), 0);
   EXPECT_FLOAT_EQ(FitTextSize(font, "", 40, {0, 0, 400, 80}), 40);
+}
+
+}  // namespace
+}  // namespace tethered::render
+
+namespace tethered::render {
+namespace {
+
+std::vector<unsigned char> FontBytes() {
+  Asset a = ReadAsset("fonts/DejaVuSans.ttf");
+  return a ? std::vector<unsigned char>(a.bytes.begin(), a.bytes.end())
+           : std::vector<unsigned char>{};
+}
+
+// Glyphs and kerning of a loaded font, the way the renderer reaches into it.
+void Use(Font& font) {
+  for (uint32_t c : DecodeUtf8("Tethered AVWA 0123 \xC3\x84\xC3\x89 \xE2\x82\xAC?")) font.Get(c);
+  font.Kerning('A', 'V');
+  font.Kerning('T', 'e');
+}
+
+// A font cut short or damaged is refused with its name and the table at fault, or loads and
+// draws; it is never read out of bounds (the sanitizer build watches every read).
+TEST(FontCheck, TruncatedOrDamagedFontsAreRefusedOrSafe) {
+  const std::vector<unsigned char> good = FontBytes();
+  ASSERT_GT(good.size(), 100000u);
+  for (size_t length : {size_t{0}, size_t{11}, size_t{40}, size_t{400}, good.size() / 3,
+                        good.size() / 2, good.size() - 1}) {
+    SCOPED_TRACE(length);
+    Font font;
+    std::string error;
+    EXPECT_FALSE(font.LoadBytes({good.begin(), good.begin() + length}, "cut.ttf", &error));
+    EXPECT_NE(error.find("cut.ttf"), std::string::npos) << error;
+    EXPECT_FALSE(font.Loaded());
+  }
+  std::mt19937 rng(9);
+  int refused = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::vector<unsigned char> bytes = good;
+    // Mostly the directory and the small tables near the front, where the offsets live.
+    std::uniform_int_distribution<size_t> where(0, round % 3 ? 4096 : bytes.size() - 1);
+    for (int k = 0; k < 1 + round % 6; ++k) bytes[where(rng)] ^= static_cast<unsigned char>(rng());
+    Font font;
+    std::string error;
+    if (!font.LoadBytes(bytes, "noisy.ttf", &error)) {
+      ++refused;
+      EXPECT_NE(error.find("noisy.ttf"), std::string::npos);
+      continue;
+    }
+    Use(font);
+  }
+  EXPECT_GT(refused, 0);
+  Font font;
+  std::string error;
+  ASSERT_TRUE(font.LoadBytes(good, "good.ttf", &error)) << error;
+  EXPECT_TRUE(font.LoadNote().empty());
+  Use(font);
 }
 
 }  // namespace
