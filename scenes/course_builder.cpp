@@ -179,13 +179,12 @@ class Rng {
 };
 
 struct Bounds {
-  float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f, minY = 1e9f;
+  float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
   void Add(Vec3 p) {
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
     minZ = std::min(minZ, p.z);
     maxZ = std::max(maxZ, p.z);
-    minY = std::min(minY, p.y);
   }
 };
 

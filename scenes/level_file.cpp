@@ -40,6 +40,11 @@ constexpr PieceTypeEntry kPieceTypes[] = {
 // Shortest plain form: 12 for 12.0, 2.5 for 2.5.
 std::string Num(double v) {
   char buf[32];
+  // Huge values in a faulty file are shown short, not as hundreds of digits.
+  if (!(std::fabs(v) < 1e9)) {
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+  }
   std::snprintf(buf, sizeof buf, "%.3f", v);
   std::string s = buf;
   while (!s.empty() && s.back() == '0') s.pop_back();

@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadLevelFileTest, ::testing::Values(
             "timeToReach: must be a number, got a string"},
     BadCase{"timeRange", [](Json& j) { j["timeToReach"] = -5; },
             "timeToReach: must be between 10 and 3600, got -5"},
+    BadCase{"timeHuge", [](Json& j) { j["timeToReach"] = 1e300; },
+            "timeToReach: must be between 10 and 3600, got 1e+300"},
     BadCase{"rewardMissing", [](Json& j) { j.erase("levelReward"); }, "levelReward: is missing"},
     BadCase{"rewardType", [](Json& j) { j["levelReward"] = true; },
             "levelReward: must be a whole number, got true or false"},
