@@ -272,7 +272,7 @@ void HelpMark(Engine& e, GameObject& help, const ControlPlace& place, const char
 
 void BuildHelp(Engine& e, GameObject& canvas, LevelPages& p) {
   GameObject& help = Page(e, canvas, "help");
-  GameObject& banner = Element(e, help, "Banner", {0, 200}, {1300, 300});
+  GameObject& banner = Element(e, help, "Banner", {0, 140}, {1300, 300});
   Panel(banner, kPanel, 50);
   Label(e, banner, "Heading", "HOW TO DRIVE", {0, 90}, {1000, 100}, 70, kGold).bold = true;
   Label(e, banner, "Text",
@@ -293,7 +293,10 @@ void BuildHelp(Engine& e, GameObject& canvas, LevelPages& p) {
   Image& img = AddImage(hand, {1, 0.9f, 0.75f, 1}, "hand");
   img.raycastTarget = false;
   hand.AddComponent<LoopMoveTween>().y = -60;
-  Text& t = Label(e, hint, "Text", "HOLD\nTO DRIVE", {0, 228}, {220, 110}, 40, kWhite);
+  // On its own dark backing, so it reads over a bright vehicle.
+  GameObject& caption = Element(e, hint, "Caption", {0, 228}, {240, 120});
+  Panel(caption, kPanel, 30);
+  Text& t = Label(e, caption, "Text", "HOLD\nTO DRIVE", {0, 0}, {220, 110}, 40, kWhite);
   t.bold = true;
   p.handHelp = &hint;
 }
