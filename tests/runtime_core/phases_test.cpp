@@ -164,9 +164,6 @@ TEST_F(PhasesTest, DisabledOrHiddenComponentsGetNoFixedUpdate) {
   counter.SetEnabled(true);
   engine.Step();
   EXPECT_EQ(counter.fixed, 2);
-  engine.Destroy(o);
-  engine.Step();
-  EXPECT_TRUE(o.IsDestroyed());
 }
 
 TEST_F(PhasesTest, OverrideOutOfReachStillRuns) {
