@@ -48,6 +48,7 @@ void LevelFrame(benchmark::State& state) {
     w->engine->Step(1.0 / 60);
     if (++frames == 60 * 20) {  // rebuilt before the finish, outside the timing
       state.PauseTiming();
+      w.reset();  // one engine at a time: the class-wide look-ups follow the current one
       w = MidDrive();
       frames = 0;
       state.ResumeTiming();
@@ -58,13 +59,15 @@ void LevelFrame(benchmark::State& state) {
 
 void LevelPhysicsStep(benchmark::State& state) {
   auto w = MidDrive();
-  auto& physics = physics::PhysicsSystem::Of(*w->engine);
+  auto* physics = &physics::PhysicsSystem::Of(*w->engine);
   int steps = 0;
   for (auto _ : state) {
-    physics.StepOnce();
+    physics->StepOnce();
     if (++steps == 60 * 20) {
       state.PauseTiming();
+      w.reset();
       w = MidDrive();
+      physics = &physics::PhysicsSystem::Of(*w->engine);
       steps = 0;
       state.ResumeTiming();
     }

@@ -314,8 +314,9 @@ void BuildPreLevelFail(Engine& e, GameObject& canvas, const LevelPageActions& a,
   Label(e, panel, "Offer", "Watch a short video and go on\nfrom your last save point.", {0, 70},
         {1000, 150}, 50);
   GameObject& holder = Element(e, panel, "continueBtn", {0, -170}, {820, 170});
-  IconButton(e, holder, "WatchVideoAndContinue", "video", "WATCH VIDEO & CONTINUE", {0, 0},
-             {820, 170}, kGreen, a.WatchVideoAndContinue, 50);
+  // Continuing costs nothing: no advert plays, so the button promises none.
+  IconButton(e, holder, "WatchVideoAndContinue", "play", "CONTINUE", {0, 0}, {820, 170}, kGreen,
+             a.WatchVideoAndContinue, 56);
   TextButton(e, panel, "ClosePreLevelPopUp", "X", {-40, -40}, {120, 120}, kRed,
              a.ClosePreLevelPopUp, 64, kTopRight);
   p.preLevelFailPage = &page;
