@@ -27,7 +27,10 @@ void BM_Frame(benchmark::State& state) {
   engine.log().SetEcho(false);
   std::vector<Spinner*> spinners;
   for (int i = 0; i < n; ++i) {
-    GameObject& o = engine.CreateObject("o" + std::to_string(i));
+    // Appended rather than concatenated: GCC 12's -Wrestrict misfires on "o" + to_string at -O3.
+    std::string name = "o";
+    name += std::to_string(i);
+    GameObject& o = engine.CreateObject(std::move(name));
     spinners.push_back(&o.AddComponent<Spinner>());
     if (!(parts & 1)) spinners.back()->SetEnabled(false);
     // Delays far beyond the run keep every call pending.

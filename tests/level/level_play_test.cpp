@@ -366,3 +366,56 @@ TEST(Results, PauseRetryShowsTheFailPageOverThePause) {
 
 }  // namespace
 }  // namespace tethered
+
+namespace tethered {
+namespace {
+
+GameObject* FinishOf(LevelRun& run) {
+  for (auto& o : run.game.engine().Objects())
+    if (!o->IsDestroyed() && o->Tag() == "LC" && o->ActiveInHierarchy()) return o.get();
+  return nullptr;
+}
+
+TEST(Outcomes, TheFinishAndTheGroundKeepTheirGuards) {
+  LevelRun run;
+  GameManager::isRetryClick = true;
+  run.EnterFromMenu(1);
+  run.game.Frames(2);
+  Unchain(run);
+  GameObject* finish = FinishOf(run);
+  ASSERT_NE(finish, nullptr);
+  GameObject& body = run.body();
+  Vec3 start = body.transform().Position();
+  Quat facing = body.transform().Rotation();
+  auto driveInto = [&] {
+    body.transform().SetPosition(finish->transform().Position() + Vec3{0, 1, 0});
+    body.transform().SetRotation(facing);
+  };
+  // The finish does not count while the pre-fail popup shows.
+  run.gm().isPreLevelFail = true;
+  driveInto();
+  run.game.Run(1);
+  EXPECT_FALSE(run.gm().isLevelComplete);
+  run.gm().isPreLevelFail = false;
+  body.transform().SetPosition(start);
+  run.game.Run(0.5);
+  driveInto();
+  ASSERT_TRUE(run.RunUntil([&] { return run.gm().isLevelComplete; }, 1));
+  ASSERT_NE(LCEffect::_instance.get(), nullptr);
+  for (auto& o : LCEffect::_instance->levelCompleteEffect) EXPECT_TRUE(o->ActiveSelf());
+  run.game.Run(1.05);
+  EXPECT_TRUE(run.Shown(run.gm().levelCompletePage));
+  // A fall after the finish decides nothing.
+  run.DropOffTheCourse();
+  run.game.Run(4);
+  EXPECT_FALSE(PlayerManager::isCollided);
+  EXPECT_FALSE(run.Shown(run.gm().levelFailPage));
+  run.game.Run(5.5);  // the celebration ends 10 s after the finish
+  for (auto& o : LCEffect::_instance->levelCompleteEffect) EXPECT_FALSE(o->ActiveSelf());
+  int completes = 0;
+  for (auto& e : run.game.Events("outcome")) completes += e.String("what") == "complete";
+  EXPECT_EQ(completes, 1);
+}
+
+}  // namespace
+}  // namespace tethered
