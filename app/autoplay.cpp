@@ -227,8 +227,12 @@ void Autoplay::Drive(Engine& e) {
   float desiredSteer =
       std::atan(2 * wheelBase * std::sin(alpha) / std::max(lookAhead, 1.0f)) * kRadToDeg;
   float current = car->SteerAngle();
-  bool left = desiredSteer < current - 0.4f;
-  bool rightKey = desiredSteer > current + 0.4f;
+  // A frame's press turns the wheels steerRate x dt: aim within half of that, or a slow frame
+  // rate swings the car from side to side and the chain with it.
+  float dt = static_cast<float>(e.time().deltaTime);
+  float deadband = std::max(0.4f, car->design.steerRate * dt * 0.5f);
+  bool left = desiredSteer < current - deadband;
+  bool rightKey = desiredSteer > current + deadband;
 
   Hold(e, kGas, gas);
   Hold(e, kBrake, brake);

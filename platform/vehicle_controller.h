@@ -26,6 +26,8 @@ class VehicleController : public Component {
 
   VehicleDesign design;        // read when the vehicle enters the world
   bool controlEnabled = true;  // off: no gas, brake or steering reach the wheels
+  // Seconds a held brake pedal takes to press fully home; a tap brakes gently, as a foot does.
+  float brakeRiseSeconds = 0.5f;
 
   // Clears everything the drive has built up: steering, wheel state, stuck recovery.
   void RepairNow();

@@ -191,7 +191,13 @@ void VehicleController::Update() {
     input_.gear = system_->CurrentGear();
     if (controlEnabled) {
       input_.gas = system_->Gas();
-      input_.brake = system_->Brake();
+      // The pedal builds up while held and lets go at once.
+      float pedal = system_->Brake();
+      float dt = static_cast<float>(engine().time().deltaTime);
+      input_.brake = pedal <= 0 ? 0
+                     : brakeRiseSeconds <= 0
+                         ? pedal
+                         : std::min(pedal, input_.brake + dt / brakeRiseSeconds);
       input_.steer = system_->Steer();
     } else {
       input_.gas = input_.brake = input_.steer = 0;

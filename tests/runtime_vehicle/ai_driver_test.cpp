@@ -180,10 +180,11 @@ TEST_F(AiTest, TakesThePathFromADrivePathInTheScene) {
   BuildStraightRoad(engine, {0, 0, -10}, 200, 12, 20, top);
   AIDriver& ai = Car({0, top, 0}, {}, 30);
   GameObject& path = engine.CreateObject("AiPath");
-  for (int i = 0; i <= 10; ++i)
-    engine.CreateObject("P" + std::to_string(i), &path)
-        .transform()
-        .SetPosition({0, top, i * 15.0f});
+  for (int i = 0; i <= 10; ++i) {
+    std::string name = "P";  // appended: GCC 12's -Wrestrict misfires on "P" + to_string
+    name += std::to_string(i);
+    engine.CreateObject(std::move(name), &path).transform().SetPosition({0, top, i * 15.0f});
+  }
   path.AddComponent<DrivePath>();
   engine.RunFor(8);
   EXPECT_GT(ai.transform().Position().z, 40);
