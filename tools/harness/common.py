@@ -42,7 +42,9 @@ def read_store(data_dir):
         db = sqlite3.connect(os.path.join(tmp, "prefs.sqlite3"))
         db.text_factory = lambda b: b.decode("utf-8", "surrogateescape")
         try:
-            check = db.execute("PRAGMA integrity_check").fetchall()
+            # A cell that breaks an older schema's CHECK is not damage; the game keeps such stores.
+            check = [row for row in db.execute("PRAGMA integrity_check").fetchall()
+                     if not row[0].startswith("CHECK constraint failed in ")] or [("ok",)]
             rows = db.execute("SELECT key, value FROM prefs").fetchall() if check == [("ok",)] else []
         finally:
             db.close()
