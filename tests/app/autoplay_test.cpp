@@ -101,3 +101,49 @@ TEST_F(AutoplayRun, EachBuiltLevelIsWonInTestModeTheSameWayTwice) {
 
 }  // namespace
 }  // namespace tethered
+
+#include <random>
+
+#include "app/autoplay.h"
+#include "level/game_manager.h"
+#include "runtime/root/runtime_engine.h"
+#include "scenes/level_scene.h"
+#include "scenes/scenes.h"
+
+namespace tethered {
+namespace {
+
+// A window on a slow machine draws far fewer frames than the physics steps; each of the
+// player's decisions then lasts several steps. It must still keep the chain whole.
+TEST(AutoplaySlowFrames, WinsLevelOneAtTwelveFramesASecond) {
+  // 0: frames of uneven length, as a loaded machine draws them.
+  for (double fps : {30.0, 12.0, 0.0}) {
+    std::mt19937 jitter(7);
+    std::uniform_real_distribution<double> frame(1.0 / 60, 1.0 / 7);
+    testing::GameHarness::ResetClassState();
+    {
+      RuntimeEngine engine;
+      engine.log().SetEcho(false);
+      scenes::RegisterScenes(engine);
+      engine.prefs().SetString("HELP", "true");
+      auto& test = scenes::LevelSceneTestMode();
+      test.enabled = true;
+      test.level = 1;
+      app::Autoplay player;
+      engine.AddSystem(&player);
+      engine.LoadSceneNow(scenes::kLevelScene);
+      std::string what;
+      while (engine.time().unscaledTime < 200 && what.empty()) {
+        engine.Step(fps > 0 ? 1.0 / fps : frame(jitter));
+        for (auto& r : engine.events().Records())
+          if (r.kind == "outcome") what = r.String("what");
+      }
+      engine.RemoveSystem(&player);
+      EXPECT_EQ(what, "complete") << fps << " frames a second";
+    }
+    testing::GameHarness::ResetClassState();
+  }
+}
+
+}  // namespace
+}  // namespace tethered
