@@ -1,4 +1,5 @@
 #include "scenes/course_builder.h"
+#include "scenes/materials.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,14 +52,6 @@ Vertex V(Vec3 p, Vec3 n, Vec2 uv, Color c = {}) {
   v.uv = uv;
   v.color = c;
   return v;
-}
-
-Material Mat(Color c, std::string texture = {}, Vec2 scale = {1, 1}) {
-  Material m;
-  m.color = c;
-  m.texture = std::move(texture);
-  m.textureScale = scale;
-  return m;
 }
 
 // The driving surface of one piece: its render mesh (road texture, v along in road widths) and

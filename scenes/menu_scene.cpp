@@ -18,6 +18,7 @@
 #include "platform/render_settings.h"
 #include "platform/share.h"
 #include "scenes/catalogue.h"
+#include "scenes/materials.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
@@ -44,14 +45,6 @@ GameObject& Solid(Engine& e, GameObject* parent, std::string name, std::shared_p
   o.AddComponent<MeshRenderer>(std::move(mesh), std::move(m));
   o.transform().SetLocalPosition(pos);
   return o;
-}
-
-Material Mat(Color c, std::string texture = {}, Vec2 scale = {1, 1}) {
-  Material m;
-  m.color = c;
-  m.texture = std::move(texture);
-  m.textureScale = scale;
-  return m;
 }
 
 // A dispatcher button: hands its own object's name to the dispatcher.
