@@ -5,6 +5,7 @@
 
 #include "level/lc_effect.h"
 #include "level/level_result.h"
+#include "platform/assets.h"
 #include "platform/render_settings.h"
 #include "tests/level/level_fixture.h"
 
@@ -74,9 +75,44 @@ TEST(LevelSetup, TestModeEndsOnceTheMenuHasRun) {
   EXPECT_EQ(run.gm().myLevel->Name(), "Level2");
 }
 
+// The shipped assets with one level file taken away.
+class WithoutLevelFile : public AssetSource {
+ public:
+  explicit WithoutLevelFile(std::string name) : name_(std::move(name)) {}
+  Asset Read(std::string_view name) const override {
+    if (name == name_) {
+      Asset gone;
+      gone.missing = true;
+      gone.error = std::string(name) + ": no such asset";
+      return gone;
+    }
+    return inner ? inner->Read(name) : ReadShipped(name);
+  }
+  std::unique_ptr<AssetSource> inner;
+
+ private:
+  static Asset ReadShipped(std::string_view name);
+  std::string name_;
+};
+
+Asset WithoutLevelFile::ReadShipped(std::string_view name) {
+  // Without an installed source ReadAsset reads the assets folder; step aside for the read.
+  auto self = SetAssetSource(nullptr);
+  Asset a = ReadAsset(name);
+  SetAssetSource(std::move(self));
+  return a;
+}
+
 TEST(LevelSetup, AMissingOrBadLevelFileReturnsToTheMenu) {
+  auto hiding = std::make_unique<WithoutLevelFile>("levels/level25.json");
+  WithoutLevelFile* source = hiding.get();
+  source->inner = SetAssetSource(std::move(hiding));
+  struct Restore {
+    WithoutLevelFile* source;
+    ~Restore() { SetAssetSource(std::move(source->inner)); }
+  } restore{source};
   LevelRun run;
-  run.EnterFromMenu(25);  // no file is shipped for it yet
+  run.EnterFromMenu(25);
   run.game.Frames(3);
   EXPECT_EQ(run.game.engine().ActiveScene().name, scenes::kMenuSceneName);
   auto errors = run.game.Events("levelerror");

@@ -354,7 +354,6 @@ TEST_F(LevelLoaderTest, LoadsAGoodFileAndLogsFieldsItDoesNotKnow) {
 struct Shipped {
   int level;
   const char* theme;
-  float minLength, maxLength;
   float aiSpeedKmh;  // the computer driver's speed in this level
   int reward;
 };
@@ -371,28 +370,47 @@ TEST_P(ShippedLevelTest, ParsesWithPlausibleLimitsAndSavePoints) {
   EXPECT_EQ(lf.theme, s.theme);
   EXPECT_EQ(lf.levelReward, s.reward);
   const float length = lf.FinishDistance();
-  EXPECT_GE(length, s.minLength);
-  EXPECT_LE(length, s.maxLength);
-  // Time at the computer driver's speed with about 30 % to spare.
+  // Courses lengthen: from about 700 m on the first level to about 2.7 km on the last.
+  EXPECT_GE(length, 600 + 60 * (s.level - 1));
+  EXPECT_LE(length, 1400 + 70 * (s.level - 1));
+  // The limits come from driving (the balance test holds them to it); a pair at the computer
+  // driver's speed, losing time to the start and the brake taps, still needs about half as long
+  // again as the bare distance.
   const float drive = (length - lf.start) / (s.aiSpeedKmh / 3.6f);
   EXPECT_GT(lf.timeToReach, drive * 1.2f);
-  EXPECT_LT(lf.timeToReach, drive * 1.45f);
-  // Two or three save points, about a third of the course apart.
+  EXPECT_LT(lf.timeToReach, drive * 1.9f);
+  // Two to four save points, so that a crash costs at most about a third of the course.
   ASSERT_GE(lf.savePoints.size(), 2u);
-  ASSERT_LE(lf.savePoints.size(), 3u);
+  ASSERT_LE(lf.savePoints.size(), 4u);
   float previous = lf.start;
   for (float d : lf.savePoints) {
-    EXPECT_GT(d - previous, length * 0.2f);
-    EXPECT_LT(d - previous, length * 0.45f);
+    EXPECT_GT(d - previous, length * 0.12f);
+    EXPECT_LT(d - previous, length * 0.4f);
     previous = d;
   }
-  EXPECT_GT(length - previous, length * 0.2f);
+  EXPECT_GT(length - previous, length * 0.12f);
+  EXPECT_LT(length - previous, length * 0.4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelTest,
-                         ::testing::Values(Shipped{1, "sunny", 600, 900, 25, 100},
-                                           Shipped{2, "desert1", 900, 1200, 30, 120},
-                                           Shipped{3, "mountain", 1000, 1400, 30, 150}));
+// Themes as the game's theme table lists them; rewards growing level by level.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ShippedLevelTest,
+    ::testing::Values(Shipped{1, "sunny", 25, 100}, Shipped{2, "desert1", 30, 120},
+                      Shipped{3, "mountain", 30, 150}, Shipped{4, "sunny", 35, 175},
+                      Shipped{5, "city", 40, 200}, Shipped{6, "mountain", 45, 225},
+                      Shipped{7, "city", 40, 250}, Shipped{8, "mountain", 30, 275},
+                      Shipped{9, "city", 30, 300}, Shipped{10, "sunny", 30, 325},
+                      Shipped{11, "mountain", 30, 350}, Shipped{12, "desert1", 30, 375},
+                      Shipped{13, "city", 30, 400}, Shipped{14, "sunny", 30, 425},
+                      Shipped{15, "mountain", 30, 450}, Shipped{16, "city", 30, 475},
+                      Shipped{17, "city", 30, 500}, Shipped{18, "mountain", 30, 525},
+                      Shipped{19, "desert1", 30, 550}, Shipped{20, "mountain", 35, 575},
+                      Shipped{21, "mountain", 28, 600}, Shipped{22, "desert2", 25, 625},
+                      Shipped{23, "mountain", 32, 650}, Shipped{24, "desert2", 33, 675},
+                      Shipped{25, "desert2", 35, 700}),
+    [](const ::testing::TestParamInfo<Shipped>& info) {
+      return "Level" + std::to_string(info.param.level);
+    });
 
 TEST(LevelFileTest, ShippedLevelsUseThePiecesTheirDesignsAskFor) {
   RuntimeEngine e;
