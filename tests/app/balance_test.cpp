@@ -1,0 +1,142 @@
+// The game's balance, driven: the built-in player drives every level in test mode at the
+// computer driver's pace, and each level's limit must leave it the share of time its place in
+// the game asks for; from a fresh store it plays the game from level 1 up to level 25, earning
+// what docs/levels.md adds up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "tests/fixture/game_harness.h"
+
+namespace tethered {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Address sanitizer builds run the game many times slower: there a few levels stand for all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
+nlohmann::json ReadLevel(int level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "levels/level%02d.json", level);
+  std::ifstream in(fs::path(TETHERED_ASSET_DIR) / name);
+  return nlohmann::json::parse(in);
+}
+
+// The share of the limit the player should have left: about 36 % on level 1 shrinking to about
+// 19 % on level 25, each level within 5 points of it and always inside 15 to 40 %.
+double TargetMargin(int level) { return 36.0 - 17.0 * (level - 1) / 24.0; }
+
+class Drive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tethered-balance-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    testing::GameHarness::ResetClassState();
+    fs::remove_all(dir);
+  }
+  std::vector<nlohmann::json> Play(std::vector<std::string> extra) {
+    testing::GameHarness::ResetClassState();
+    std::vector<std::string> args = {"--headless", "--autoplay",
+                                     "--data-dir", (dir / "data").string(),
+                                     "--events",   (dir / "events.jsonl").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(app::Run(args), 0);
+    std::vector<nlohmann::json> out;
+    std::ifstream in(dir / "events.jsonl");
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+  fs::path dir;
+};
+
+class LevelBalance : public Drive, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LevelBalance, TheBuiltInPlayerFinishesWithinTheLevelsBand) {
+  const int level = GetParam();
+  if (kSlowBuild && level != 1 && level != 13 && level != 25)
+    GTEST_SKIP() << "the full sweep runs in release builds";
+  const double limit = ReadLevel(level)["timeToReach"].get<double>();
+  auto events = Play({"--level", std::to_string(level), "--seconds", std::to_string(limit + 40)});
+  const nlohmann::json* first = nullptr;
+  for (auto& e : events)
+    if (e["kind"] == "outcome") {
+      first = &e;
+      break;
+    }
+  ASSERT_NE(first, nullptr) << "level " << level << " never ended";
+  ASSERT_EQ((*first)["what"], "complete") << "level " << level << ": " << first->dump();
+  const double left = (*first)["left"].get<double>();
+  const double margin = 100 * left / limit;
+  std::printf("level %2d: limit %.0f s, driven in %.0f s, %.0f s left (%.1f %%)\n", level, limit,
+              limit - left, left, margin);
+  RecordProperty("driven", std::to_string(limit - left));
+  RecordProperty("margin", std::to_string(margin));
+  const double target = TargetMargin(level);
+  EXPECT_GE(margin, std::max(15.0, target - 5)) << "level " << level << " is too tight";
+  EXPECT_LE(margin, std::min(40.0, target + 5)) << "level " << level << " is too loose";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelBalance, ::testing::Range(1, 26),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
+
+TEST(LevelBalanceBands, ShrinkFromTheFirstLevelsToTheLast) {
+  for (int level = 1; level <= 25; ++level) {
+    EXPECT_GE(TargetMargin(level) - 5, 14.0) << level;
+    EXPECT_LE(TargetMargin(level) + 5, 41.0) << level;
+  }
+  EXPECT_GT(TargetMargin(5) - 5, TargetMargin(21) + 5);
+}
+
+// From a fresh store, level after level: the coins on reaching level 25 are the three times
+// each reward of levels 1 to 24 that docs/levels.md adds up.
+TEST_F(Drive, FromAFreshStoreThePlayerReachesLevel25WithTheCoinsOfTheDocs) {
+  if (kSlowBuild) GTEST_SKIP() << "the whole game runs in release builds";
+  long long expected = 0;
+  double seconds = 0;
+  for (int level = 1; level <= 24; ++level) {
+    auto file = ReadLevel(level);
+    expected += 3LL * file["levelReward"].get<int>();
+    seconds += file["timeToReach"].get<double>();
+  }
+  EXPECT_EQ(expected, 27885);  // the sum written out in docs/levels.md
+  auto events = Play({"--seconds", std::to_string(seconds)});
+  long long coins = -1;
+  bool unlocked25 = false, reached25 = false;
+  int failures = 0;
+  for (auto& e : events) {
+    if (e["kind"] == "pref" && e["key"] == "levelUnlocked" && e["value"] == 25) unlocked25 = true;
+    if (e["kind"] == "pref" && e["key"] == "totalCoins" && !reached25) coins = e["value"];
+    if (e["kind"] == "outcome" && e["what"] != "complete") ++failures;
+    if (e["kind"] == "scene" && e["name"] == "InGame" && unlocked25) reached25 = true;
+  }
+  EXPECT_TRUE(unlocked25);
+  EXPECT_TRUE(reached25);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(coins, expected);
+}
+
+}  // namespace
+}  // namespace tethered
