@@ -18,6 +18,7 @@
 #include "platform/vehicle.h"
 #include "scenes/catalogue.h"
 #include "scenes/course_builder.h"
+#include "scenes/level_dressing.h"
 #include "scenes/level_file.h"
 #include "scenes/level_pages.h"
 #include "scenes/level_scene.h"
@@ -81,13 +82,8 @@ void BuildLevelScene(Engine& e) {
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;
 
-  GameObject& camObj = e.CreateObject("Main Camera");
-  camObj.SetTag("MainCamera");
-  auto& cam = camObj.AddComponent<Camera>();
-  cam.fieldOfView = 60;
-  auto& chase = camObj.AddComponent<ChaseCamera>();
-  chase.distance = 9;
-  chase.height = 3.6f;
+  LevelCameraRig cameraRig = BuildLevelCamera(e);
+  GameObject& camObj = *cameraRig.camera;
 
   // The levels: the chosen one is built from its file, the others stay empty.
   std::vector<Ref<GameObject>> levels;
@@ -123,18 +119,23 @@ void BuildLevelScene(Engine& e) {
   // Vehicles: the garage's thirty, and the computer's.
   std::vector<VehicleRecordView> records = LevelVehicleRecords(e);
   std::vector<Ref<GameObject>> playerVehicles;
+  DressingInputs dressing;
   for (int i = 0; i < static_cast<int>(records.size()); ++i) {
     const VehicleRecordView& r = records[static_cast<size_t>(i)];
-    playerVehicles.push_back(BuildPlayerEntry(e, "PlayerVehicle" + std::to_string(i + 1), r.look,
-                                              DesignForLook(r.look, r.design))
-                                 .ref());
+    GameObject& entry = BuildPlayerEntry(e, "PlayerVehicle" + std::to_string(i + 1), r.look,
+                                         DesignForLook(r.look, r.design));
+    playerVehicles.push_back(entry.ref());
+    dressing.playerBodies.push_back(entry.Child(0));
+    dressing.playerLooks.push_back(r.look);
   }
   std::vector<Ref<GameObject>> aiVehicles;
   for (int j = 0; j < ComputerVehicleCount(); ++j) {
     VehicleLook look = ComputerVehicleLook(j);
-    aiVehicles.push_back(BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look,
-                                            DesignForLook(look, ComputerVehicleDesign(j)), start)
-                             .ref());
+    GameObject& entry = BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look,
+                                           DesignForLook(look, ComputerVehicleDesign(j)), start);
+    aiVehicles.push_back(entry.ref());
+    dressing.computerBodies.push_back(&entry);
+    dressing.computerLooks.push_back(look);
   }
 
   GameObject& saves = e.CreateObject("SavePointHandler");
@@ -190,6 +191,10 @@ void BuildLevelScene(Engine& e) {
   if (pages.continueBtn) prefail.continueBtn = pages.continueBtn->ref();
   if (pages.youCrashed) prefail.youCrashed = pages.youCrashed->ref();
   if (pages.timeUp) prefail.timeUp = pages.timeUp->ref();
+
+  dressing.pages = &pages;
+  dressing.course = &course;
+  DressLevelScene(e, cameraRig, dressing);
 
   GameObject& celebration = e.CreateObject("LCEffect");
   auto& fx = celebration.AddComponent<LCEffect>();
