@@ -8,9 +8,12 @@
 namespace tethered {
 
 namespace {
+// The vehicle's moving part: the body under the manager's vehicle entry when it has one.
 GameObject* ManagerVehicle() {
   GameManager* gm = GameManager::_instance.get();
-  return gm ? gm->myVehicle.get() : nullptr;
+  if (!gm) return nullptr;
+  if (GameObject* body = gm->PlayerBody()) return body;
+  return gm->myVehicle.get();
 }
 }  // namespace
 

@@ -43,7 +43,11 @@ void MiniMapController::RemoveMapObject(GameObject& owner) {
 
 void MiniMapController::SetPlayer() {
   GameManager* gm = GameManager::_instance.get();
-  if (GameObject* v = gm ? gm->myVehicle.get() : nullptr) playerPos = v->ref();
+  if (!gm) return;
+  // The body is what moves; the vehicle's entry stays where it was built.
+  GameObject* v = gm->PlayerBody();
+  if (!v) v = gm->myVehicle.get();
+  if (v) playerPos = v->ref();
 }
 
 void MiniMapController::Update() {
