@@ -4,13 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <iostream>
 #include <optional>
 
 #include "ads/ad_service_bridge.h"
-#include "app/monkey.h"
 #include "app/autoplay.h"
+#include "app/check_levels.h"
+#include "app/monkey.h"
 #include "app/options.h"
 #include "frontend/key_focus.h"
 #include "frontend/quit_prompt.h"
@@ -206,6 +206,7 @@ int Run(const std::vector<std::string>& args) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
+  if (opt.checkLevels) return CheckLevels(std::cout).empty() ? 0 : 1;
   std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
   if (opt.printPrefs) return PrintPrefs(dataDir);
 

@@ -43,6 +43,8 @@ std::string Usage() {
          "                        progress stays sound every frame; status 4 when it does not\n"
 
          "  --autoplay            a built-in player presses through the menus and drives\n"
+         "  --check-levels        read every level file, report each and its problems; status 1\n"
+         "                        when there is one\n"
          "  --level N             start level N (1-25) directly, in test mode\n"
          "  --vehicle K           with --level: drive garage vehicle K (1-30)\n"
          "  --verbose             show the game's debug log\n"
@@ -70,6 +72,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.stats = true;
     else if (a == "--verbose")
       o.verbose = true;
+    else if (a == "--check-levels")
+      o.checkLevels = true;
     else if (a == "--autoplay")
       o.autoplay = true;
     else if (a == "--level" || a == "--vehicle") {

@@ -26,8 +26,9 @@ struct Options {
   bool verbose = false;
   bool help = false;
   bool autoplay = false;
-  int level = 0;    // 1..25: start that level in test mode; 0: the menu as usual
-  int vehicle = 1;  // 1..30: the garage vehicle for --level
+  bool checkLevels = false;  // judge every level file and exit
+  int level = 0;             // 1..25: start that level in test mode; 0: the menu as usual
+  int vehicle = 1;           // 1..30: the garage vehicle for --level
 };
 
 // Parses argv; on a bad flag or value returns nullopt and sets `error`.

@@ -110,6 +110,32 @@ TEST(LevelBalanceBands, ShrinkFromTheFirstLevelsToTheLast) {
   EXPECT_GT(TargetMargin(5) - 5, TargetMargin(21) + 5);
 }
 
+// Winning each level once with the double coins (3 x the reward) buys the dearest vehicle only
+// after level 15, and by level 25 at the latest, without the store's coins.
+TEST(Economy, TheDearestVehicleIsBoughtOnlyAfterLevel15AndByLevel25) {
+  std::ifstream in(fs::path(TETHERED_ASSET_DIR) / "data/vehicles.json");
+  auto vehicles = nlohmann::json::parse(in);
+  const auto& list = vehicles["vehicles"];
+  ASSERT_FALSE(list.empty());
+  int dearest = 0;
+  for (const auto& v : list) dearest = std::max(dearest, v["price"].get<int>());
+  EXPECT_GT(dearest, 0);
+  long long coins = 0;
+  int previous = 0, affordableAt = 0;
+  for (int level = 1; level <= 25; ++level) {
+    const int reward = ReadLevel(level)["levelReward"].get<int>();
+    EXPECT_GT(reward, previous) << "level " << level << " pays no more than the one before";
+    previous = reward;
+    coins += 3LL * reward;
+    if (!affordableAt && coins >= dearest) affordableAt = level;
+    if (level == 15) {
+      EXPECT_LT(coins, dearest) << "affordable too early";
+    }
+  }
+  EXPECT_GT(affordableAt, 15);
+  EXPECT_LE(affordableAt, 25) << "never affordable from the levels alone";
+}
+
 // From a fresh store, level after level: the coins on reaching level 25 are the three times
 // each reward of levels 1 to 24 that docs/levels.md adds up.
 TEST_F(Drive, FromAFreshStoreThePlayerReachesLevel25WithTheCoinsOfTheDocs) {
