@@ -35,6 +35,11 @@ void MoveTrain::TrainStoperAnim() {
   Invoke("StopTrain", kRunOn);
 }
 
+void TrainStarter::OnTriggerEnter(Collider& other) {
+  if (other.gameObject().Tag() != "Player") return;
+  if (MoveTrain* t = train.get()) t->moveTrain = true;
+}
+
 void CheckTrigger::Start() {
   isLevelComplete = false;
   if (GameObject* shown = LevelComplete.get()) shown->SetActive(false);

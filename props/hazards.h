@@ -29,6 +29,14 @@ class MoveTrain : public Component {
                       {"StopTrain", &MoveTrain::StopTrain})
 };
 
+// Sets a train going when the player drives into its volume, so it meets the player on time.
+class TrainStarter : public Component {
+ public:
+  Ref<MoveTrain> train;
+  void OnTriggerEnter(Collider& other) override;
+  bool WantsUpdate() const override { return false; }
+};
+
 class CheckTrigger : public Component {
  public:
   Ref<GameObject> LevelComplete;

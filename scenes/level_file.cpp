@@ -299,7 +299,7 @@ bool Parse(const Json& j, Reader& r, LevelFile& lf) {
   r.WarnUnknown(
       j, "",
       {"format", "level", "theme", "timeToReach", "levelReward", "roadWidth", "deckHeight",
-       "pillarSpacing", "start", "finish", "runOut", "savePoints", "pieces"});
+       "pillarSpacing", "start", "finish", "runOut", "savePoints", "pieces", "props"});
   lf.format = r.Integer(j, "format", "format", 1, kLevelFormat, 1);
   lf.level = r.Integer(j, "level", "level", 1, kLevelCount);
   std::initializer_list<const char*> themes = {kThemes[0], kThemes[1], kThemes[2], kThemes[3],

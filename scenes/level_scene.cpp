@@ -21,6 +21,7 @@
 #include "scenes/level_dressing.h"
 #include "scenes/level_file.h"
 #include "scenes/level_pages.h"
+#include "scenes/level_props.h"
 #include "scenes/level_scene.h"
 #include "scenes/level_vehicles.h"
 #include "scenes/scenes.h"
@@ -194,7 +195,8 @@ void BuildLevelScene(Engine& e) {
 
   dressing.pages = &pages;
   dressing.course = &course;
-  DressLevelScene(e, cameraRig, dressing);
+  MapIcons icons = DressLevelScene(e, cameraRig, dressing);
+  if (played) BuildLevelProps(e, *played, course, LoadLevelProps(e, levelNumber), icons);
 
   GameObject& celebration = e.CreateObject("LCEffect");
   auto& fx = celebration.AddComponent<LCEffect>();
