@@ -341,14 +341,16 @@ TEST_F(LevelLoaderTest, RefusesMissingMismatchedAndBrokenFilesNamingThem) {
 TEST_F(LevelLoaderTest, LoadsAGoodFileAndLogsFieldsItDoesNotKnow) {
   Json five = Base();
   five["level"] = 5;
-  five["props"] = Json::array();
+  five["weather"] = Json::array();
+  five["props"] = Json::array();  // read by the props builder, so not unknown
   Write(5, five.dump());
   LevelFile lf;
   std::string error;
   ASSERT_TRUE(LoadLevelFile(e, 5, lf, &error)) << error;
   EXPECT_EQ(lf.level, 5);
   EXPECT_EQ(lf.pieces.size(), 7u);
-  EXPECT_TRUE(e.log().Contains("levels/level05.json: props: unknown field, ignored"));
+  EXPECT_TRUE(e.log().Contains("levels/level05.json: weather: unknown field, ignored"));
+  EXPECT_FALSE(e.log().Contains("props: unknown field"));
 }
 
 struct Shipped {
