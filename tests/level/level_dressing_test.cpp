@@ -7,6 +7,7 @@
 #include "camera/map_camera.h"
 #include "camera/mini_map_controller.h"
 #include "props/decor.h"
+#include "props/hazards.h"
 #include "tests/level/level_fixture.h"
 
 namespace tethered {
@@ -35,7 +36,10 @@ TEST(LevelDressing, MapMarksTheComputerVehicleSavePointsAndFinishAndFollowsTheBo
   EXPECT_GT(saves, 0);
   EXPECT_TRUE(Marked(run.game.FindAny("Finish")));
   // Only the vehicles in play carry icons: the other computer vehicles are hidden.
-  EXPECT_EQ(MiniMapController::mapObjects.size(), static_cast<size_t>(saves + 2));
+  size_t others = 0;  // the level's own props (trains) mark themselves too
+  for (const MapObject& m : MiniMapController::mapObjects)
+    others += m.owner() && m.owner()->GetComponent<MoveTrain>() != nullptr;
+  EXPECT_EQ(MiniMapController::mapObjects.size() - others, static_cast<size_t>(saves + 2));
   GameObject* mapCam = run.game.Find("MapCamera");
   ASSERT_NE(mapCam, nullptr);
   Vec3 body = run.body().transform().Position();

@@ -69,14 +69,14 @@ TEST(LevelProps, ReaderTakesEachKindAndLeavesOutWhatItCannotUse) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
-// Level 2 as shipped, with one prop of each kind added.
+// Level 1 as shipped (it lists no props), with one prop of each kind added.
 class PropsLevel : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() / ("tethered-props-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "levels");
-    std::ifstream in(AssetDir() / "levels/level02.json");
+    std::ifstream in(AssetDir() / "levels/level01.json");
     std::stringstream text;
     text << in.rdbuf();
     std::string json = text.str();
@@ -91,7 +91,7 @@ class PropsLevel : public ::testing::Test {
       {"kind": "sign", "at": 80, "side": "left"},
       {"kind": "effect", "at": 100},
       {"kind": "sign", "at": 99999}]})";
-    std::ofstream(dir / "levels/level02.json") << json;
+    std::ofstream(dir / "levels/level01.json") << json;
     saved = SetAssetSource(AssetFolder(dir, AssetFolder(AssetDir())));
   }
   void TearDown() override {
@@ -117,7 +117,7 @@ class PropsLevel : public ::testing::Test {
 
 TEST_F(PropsLevel, EachKindIsBuiltAlongTheCourse) {
   LevelRun run;
-  run.EnterTestMode(2);
+  run.EnterTestMode(1);
   run.game.Frames(3);
   int trains = 0;
   for (auto& o : run.game.engine().Objects())
@@ -151,7 +151,7 @@ TEST_F(PropsLevel, EachKindIsBuiltAlongTheCourse) {
 
 TEST_F(PropsLevel, ThePlayerSetsThemGoing) {
   LevelRun run;
-  run.EnterTestMode(2);
+  run.EnterTestMode(1);
   run.game.Frames(3);
   Unchain(run);
   // The train waits for the player, then runs.
