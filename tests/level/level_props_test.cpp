@@ -149,6 +149,16 @@ TEST_F(PropsLevel, EachKindIsBuiltAlongTheCourse) {
   EXPECT_TRUE(run.game.engine().log().Contains("past the finish"));
 }
 
+TEST(ShippedProps, DustWaitsForThePlayer) {
+  LevelRun run;
+  run.EnterTestMode(2);
+  for (int i = 0; i < 60 * 8; ++i) {
+    run.game.Frames(1);
+    GameObject* dust = run.game.FindAny("Dust");
+    ASSERT_TRUE(dust && !dust->ActiveSelf()) << "shown at frame " << i;
+  }
+}
+
 TEST_F(PropsLevel, ThePlayerSetsThemGoing) {
   LevelRun run;
   run.EnterTestMode(1);
