@@ -188,10 +188,12 @@ void BuildSlowMotion(Engine& e, GameObject& level, const BuiltCourse& c, const L
   GameObject& root = RoadRoot(e, level, c, "SlowMotion", p.at);
   Volume(e, root, "SlowMotionVolume", {f.width + 2, 6, 2}).transform().SetLocalPosition({0, 3, 0});
   GameObject& effect = e.CreateObject("EffectCam", &level);
-  RoadFrame ahead = c.FrameAt(p.at + 14);
-  Vec3 eye = ahead.Lane(Side(p) * (f.width / 2 + 16)) + Vec3{0, 6, 0};
+  // The pair covers about 15 m in its second of slow motion: the camera watches the middle of
+  // that stretch from beside the road, a little above the deck.
+  RoadFrame middle = c.FrameAt(p.at + 7);
+  Vec3 eye = middle.Lane(Side(p) * (f.width / 2 + 18)) + Vec3{0, 5, 0};
   effect.transform().SetPosition(eye);
-  effect.transform().SetRotation(LookRotation(ahead.centre - eye));
+  effect.transform().SetRotation(LookRotation(middle.centre + Vec3{0, 1, 0} - eye));
   auto& cam = effect.AddComponent<Camera>();
   cam.fieldOfView = 50;
   effect.SetActive(false);
