@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Address sanitizer builds run the game many times slower: there a few levels stand for all.
+// Address sanitizer builds run the game several times slower: the whole game (some 7000 s of
+// play, over five minutes there) is left to release builds.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSlowBuild = true;
 #elif defined(__has_feature)
@@ -74,8 +75,6 @@ class LevelBalance : public Drive, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LevelBalance, TheBuiltInPlayerFinishesWithinTheLevelsBand) {
   const int level = GetParam();
-  if (kSlowBuild && level != 1 && level != 13 && level != 25)
-    GTEST_SKIP() << "the full sweep runs in release builds";
   const double limit = ReadLevel(level)["timeToReach"].get<double>();
   auto events = Play({"--level", std::to_string(level), "--seconds", std::to_string(limit + 40)});
   const nlohmann::json* first = nullptr;
