@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/options.h"
+#include "tests/app/app_run.h"
 #include "tests/fixture/game_harness.h"
 
 namespace tethered {
@@ -22,35 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AppRun : public ::testing::Test {
+class AppRun : public testing::AppRunTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tethered-app-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    testing::GameHarness::ResetClassState();
-    fs::remove_all(dir);
-  }
-  int Run(std::vector<std::string> args) {
-    testing::GameHarness::ResetClassState();
-    return app::Run(args);
-  }
   std::string PrintPrefs() {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(Run({"--print-prefs", "--data-dir", (dir / "data").string()}), 0);
     return ::testing::internal::GetCapturedStdout();
   }
-  std::vector<nlohmann::json> Events(const fs::path& file) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
-    return out;
-  }
-  fs::path dir;
 };
 
 TEST_F(AppRun, FirstRunsCountSessionsAndOpenTheMenuAtOneSecond) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "tests/app/app_run.h"
 #include "tests/fixture/game_harness.h"
 
 namespace tethered {
@@ -20,30 +21,15 @@ struct Outcome {
   int left = 0, reward = 0;
 };
 
-class AutoplayRun : public ::testing::Test {
+class AutoplayRun : public testing::AppRunTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tethered-autoplay-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    testing::GameHarness::ResetClassState();
-    fs::remove_all(dir);
-  }
   std::vector<nlohmann::json> Play(std::vector<std::string> extra, const std::string& name) {
-    testing::GameHarness::ResetClassState();
     std::vector<std::string> args = {"--headless", "--autoplay",
                                      "--data-dir", (dir / "data").string(),
                                      "--events",   (dir / name).string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    EXPECT_EQ(app::Run(args), 0);
-    std::vector<nlohmann::json> out;
-    std::ifstream in(dir / name);
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
-    return out;
+    EXPECT_EQ(Run(args), 0);
+    return Events(dir / name);
   }
   std::string Stored(const std::string& key) {
     testing::GameHarness::ResetClassState();
@@ -55,7 +41,6 @@ class AutoplayRun : public ::testing::Test {
     auto end = all.find('\n', at);
     return all.substr(at + key.size() + 1, end - at - key.size() - 1);
   }
-  fs::path dir;
 };
 
 TEST_F(AutoplayRun, FromAFreshStoreWinsLevelOneAndTakesTheDoubleCoins) {

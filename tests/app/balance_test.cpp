@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "tests/app/app_run.h"
 #include "tests/fixture/game_harness.h"
 
 namespace tethered {
@@ -43,32 +44,16 @@ nlohmann::json ReadLevel(int level) {
 // 19 % on level 25, each level within 5 points of it and always inside 15 to 40 %.
 double TargetMargin(int level) { return 36.0 - 17.0 * (level - 1) / 24.0; }
 
-class Drive : public ::testing::Test {
+class Drive : public testing::AppRunTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tethered-balance-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    testing::GameHarness::ResetClassState();
-    fs::remove_all(dir);
-  }
   std::vector<nlohmann::json> Play(std::vector<std::string> extra) {
-    testing::GameHarness::ResetClassState();
     std::vector<std::string> args = {"--headless", "--autoplay",
                                      "--data-dir", (dir / "data").string(),
                                      "--events",   (dir / "events.jsonl").string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    EXPECT_EQ(app::Run(args), 0);
-    std::vector<nlohmann::json> out;
-    std::ifstream in(dir / "events.jsonl");
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
-    return out;
+    EXPECT_EQ(Run(args), 0);
+    return Events(dir / "events.jsonl");
   }
-  fs::path dir;
 };
 
 class LevelBalance : public Drive, public ::testing::WithParamInterface<int> {};

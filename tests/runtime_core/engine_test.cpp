@@ -130,7 +130,11 @@ TEST_F(EngineTest, DestructionWaitsForTheEndOfTheFrame) {
 
 TEST_F(EngineTest, DestroyingEveryoneFromOneUpdateIsSafe) {
   std::vector<Ref<Probe>> all;
-  for (int i = 0; i < 20; ++i) all.push_back(Make("p" + std::to_string(i)).refAs<Probe>());
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "p";  // appended: GCC 12's -Wrestrict misfires on "p" + to_string
+    name += std::to_string(i);
+    all.push_back(Make(name).refAs<Probe>());
+  }
   all[5]->onUpdate = [&](Probe&) {
     for (auto& r : all)
       if (r) engine.Destroy(r->gameObject());

@@ -31,11 +31,11 @@ static void setup(void) {
   static int ready;
   if (ready) return;
   ready = 1;
-  const char* spec = getenv("TETHERED_KILL");
-  if (spec) {
-    const char* colon = strchr(spec, ':');
-    if (colon && (size_t)(colon - spec) < sizeof kill_kind) {
-      memcpy(kill_kind, spec, (size_t)(colon - spec));
+  const char* plan = getenv("TETHERED_KILL");
+  if (plan) {
+    const char* colon = strchr(plan, ':');
+    if (colon && (size_t)(colon - plan) < sizeof kill_kind) {
+      memcpy(kill_kind, plan, (size_t)(colon - plan));
       kill_at = atol(colon + 1);
     }
   }
