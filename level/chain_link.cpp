@@ -38,8 +38,21 @@ void ChainLink::Update() {
   GameManager* gm = GameManager::_instance.get();
   if (!gm || gm->isLevelComplete) return;
   EmitOutcome(engine(), "chain");
+  ShowBreak();
   gm->Invoke("ShowLevelFailPopUp", 2);
   isLevelFail = true;
+}
+
+void ChainLink::ShowBreak() {
+  GameObject* effect = breakEffect.get();
+  if (!effect) return;
+  for (size_t i = 0; i < AllChild.size(); ++i) {
+    if (Whole(i)) continue;
+    if (GameObject* link = AllChild[i].get())
+      effect->transform().SetPosition(link->transform().Position());
+    break;
+  }
+  effect->SetActive(true);
 }
 
 void ChainLayout::Start() {

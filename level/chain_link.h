@@ -14,6 +14,8 @@ class ChainLink : public Component {
   int islinkedCount = 0;
   int checklinkCount = 0;
   Ref<GameObject> LevelFail;  // hidden before the first frame when set
+  // Inactive until the chain tears: then put where the first broken link is and shown.
+  Ref<GameObject> breakEffect;
   // The chain has failed the level; nothing clears it before the next scene.
   static bool isLevelFail;
 
@@ -24,6 +26,7 @@ class ChainLink : public Component {
   // A link counts while every joint it had at the first frame is still there, so the joint
   // that fastens an end to its vehicle counts like the others.
   bool Whole(size_t index) const;
+  void ShowBreak();
   std::vector<size_t> joints_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Props for looks: emergency lights, a door that swings open and snaps shut, a scrolling
-// texture and a one-off effect that removes itself.
+// texture, a one-off effect that removes itself and a burst of sparks.
 #include <vector>
 
 #include "platform/engine.h"
@@ -62,6 +62,23 @@ class DestroyInSec : public Component {
   void RemoveSelf() { engine().Destroy(gameObject()); }
 
   TETHERED_OPERATIONS(DestroyInSec, {"RemoveSelf", &DestroyInSec::RemoveSelf})
+};
+
+// Flings its children outwards from where it wakes, under gravity, shrinking them to nothing
+// over `lifetime` seconds of game time; pair it with DestroyInSec to remove the burst.
+class SparkBurst : public Component {
+ public:
+  float speed = 6;  // metres per second, outwards
+  float gravity = 9.8f;
+  float lifetime = 0.7f;
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  std::vector<Vec3> velocities_;
+  std::vector<Vec3> sizes_;
+  float age_ = 0;
 };
 
 }  // namespace tethered

@@ -299,7 +299,7 @@ bool Parse(const Json& j, Reader& r, LevelFile& lf) {
   r.WarnUnknown(
       j, "",
       {"format", "level", "theme", "timeToReach", "levelReward", "roadWidth", "deckHeight",
-       "pillarSpacing", "start", "finish", "runOut", "savePoints", "pieces", "props"});
+       "pillarSpacing", "start", "finish", "runOut", "savePoints", "pieces", "props", "storm"});
   lf.format = r.Integer(j, "format", "format", 1, kLevelFormat, 1);
   lf.level = r.Integer(j, "level", "level", 1, kLevelCount);
   std::initializer_list<const char*> themes = {kThemes[0], kThemes[1], kThemes[2], kThemes[3],
@@ -311,6 +311,11 @@ bool Parse(const Json& j, Reader& r, LevelFile& lf) {
   lf.deckHeight = r.Number(j, "deckHeight", "deckHeight", kMinDeckClearance, 200, 12.0f);
   lf.pillarSpacing = r.Number(j, "pillarSpacing", "pillarSpacing", 10, 200, 30.0f);
   lf.runOut = r.Number(j, "runOut", "runOut", 20, 300, 40.0f);
+  if (const Json* storm = r.Field(j, "storm")) {
+    if (!storm->is_boolean())
+      return r.Fail("storm", std::string("must be true or false, got ") + KindOf(*storm)), false;
+    lf.storm = storm->get<bool>();
+  }
   if (!r.ok()) return false;
 
   const Json* pieces = r.Field(j, "pieces");

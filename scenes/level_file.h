@@ -54,6 +54,7 @@ struct LevelFile {
   std::optional<float> finish;    // metres along the course; the end of the last piece if absent
   float runOut = 40;              // metres of straight road beyond the end of the last piece
   std::vector<float> savePoints;  // metres along the course, ascending
+  bool storm = false;             // lightning flashes over the course once the race starts
   std::vector<CoursePiece> pieces;
   std::vector<std::string> warnings;  // fields this reader does not know (ignored)
 

@@ -13,6 +13,7 @@
 #include "uimotion/move_ui.h"
 #include "uimotion/ping_pong.h"
 #include "uimotion/scale_ui.h"
+#include "uimotion/text_flash.h"
 
 namespace tethered::scenes {
 
@@ -80,6 +81,17 @@ GameObject& Popup(Engine& e, GameObject& page, Vec2 size) {
   return panel;
 }
 
+// A result page's buttons rise into place one after the other as the page shows. Pages that
+// show with the game stopped (pause) keep theirs still: the slide runs on game time.
+void SlideUp(GameObject& page, std::initializer_list<GameObject*> buttons) {
+  auto& slide = page.AddComponent<MoveUI>();
+  slide.axis = MoveUI::MoveAxis::Y;
+  slide.fromY = -760;
+  slide.time = 0.45f;
+  slide.easetype = tween::Ease::easeOutBack;
+  for (GameObject* b : buttons) slide.button.push_back(b->ref());
+}
+
 GameObject& TextButton(Engine& e, GameObject& parent, const char* name, std::string caption,
                        Vec2 pos, Vec2 size, Color color, const std::function<void()>& action,
                        float fontSize = 56, Vec2 anchor = kCentre) {
@@ -143,6 +155,11 @@ void BuildHud(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPag
   auto& pulse = warning.gameObject().AddComponent<PingPong>();
   pulse.X = pulse.Y = 1.08f;
   pulse.time = 0.4f;
+  auto& blink = warning.gameObject().AddComponent<CrossFade>();
+  blink.loop = true;
+  blink.delayTime = 0;
+  blink.duration = 0.2f;
+  blink.waitTime = 0.5f;
   warning.gameObject().SetActive(false);
   p.outOfTimeTxt = &warning;
 
@@ -352,7 +369,9 @@ void BuildLevelComplete(Engine& e, GameObject& canvas, const LevelPageActions& a
   IconButton(e, popup, "doubleCoins", "video", "x3 COINS", {0, 0}, {560, 170}, kOrange,
              a.doubleCoins, 60);
   p.doubleCoinsPopup = &popup;
-  TextButton(e, panel, "NextBtnClick", "NEXT", {310, -270}, {420, 170}, kGreen, a.NextBtnClick, 72);
+  GameObject& next = TextButton(e, panel, "NextBtnClick", "NEXT", {310, -270}, {420, 170}, kGreen,
+                                a.NextBtnClick, 72);
+  SlideUp(page, {&popup, &next});
   p.levelCompletePage = &page;
 }
 
@@ -362,7 +381,9 @@ void BuildLevelFail(Engine& e, GameObject& canvas, const LevelPageActions& a, Le
   Label(e, panel, "Heading", "LEVEL FAILED", {0, 250}, {1000, 120}, 96, kRed).bold = true;
   Label(e, panel, "Text", "Don't give up, try again!", {0, 130}, {1000, 80}, 52);
   p.failTotalCoinsText = &CoinRow(e, panel, "TotalRow", "TOTAL", "totalCoinsText", 10);
-  TextButton(e, panel, "RetryClick", "RETRY", {0, -220}, {500, 170}, kGreen, a.RetryClick, 72);
+  GameObject& retry =
+      TextButton(e, panel, "RetryClick", "RETRY", {0, -220}, {500, 170}, kGreen, a.RetryClick, 72);
+  SlideUp(page, {&retry});
   p.levelFailPage = &page;
 }
 
@@ -460,6 +481,9 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
   Text& count = Label(e, canvas, "countDownTxt", "3", {0, 80}, {360, 160}, 110, kGold, kCentre);
   count.bold = true;
   count.outline = {0.25f, 0.12f, 0, 0.8f};
+  auto& flash = count.gameObject().AddComponent<TextFlash>();
+  flash.whenText = "GO.!";
+  flash.flashColor = kWhite;
   count.gameObject().SetActive(false);
   p.countDownTxt = &count;
   BuildHelp(e, canvas, p);

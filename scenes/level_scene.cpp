@@ -12,6 +12,7 @@
 #include "level/level_data.h"
 #include "level/level_result.h"
 #include "level/save_point.h"
+#include "level/thunder_storm.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/render_settings.h"
@@ -79,6 +80,8 @@ void BuildLevelScene(Engine& e) {
   ClipRef music = slots.empty() ? nullptr : slots[0];
   sounds.AddComponent<AudioClipManager>().Sounds = std::move(slots);
 
+  // The light is the engine's, not the scene's: a storm in the last level must not darken this one.
+  e.renderSettings().ambientLight = RenderSettings{}.ambientLight;
   GameObject& sun = e.CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;
@@ -209,6 +212,7 @@ void BuildLevelScene(Engine& e) {
   // The manager comes before the chain, so the chain's ends are fastened before it counts them.
   GameObject& managerObj = e.CreateObject("GameManager");
   auto& m = managerObj.AddComponent<GameManager>();
+  if (file.storm) managerObj.AddComponent<ThunderStorm>();
   LevelChain chain = BuildLevelChain(e, start);
   m.levels = levels;
   m.player_Vehicle = playerVehicles;

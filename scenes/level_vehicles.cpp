@@ -8,6 +8,7 @@
 #include "level/player_manager.h"
 #include "level/wheel_visuals.h"
 #include "platform/physics.h"
+#include "props/decor.h"
 #include "scenes/catalogue.h"
 
 namespace tethered::scenes {
@@ -76,6 +77,23 @@ GameObject& BuildBody(Engine& e, GameObject* parent, const std::string& name,
 }
 
 float HalfWidth(const VehicleDesign& d) { return d.size.x / 2; }
+
+// The sparks where the chain tears: hidden until then, gone a second after.
+GameObject& BuildChainSparks(Engine& e) {
+  GameObject& sparks = e.CreateObject("ChainSparks");
+  Material hot;
+  hot.color = {1, 0.78f, 0.3f, 1};
+  hot.emission = {1, 0.6f, 0.15f, 1};
+  auto mesh = Mesh::Sphere(0.07f);
+  for (int i = 0; i < 14; ++i) {
+    GameObject& spark = e.CreateObject("Spark", &sparks);
+    spark.AddComponent<MeshRenderer>(mesh, hot).castShadows = false;
+  }
+  sparks.AddComponent<SparkBurst>();
+  sparks.AddComponent<DestroyInSec>().sec = 1;
+  sparks.SetActive(false);
+  return sparks;
+}
 
 }  // namespace
 
@@ -214,7 +232,7 @@ LevelChain BuildLevelChain(Engine& e, const StartFrame& s) {
   rightEnd.link = last->ref();
   rightEnd.linkAnchor = {link / 2, 0, 0};
   rightEnd.breakForce = kBreakForce;
-  root.AddComponent<ChainLink>();
+  root.AddComponent<ChainLink>().breakEffect = BuildChainSparks(e).ref();
   root.AddComponent<ChainLayout>();
   return c;
 }

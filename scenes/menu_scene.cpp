@@ -1,6 +1,8 @@
 // The menu scene "MainMenu": five pages over two 3D backdrops, the endless drive behind the
 // main menu and the garage with its turntable.
 #include "audio/audio_clip_manager.h"
+#include "camera/garage_look.h"
+#include "camera/touch_region.h"
 #include "frontend/key_focus.h"
 #include "frontend/level_selection.h"
 #include "frontend/menu.h"
@@ -255,6 +257,8 @@ struct Garage {
   GameObject* camera = nullptr;
   GameObject* base = nullptr;
   std::vector<Ref<GameObject>> cars;
+  CameraTouchMovementControl* lookRig = nullptr;
+  Camera* lookCamera = nullptr;
 };
 
 // Where the turntable stands: back from the far viewpoint, so even the long vehicles sit clear
@@ -310,6 +314,22 @@ Garage BuildGarage(Engine& e) {
   cam.depth = -1;
   cam.fieldOfView = 42;
   g.camera = &camObj;
+
+  // Dragging on the stage looks round the vehicle, turning about the middle of the turntable,
+  // which lies on the garage camera's line of sight.
+  GameObject& pivot = e.CreateObject("GarageLookPivot", &env);
+  pivot.transform().SetPosition({kTurntable.x, 0.8f, kTurntable.z});
+  GameObject& rig = e.CreateObject("GarageLookRig", &pivot);
+  auto& orbit = rig.AddComponent<CameraTouchMovementControl>();
+  orbit.yMinLimit = 3;  // just above the floor
+  orbit.yMaxLimit = 60;
+  g.lookRig = &orbit;
+  GameObject& lookObj = e.CreateObject("GarageLookCamera", &rig);
+  auto& look = lookObj.AddComponent<Camera>();
+  look.depth = -0.5f;  // over the garage camera, under the menu's own
+  look.fieldOfView = cam.fieldOfView;
+  look.SetEnabled(false);
+  g.lookCamera = &look;
   return g;
 }
 
@@ -399,6 +419,14 @@ void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObjec
 Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const Garage& g,
                          const VehicleCatalogue& cat) {
   auto& up = page.AddComponent<Upgrade>();
+  // Under every button: a drag that starts on the stage looks round the vehicle.
+  GameObject& stage = Element(e, page, "GarageStage", {0, 0}, {1920, 1080});
+  AddImage(stage, {0, 0, 0, 0});
+  stage.AddComponent<TouchRegion>();
+  auto& lookAround = page.AddComponent<GarageLook>();
+  lookAround.garageCamera = g.camera->ref();
+  if (g.lookRig) lookAround.rig = g.lookRig->refAs<CameraTouchMovementControl>();
+  if (g.lookCamera) lookAround.lookCamera = g.lookCamera->refAs<Camera>();
   NameButton(e, page, d, "Back", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
   up.totalCoinsText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
   GameObject& shop =
@@ -624,6 +652,8 @@ void BuildMenuScene(Engine& e) {
   sun.AddComponent<Light>().intensity = 1.1f;
   e.renderSettings().skyMaterial = "sunny";
   e.renderSettings().fogColor = {0.733f, 0.792f, 0.807f, 1};
+  // A level's lightning may have left the ambient light dark.
+  e.renderSettings().ambientLight = RenderSettings{}.ambientLight;
 
   MenuDrive drive = BuildMenuDrive(e);
   Garage garage = BuildGarage(e);

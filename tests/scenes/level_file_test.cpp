@@ -153,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadLevelFileTest, ::testing::Values(
     BadCase{"theme", [](Json& j) { j["theme"] = "jungle"; },
             "theme: must be one of \"sunny\", \"desert1\", \"desert2\", \"mountain\", \"city\", "
             "got \"jungle\""},
+    BadCase{"stormType", [](Json& j) { j["storm"] = "yes"; },
+            "storm: must be true or false, got a string"},
     BadCase{"timeType", [](Json& j) { j["timeToReach"] = "fast"; },
             "timeToReach: must be a number, got a string"},
     BadCase{"timeRange", [](Json& j) { j["timeToReach"] = -5; },

@@ -1,0 +1,97 @@
+// The lightning over the stormy levels and the sparks of a torn chain, on the real level scene.
+#include <gtest/gtest.h>
+
+#include "platform/render_settings.h"
+#include "tests/level/level_fixture.h"
+
+namespace tethered {
+namespace {
+
+using testing::LevelRun;
+
+float Ambient(LevelRun& run) { return run.game.engine().renderSettings().ambientLight.r; }
+
+// Runs to `at` seconds of game time after `from`.
+void RunTo(LevelRun& run, double from, double at) {
+  run.RunUntil([&] { return run.Now() >= from + at; }, at + 1);
+}
+
+// Without its chain the computer vehicle drives off alone and nothing ends the level early.
+void Unchain(LevelRun& run) {
+  GameObject* chain = run.game.FindAny("Chain");
+  run.game.engine().Destroy(*chain->GetComponent<ChainLink>());
+  for (GameObject* l : chain->Children())
+    for (Joint* j : l->GetComponents<Joint>()) run.game.engine().Destroy(*j);
+}
+
+TEST(Storm, BreaksWhenTheRaceStartsThenFlashesTwiceEveryFifteenSeconds) {
+  LevelRun run;
+  run.EnterTestMode(15);
+  run.game.Frames(2);
+  Unchain(run);
+  run.game.Run(3);
+  const float daylight = RenderSettings{}.ambientLight.r;
+  EXPECT_FLOAT_EQ(Ambient(run), daylight);  // pages are read in daylight
+  run.gm().EnableAiControlls();
+  run.game.Frames(1);
+  const double t0 = run.Now();
+  struct Sample {
+    double at;
+    float ambient;
+  };
+  // Flash, dark, flash, then dark until the next double flash 15.6 s after the first.
+  for (Sample s : {Sample{0.1, 1},
+                   {0.3, 0},
+                   {0.5, 1},
+                   {0.7, 0},
+                   {8, 0},
+                   {15.5, 0},
+                   {15.7, 1},
+                   {15.9, 0},
+                   {16.1, 1},
+                   {16.3, 0}}) {
+    RunTo(run, t0, s.at);
+    EXPECT_FLOAT_EQ(Ambient(run), s.ambient) << "at +" << s.at << " s";
+  }
+  // The menu after a storm is lit again.
+  run.game.engine().LoadSceneNow(scenes::kMenuScene);
+  run.game.Frames(1);
+  EXPECT_FLOAT_EQ(Ambient(run), daylight);
+}
+
+TEST(Storm, OnlyTheStormyLevelsHaveOne) {
+  for (int level : {3, 14}) {
+    LevelRun run;
+    run.EnterTestMode(level);
+    run.game.Frames(2);
+    run.gm().EnableAiControlls();
+    run.game.Run(2);
+    EXPECT_FLOAT_EQ(Ambient(run), RenderSettings{}.ambientLight.r) << level;
+  }
+}
+
+TEST(ChainSparks, BurstWhereTheChainTearsAndRemoveThemselves) {
+  LevelRun run;
+  GameManager::isRetryClick = true;
+  run.EnterFromMenu(1);
+  run.game.Frames(2);
+  GameObject* sparks = run.game.FindAny("ChainSparks");
+  ASSERT_NE(sparks, nullptr);
+  EXPECT_FALSE(sparks->ActiveSelf());
+  GameObject* link = run.game.FindAny("Link6");
+  for (Joint* j : link->GetComponents<Joint>()) run.game.engine().Destroy(*j);
+  run.game.Frames(1);
+  ASSERT_TRUE(sparks->ActiveSelf());
+  EXPECT_LT((sparks->transform().Position() - link->transform().Position()).Length(), 1.0f);
+  // They fly out from the break and shrink away.
+  GameObject* spark = sparks->Children().front();
+  const float size = spark->transform().LocalScale().x;
+  run.game.Run(0.4);
+  EXPECT_GT(spark->transform().LocalPosition().Length(), 1.0f);
+  EXPECT_LT(spark->transform().LocalScale().x, size);
+  run.game.Run(0.8);
+  EXPECT_EQ(run.game.FindAny("ChainSparks"), nullptr);
+}
+
+}  // namespace
+}  // namespace tethered
