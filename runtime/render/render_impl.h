@@ -302,6 +302,25 @@ struct RenderSystem::Impl {
 
   void GatherLights();
 
+  // The part of its target a camera draws into, in pixels; false when it is empty.
+  struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Contains(const PixelRect& o) const {
+      return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1;
+    }
+  };
+  static bool ViewportPixels(const Camera& cam, int fullW, int fullH, PixelRect& out);
+  // The size a camera's target has (or will have) in pixels.
+  void TargetPixels(const Camera& cam, int& w, int& h) const;
+
+  // The cameras whose pictures are seen this frame, in drawing order. Needs no GL context.
+  std::vector<Camera*> PlanCameras();
+  struct InterfaceView {
+    bool coversScreen = false;       // an opaque, flat element over the whole screen
+    std::set<std::string> pictures;  // the pictures seen (not under such an element)
+  };
+  InterfaceView ScanInterface();
+
   void Render();
 
   void DrawShadowMap(const Camera& ref);

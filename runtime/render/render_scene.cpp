@@ -1,5 +1,6 @@
 // The scene pass: lights, the shadow map, each camera with its sky, and every mesh renderer.
 #include "runtime/render/render_impl.h"
+#include "runtime/ui/ui_system_impl.h"
 
 namespace tethered {
 
@@ -18,14 +19,51 @@ void RenderSystem::Impl::GatherLights() {
   }
 }
 
-void RenderSystem::Impl::Render() {
-  stats = {};
-  if (!graphics) return;
-  ++frames;
-  Sweep();
-  GatherLights();
-  if (offscreen) EnsureTarget(offscreenTarget, outputW, outputH);
+bool RenderSystem::Impl::ViewportPixels(const Camera& cam, int fullW, int fullH, PixelRect& out) {
+  const Rect& vr = cam.viewport;
+  out.x0 = static_cast<int>(std::lround(std::clamp(vr.x, 0.0f, 1.0f) * fullW));
+  out.y0 = static_cast<int>(std::lround(std::clamp(vr.y, 0.0f, 1.0f) * fullH));
+  out.x1 = static_cast<int>(std::lround(std::clamp(vr.x + vr.w, 0.0f, 1.0f) * fullW));
+  out.y1 = static_cast<int>(std::lround(std::clamp(vr.y + vr.h, 0.0f, 1.0f) * fullH));
+  return out.x1 > out.x0 && out.y1 > out.y0;
+}
 
+void RenderSystem::Impl::TargetPixels(const Camera& cam, int& w, int& h) const {
+  if (cam.targetTexture.name.empty()) {
+    w = outputW, h = outputH;
+  } else {
+    w = std::max(cam.targetTexture.width, 1);
+    h = std::max(cam.targetTexture.height, 1);
+  }
+}
+
+RenderSystem::Impl::InterfaceView RenderSystem::Impl::ScanInterface() {
+  InterfaceView view;
+  auto* ui = dynamic_cast<UISystemImpl*>(&engine.ui());
+  if (!ui) return view;
+  const Vec2 screen = ui->ScreenSize();
+  // In drawing order: an opaque element over the whole screen hides the scene and every
+  // picture drawn before it.
+  ui->ForEachElement([&](GameObject& o, const Rect& r, float) {
+    const Image* img = o.GetComponent<Image>();
+    if (!img || !img->Enabled()) return;
+    const float alpha = img->color.a * img->CanvasAlpha();
+    if (!img->picture.empty()) {
+      if (alpha > 0.002f) view.pictures.insert(img->picture);
+      return;  // a picture may have holes
+    }
+    if (img->fillMethod != FillMethod::None || img->cornerRadius > 0 || alpha < 0.999f) return;
+    if (const Button* b = o.GetComponent<Button>(); b && b->Enabled()) return;  // it sinks
+    if (screen.x > 0 && screen.y > 0 && r.x <= 0 && r.y <= 0 && r.x + r.w >= screen.x &&
+        r.y + r.h >= screen.y) {
+      view.coversScreen = true;
+      view.pictures.clear();
+    }
+  });
+  return view;
+}
+
+std::vector<Camera*> RenderSystem::Impl::PlanCameras() {
   std::vector<Camera*> cams;
   for (auto& w : cameras)
     if (Camera* c = Live<Camera>(w); c && c->IsActiveAndEnabled()) cams.push_back(c);
@@ -34,6 +72,51 @@ void RenderSystem::Impl::Render() {
     if (at != bt) return at;
     return a->depth < b->depth;
   });
+  InterfaceView view = ScanInterface();
+  const bool screenHidden = view.coversScreen;
+  std::set<std::string>& shown = view.pictures;
+  const bool anyTarget = std::any_of(cams.begin(), cams.end(),
+                                     [](Camera* c) { return !c->targetTexture.name.empty(); });
+  if (anyTarget && !screenHidden)
+    for (auto& e : renderers)
+      if (!e.raw->material.texture.empty() && Live<MeshRenderer>(e.weak) && e.raw->mesh &&
+          e.raw->IsActiveAndEnabled())
+        shown.insert(e.raw->material.texture);
+
+  std::vector<Camera*> plan;
+  for (size_t i = 0; i < cams.size(); ++i) {
+    Camera& c = *cams[i];
+    const std::string& target = c.targetTexture.name;
+    if (target.empty() ? screenHidden : !shown.count(target)) continue;
+    int w = 0, h = 0;
+    TargetPixels(c, w, h);
+    PixelRect mine;
+    if (!ViewportPixels(c, w, h, mine)) continue;
+    // A later camera into the same target that clears (colour or sky) paints every pixel of its
+    // viewport, so whatever this one drew there is never seen.
+    bool covered = false;
+    for (size_t j = i + 1; j < cams.size() && !covered; ++j) {
+      const Camera& later = *cams[j];
+      if (later.targetTexture.name != target) continue;
+      if (later.clearFlags != CameraClear::Skybox && later.clearFlags != CameraClear::SolidColor)
+        continue;
+      PixelRect theirs;
+      covered = ViewportPixels(later, w, h, theirs) && theirs.Contains(mine);
+    }
+    if (!covered) plan.push_back(&c);
+  }
+  return plan;
+}
+
+void RenderSystem::Impl::Render() {
+  stats = {};
+  if (!graphics) return;
+  ++frames;
+  Sweep();
+  GatherLights();
+  if (offscreen) EnsureTarget(offscreenTarget, outputW, outputH);
+
+  const std::vector<Camera*> cams = PlanCameras();
 
   for (auto& e : renderers)
     if (e.raw->mesh && e.raw->IsActiveAndEnabled()) UpdatePlacement(e);
@@ -172,12 +255,9 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     fullW = t.width;
     fullH = t.height;
   }
-  const Rect& vr = cam.viewport;
-  const int x0 = static_cast<int>(std::lround(std::clamp(vr.x, 0.0f, 1.0f) * fullW));
-  const int y0 = static_cast<int>(std::lround(std::clamp(vr.y, 0.0f, 1.0f) * fullH));
-  const int x1 = static_cast<int>(std::lround(std::clamp(vr.x + vr.w, 0.0f, 1.0f) * fullW));
-  const int y1 = static_cast<int>(std::lround(std::clamp(vr.y + vr.h, 0.0f, 1.0f) * fullH));
-  if (x1 <= x0 || y1 <= y0) return;
+  PixelRect px;
+  if (!ViewportPixels(cam, fullW, fullH, px)) return;
+  const int x0 = px.x0, y0 = px.y0, x1 = px.x1, y1 = px.y1;
   ++stats.cameras;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(x0, y0, x1 - x0, y1 - y0);

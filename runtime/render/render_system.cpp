@@ -81,6 +81,11 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) {
 
 const RenderSystem::FrameStats& RenderSystem::LastFrame() const { return impl_->stats; }
 
+std::vector<const Camera*> RenderSystem::CamerasToDraw() {
+  const std::vector<Camera*> plan = impl_->PlanCameras();
+  return {plan.begin(), plan.end()};
+}
+
 void RenderSystem::Register(MeshRenderer& renderer) {
   RendererEntry e;
   e.weak = renderer.shared_from_this();

@@ -52,6 +52,11 @@ class RenderSystem : public EngineSystem {
   };
   const FrameStats& LastFrame() const;
 
+  // The cameras the next frame draws, in order: targets that a picture or a material shows,
+  // then the screen's by depth, leaving out any whose whole viewport a later camera paints over
+  // and all screen cameras while an opaque interface element covers the screen. Works headless.
+  std::vector<const Camera*> CamerasToDraw();
+
   // The components announce themselves when they wake; the system drops them once destroyed.
   void Register(MeshRenderer& renderer);
   void Register(Camera& camera);

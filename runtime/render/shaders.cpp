@@ -216,9 +216,12 @@ void main() {
     float bh2 = 0.006 + 0.03 * Hash1(k2 * 5.3 + 1.0);
     if (y < bh2) col = mix(uSilhouetteColor, uHorizon, 0.12);
   } else if (uSilhouette == 3) {
-    float dune = 0.022 + 0.014 * sin(a * 2.0 + 0.5) + 0.01 * sin(a * 5.0 + 1.7) +
-                 0.004 * sin(a * 17.0);
-    if (y < dune) col = mix(uSilhouetteColor, uHorizon, 0.35 + 0.4 * (dune - y) / dune);
+    // The waves dip below the horizon near one heading; kept above it, the shade's ratio stays
+    // within 0..1 there instead of blowing up into a black and white blot.
+    float dune = max(0.022 + 0.014 * sin(a * 2.0 + 0.5) + 0.01 * sin(a * 5.0 + 1.7) +
+                     0.004 * sin(a * 17.0), 0.004);
+    if (y < dune)
+      col = mix(uSilhouetteColor, uHorizon, 0.35 + 0.4 * clamp((dune - y) / dune, 0.0, 1.0));
   }
 
   float haze = y < 0.0 ? 1.0 : 1.0 - smoothstep(0.0, 0.22, y);

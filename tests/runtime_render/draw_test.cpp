@@ -213,6 +213,56 @@ TEST_F(Draw, SkyThemesDrawAndUnknownNamesFallBack) {
   EXPECT_EQ(plaid, 1);  // said once, not every frame
 }
 
+// Looking straight at the sun, every theme shows a bright disc, whatever the fog colour.
+TEST_F(Draw, SunDiscIsBrightInEverySky) {
+  const Vec3 sunEuler{50, -30, 0};  // the level scene's sun
+  AddSun(sunEuler, 1.1f);
+  // The opposite of the sun's heading: pitched up as far as it is pitched down, turned round.
+  Camera& cam = AddCamera({0, 1, 0}, {-sunEuler.x, sunEuler.y + 180, 0});
+  cam.clearFlags = CameraClear::Skybox;
+  RenderSettings& rs = engine->renderSettings();
+  rs.fog = true;
+  const Color fogs[] = {{0.733f, 0.792f, 0.807f, 1},
+                        {0.992f, 0.658f, 0.439f, 1},
+                        {0.498f, 0.478f, 0.521f, 1},
+                        {0.352f, 0.352f, 0.29f, 1},
+                        {0.65f, 0.662f, 0.635f, 1}};
+  for (size_t i = 0; i < kSkyMaterials.size(); ++i) {
+    SCOPED_TRACE(kSkyMaterials[i]);
+    rs.skyMaterial = std::string(kSkyMaterials[i]);
+    rs.fogColor = fogs[i];
+    Frame();
+    const Rgb c = At(kW / 2, kH / 2);
+    EXPECT_GT(c.r + c.g + c.b, 3 * 220) << c.r << " " << c.g << " " << c.b;
+  }
+}
+
+// The desert dunes dip to the horizon near a heading of -48 degrees; below them the far ground
+// keeps the sky's own colours there, with no black or blown-out blot.
+TEST_F(Draw, DesertDunesStayInTheSkysColoursAtEveryHeading) {
+  Camera& cam = AddCamera({0, 1, 0});
+  cam.clearFlags = CameraClear::Skybox;
+  RenderSettings& rs = engine->renderSettings();
+  rs.fog = true;
+  rs.fogColor = {0.992f, 0.658f, 0.439f, 1};
+  for (const char* theme : {"desertA", "desertB"}) {
+    rs.skyMaterial = theme;
+    for (float yaw : {-60.0f, -48.0f, -45.0f, -40.0f, 0.0f, 120.0f}) {
+      SCOPED_TRACE(std::string(theme) + " at " + std::to_string(yaw));
+      cam.transform().SetEulerAngles({4, yaw, 0});
+      Frame();
+      int dark = 0, blown = 0;
+      for (int y = 0; y < kH / 2 + 20; ++y) {
+        const Rgb p = At(kW / 2, y);
+        dark += p.r + p.g + p.b < 120;
+        blown += p.r > 245 && p.g > 245 && p.b > 245;
+      }
+      EXPECT_EQ(dark, 0);
+      EXPECT_EQ(blown, 0);
+    }
+  }
+}
+
 TEST_F(Draw, ImageWithTextAndRoundedCorners) {
   GameObject& canvas = AddCanvas();
   GameObject& panel = AddElement(canvas, {900, 450});  // 300 x 150 screen pixels
