@@ -1,5 +1,7 @@
 #include "audio/audio_clip_manager.h"
 
+#include <algorithm>
+
 #include "audio/bg_sound_manager.h"
 #include "audio/sound_manager.h"
 
@@ -20,10 +22,14 @@ bool AudioClipManager::canPlay(int index) const {
 void AudioClipManager::Play(int soundIndex) {
   if (!canPlay(soundIndex)) return;
   engine().events().Emit("sound", {{"slot", soundIndex}});
-  if (soundIndex == 0)
+  if (soundIndex == 0) {
     BGSoundManager::Instance().PlayAudioClip(Sounds[0]);
-  else
-    SoundManager::Instance().PlayAudioClip(Sounds[soundIndex], 1.0f);
+    return;
+  }
+  SoundManager::Instance().PlayAudioClip(Sounds[soundIndex], 1.0f);
+  if (std::find(duckingSlots.begin(), duckingSlots.end(), soundIndex) != duckingSlots.end())
+    if (BGSoundManager* music = BGSoundManager::_instance.get())
+      music->Duck(static_cast<float>(Sounds[soundIndex]->Length()));
 }
 
 }  // namespace tethered

@@ -16,6 +16,8 @@ class AudioClipManager : public Component {
   static void PlaySlot(int soundIndex);
 
   std::vector<ClipRef> Sounds;
+  // Effect slots the music ducks under for the effect's length (scene content).
+  std::vector<int> duckingSlots;
 
   void Play(int soundIndex);
   bool canPlay(int index) const;

@@ -1,5 +1,8 @@
 #include "audio/bg_sound_manager.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tethered {
 
 Ref<BGSoundManager> BGSoundManager::_instance;
@@ -18,7 +21,10 @@ void BGSoundManager::PlayAudioClip(const ClipRef& clip) {
   source_->Play();
 }
 
-void BGSoundManager::SetVolume(float percent) { source_->SetVolume(percent / 100.0f); }
+void BGSoundManager::SetVolume(float percent) {
+  volume_ = std::isfinite(percent) ? std::clamp(percent / 100.0f, 0.0f, 1.0f) : volume_;
+  Apply();
+}
 void BGSoundManager::StopPlaying() {
   if (source_->IsPlaying()) source_->Stop();
 }
@@ -32,5 +38,28 @@ void BGSoundManager::ResumeSound() {
 }
 bool BGSoundManager::IsMute() const { return source_->Mute(); }
 void BGSoundManager::SetIsMute(bool mute) { source_->SetMute(mute); }
+
+void BGSoundManager::Duck(float seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return;
+  duckUntil_ = std::max(duckUntil_, engine().time().unscaledTime + seconds);
+}
+
+void BGSoundManager::Update() {
+  const Time& t = engine().time();
+  const bool held = t.unscaledTime < duckUntil_;
+  const float target = held ? kDuckLevel : 1.0f;
+  if (duck_ == target) return;
+  const float dt = static_cast<float>(t.unscaledDeltaTime);
+  const float depth = 1.0f - kDuckLevel;
+  if (duck_ > target)
+    duck_ = std::max(target, duck_ - depth * dt / kDuckFall);
+  else
+    duck_ = std::min(target, duck_ + depth * dt / kDuckRise);
+  Apply();
+}
+
+void BGSoundManager::Apply() {
+  if (source_) source_->SetVolume(volume_ * duck_);
+}
 
 }  // namespace tethered

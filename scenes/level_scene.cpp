@@ -76,9 +76,11 @@ void BuildLevelScene(Engine& e) {
   Physics::SetSolverIterations(e, 50);
 
   GameObject& sounds = e.CreateObject("AudioClipManager");
-  std::vector<ClipRef> slots = LevelSlots(e);
+  std::vector<ClipRef> slots = LevelSlots(e, file.theme);
   ClipRef music = slots.empty() ? nullptr : slots[0];
-  sounds.AddComponent<AudioClipManager>().Sounds = std::move(slots);
+  auto& clips = sounds.AddComponent<AudioClipManager>();
+  clips.Sounds = std::move(slots);
+  clips.duckingSlots = kLevelDuckingSlots;
 
   // The light is the engine's, not the scene's: a storm in the last level must not darken this one.
   e.renderSettings().ambientLight = RenderSettings{}.ambientLight;
@@ -181,6 +183,7 @@ void BuildLevelScene(Engine& e) {
     if (auto* c = LevelComplete::_instance.get()) c->doubleCoins();
   };
   LevelPages pages = BuildLevelPages(e, actions);
+  if (pages.countDownTxt) AddCountDownSound(e, pages.countDownTxt->gameObject());
   if (pages.timeToReachText) pages.timeToReachText->text = FormatClock(file.timeToReach);
 
   auto& complete = pages.levelCompletePage->AddComponent<LevelComplete>();

@@ -1,5 +1,6 @@
 #pragma once
 // The clip lists of the scenes' sound slots.
+#include <string_view>
 #include <vector>
 
 #include "platform/audio.h"
@@ -8,8 +9,17 @@
 namespace tethered::scenes {
 
 ClipRef LoadSound(Engine& e, const char* file);
+// The level music of a theme of the level files; null for an unknown theme.
+const char* LevelMusicFile(std::string_view theme);
 // Slot 0 the menu music, 1 browse, 2 button press; the rest as the level scene has them.
 std::vector<ClipRef> MenuSlots(Engine& e);
-std::vector<ClipRef> LevelSlots(Engine& e);
+// As the menu's, with the music of the level's theme in slot 0 (only that track is loaded; an
+// unknown theme warns and gets the first track).
+std::vector<ClipRef> LevelSlots(Engine& e, std::string_view theme);
+
+// The level's effect slots the music ducks under: the popups' fail sound and the finish.
+inline const std::vector<int> kLevelDuckingSlots = {3, 6};
+// Beeps for the count-down shown by `label`, at a source of their own on the label's object.
+void AddCountDownSound(Engine& e, GameObject& label);
 
 }  // namespace tethered::scenes

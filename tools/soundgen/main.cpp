@@ -1,4 +1,5 @@
-// Writes the game's synthesised sounds as 44.1 kHz mono 16-bit WAV files.
+// Writes the game's synthesised sounds as mono 16-bit WAV files (effects at 44.1 kHz, music
+// at 22.05 kHz).
 // Usage: tethered_soundgen [output-dir]   (default: the project's assets/sounds)
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     soundgen::Mix mix = sound.make();
     tethered::audio::ClipData clip;
     clip.name = sound.name;
-    clip.sampleRate = soundgen::kRate;
+    clip.sampleRate = sound.rate;
     clip.channels = 1;
     clip.samples = soundgen::ToPcm(mix);
     std::string path = (dir / (std::string(sound.name) + ".wav")).string();

@@ -1,6 +1,7 @@
 #include "tools/soundgen/sounds.h"
 
 #include "tools/soundgen/instruments.h"
+#include "tools/soundgen/music.h"
 
 namespace soundgen {
 namespace {
@@ -206,123 +207,11 @@ Mix EngineLoop() {
   return mix;
 }
 
-// --- Music ------------------------------------------------------------------------------------
-
-struct Note {
-  double beat, beats, midi;
-};
-
-struct Song {
-  double bpm;
-  int bars;
-  double Beat() const { return 60.0 / bpm; }
-  double Seconds() const { return bars * 4 * Beat(); }
-};
-
-// Cheerful: C major, bouncy bass, mallet off-beats, a pulse lead, light drums.
-Mix MenuMusic() {
-  const Song song{150.0, 8};
-  const double beat = song.Beat();
-  Mix mix(song.Seconds(), true);
-  // Chord per half bar: root (bass octave) and triad (middle octave).
-  struct Chord {
-    double root;
-    double triad[3];
-  };
-  const Chord C{48, {60, 64, 67}}, G{43, {59, 62, 67}}, Am{45, {60, 64, 69}}, F{41, {60, 65, 69}};
-  const Chord halves[16] = {C, C, G, G, Am, Am, F, F, C, C, G, G, F, G, C, C};
-  for (int h = 0; h < 16; ++h) {
-    const Chord& ch = halves[h];
-    double b0 = h * 2.0;
-    // Bass: root, fifth on the half-bar's second beat.
-    Bass(mix, b0 * beat, 0.8 * beat, MidiToHz(ch.root), 0.42, false);
-    Bass(mix, (b0 + 1) * beat, 0.45 * beat, MidiToHz(ch.root + 7), 0.34, false);
-    Bass(mix, (b0 + 1.5) * beat, 0.4 * beat, MidiToHz(ch.root + 12), 0.26, false);
-    // Mallet chords on the off-beats.
-    for (double off : {0.5, 1.5})
-      for (double note : ch.triad) Mallet(mix, (b0 + off) * beat, 0.2 * beat, MidiToHz(note), 0.13);
-  }
-  const Note melody[] = {
-      {0, 0.5, 79},    {0.5, 0.5, 76},  {1, 0.5, 79},    {1.5, 1, 84},    {2.5, 0.5, 83},
-      {3, 0.5, 81},    {3.5, 0.5, 79},  {4, 0.5, 83},    {4.5, 0.5, 79},  {5, 0.5, 74},
-      {5.5, 1, 79},    {6.5, 0.5, 81},  {7, 1, 83},      {8, 0.5, 84},    {8.5, 0.5, 81},
-      {9, 0.5, 76},    {9.5, 1, 81},    {10.5, 0.5, 79}, {11, 0.5, 81},   {11.5, 0.5, 83},
-      {12, 1, 84},     {13, 0.5, 81},   {13.5, 0.5, 77}, {14, 1, 81},     {15, 1, 79},
-      {16, 0.5, 76},   {16.5, 0.5, 79}, {17, 0.5, 84},   {17.5, 1, 88},   {18.5, 0.5, 86},
-      {19, 0.5, 84},   {19.5, 0.5, 79}, {20, 0.5, 86},   {20.5, 0.5, 83}, {21, 0.5, 79},
-      {21.5, 0.5, 83}, {22, 1, 86},     {23, 1, 83},     {24, 0.5, 81},   {24.5, 0.5, 84},
-      {25, 0.5, 81},   {25.5, 0.5, 77}, {26, 0.5, 79},   {26.5, 0.5, 83}, {27, 1, 86},
-      {28, 1.5, 84},   {29.5, 0.5, 83}, {30, 0.5, 79},   {30.5, 0.5, 76}, {31, 1, 74},
-  };
-  Mix lead(mix.Size(), true);
-  for (const Note& n : melody)
-    Lead(lead, n.beat * beat, n.beats * beat * 0.85, MidiToHz(n.midi), 0.3, false);
-  Echo(lead, beat * 0.75, 0.3, 0.22);
-  for (size_t i = 0; i < mix.Size(); ++i) mix.Samples()[i] += lead.Samples()[i];
-  Noise noise(61);
-  for (int b = 0; b < song.bars * 4; ++b) {
-    if (b % 2 == 0) Kick(mix, b * beat, 0.55);
-    if (b % 2 == 1) Snare(mix, b * beat, 0.22, noise);
-    Hat(mix, b * beat, 0.05, false, noise);
-    Hat(mix, (b + 0.5) * beat, 0.08, false, noise);
-  }
-  Normalize(mix, 0.7);
-  return mix;
-}
-
-// Driving: A minor, pumping eighth-note saw bass, four-on-the-floor, saw lead, stabs.
-Mix LevelMusic() {
-  const Song song{168.0, 8};
-  const double beat = song.Beat();
-  Mix mix(song.Seconds(), true);
-  struct Chord {
-    double root;
-    double triad[3];
-  };
-  const Chord Am{45, {57, 60, 64}}, F{41, {57, 60, 65}}, C{48, {55, 60, 64}}, G{43, {55, 59, 62}},
-      E{40, {56, 59, 64}};
-  const Chord bars[8] = {Am, F, C, G, Am, F, G, E};
-  for (int bar = 0; bar < 8; ++bar) {
-    const Chord& ch = bars[bar];
-    for (int e = 0; e < 8; ++e) {
-      double b = bar * 4 + e * 0.5;
-      double note = ch.root + (e % 2 == 1 ? 12 : 0);
-      Bass(mix, b * beat, 0.42 * beat, MidiToHz(note), 0.36, true);
-    }
-    // Off-beat stabs on beats 2-and and 4-and, the push of the groove.
-    for (double off : {1.5, 3.5})
-      for (double note : ch.triad)
-        Stab(mix, (bar * 4 + off) * beat, 0.3 * beat, MidiToHz(note), 0.1);
-  }
-  const Note melody[] = {
-      {0, 1.5, 76},    {1.5, 0.5, 74}, {2, 1, 72},     {3, 1, 71},  {4, 2, 69},  {6, 1, 72},
-      {7, 1, 74},      {8, 1.5, 76},   {9.5, 0.5, 79}, {10, 1, 76}, {11, 1, 72}, {12, 2, 74},
-      {14, 2, 71},     {16, 1, 76},    {17, 1, 81},    {18, 1, 79}, {19, 1, 76}, {20, 1.5, 77},
-      {21.5, 0.5, 76}, {22, 1, 72},    {23, 1, 69},    {24, 1, 71}, {25, 1, 74}, {26, 1, 79},
-      {27, 1, 77},     {28, 2, 76},    {30, 1, 80},    {31, 1, 83},
-  };
-  Mix lead(mix.Size(), true);
-  for (const Note& n : melody)
-    Lead(lead, n.beat * beat, n.beats * beat * 0.9, MidiToHz(n.midi), 0.26, true);
-  Echo(lead, beat * 0.5, 0.25, 0.18);
-  for (size_t i = 0; i < mix.Size(); ++i) mix.Samples()[i] += lead.Samples()[i];
-  Noise noise(67);
-  for (int b = 0; b < song.bars * 4; ++b) {
-    Kick(mix, b * beat, 0.6);
-    if (b % 2 == 1) Snare(mix, b * beat, 0.3, noise);
-    Hat(mix, (b + 0.5) * beat, 0.1, true, noise);
-    for (double q : {0.25, 0.75}) Hat(mix, (b + q) * beat, 0.04, false, noise);
-  }
-  Normalize(mix, 0.72);
-  return mix;
-}
-
 }  // namespace
 
 std::vector<Sound> AllSounds() {
-  return {
-      {"menu_music", MenuMusic},
-      {"level_music", LevelMusic},
+  std::vector<Sound> all = MusicSounds();
+  std::vector<Sound> effects{
       {"click", Click},
       {"step", Step},
       {"fail", Fail},
@@ -334,6 +223,8 @@ std::vector<Sound> AllSounds() {
       {"countdown", Countdown},
       {"engine_loop", EngineLoop},
   };
+  all.insert(all.end(), effects.begin(), effects.end());
+  return all;
 }
 
 }  // namespace soundgen

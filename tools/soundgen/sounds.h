@@ -9,6 +9,7 @@ namespace soundgen {
 struct Sound {
   const char* name;  // file stem
   Mix (*make)();
+  int rate = kRate;  // samples per second of what `make` returns
 };
 
 std::vector<Sound> AllSounds();
