@@ -97,6 +97,44 @@ class PressScript : public EngineSystem {
   std::vector<double> lists_;
 };
 
+// Fingers drawn across the screen from the command line, through the same touch input a
+// player's finger gives, so a drag reaches whatever it lands on.
+class DragScript : public EngineSystem {
+ public:
+  explicit DragScript(const std::vector<TimedDrag>& drags) {
+    for (const auto& d : drags) drags_.push_back({d});
+  }
+  void BeginFrame(Engine& engine) override {
+    const double now = engine.time().unscaledTime + 1e-9;
+    const Vec2 screen = engine.ui().ScreenSize();
+    for (size_t i = 0; i < drags_.size(); ++i) {
+      Drag& d = drags_[i];
+      if (d.phase == Phase::Done || now < d.at.t) continue;
+      const int finger = 20 + static_cast<int>(i);
+      const double f = std::clamp((now - d.at.t) / std::max(d.at.seconds, 1e-6), 0.0, 1.0);
+      const Vec2 p{(d.at.fromX + (d.at.toX - d.at.fromX) * static_cast<float>(f)) * screen.x,
+                   (d.at.fromY + (d.at.toY - d.at.fromY) * static_cast<float>(f)) * screen.y};
+      if (d.phase == Phase::Waiting) {
+        engine.ui().InjectTouch(finger, p, TouchPhase::Began);
+        d.phase = Phase::Moving;
+      } else if (f < 1) {
+        engine.ui().InjectTouch(finger, p, TouchPhase::Moved);
+      } else {
+        engine.ui().InjectTouch(finger, p, TouchPhase::Ended);
+        d.phase = Phase::Done;
+      }
+    }
+  }
+
+ private:
+  enum class Phase { Waiting, Moving, Done };
+  struct Drag {
+    TimedDrag at;
+    Phase phase = Phase::Waiting;
+  };
+  std::vector<Drag> drags_;
+};
+
 // Keeps a system registered exactly as long as it lives, so the engine never reaches a dead one.
 class Registration {
  public:
@@ -256,6 +294,8 @@ int Run(const std::vector<std::string>& args) {
     scenes::RegisterScenes(engine);
     PressScript presses(opt.presses, opt.buttonLists);
     Registration pressing(engine, presses);
+    DragScript drags(opt.drags);
+    Registration dragging(engine, drags);
     std::optional<Registration> monkeying;
     if (monkey) monkeying.emplace(engine, *monkey);
     Autoplay autoplay;

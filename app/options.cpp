@@ -26,6 +26,23 @@ bool ParseTimed(const std::string& text, TimedName* out) {
   return ParseNumber(text.substr(at + 1), &out->t);
 }
 
+// X1,Y1,X2,Y2@T, each coordinate a fraction of the screen from 0 to 1.
+bool ParseDrag(const std::string& text, TimedDrag* out) {
+  auto at = text.rfind('@');
+  if (at == std::string::npos || !ParseNumber(text.substr(at + 1), &out->t)) return false;
+  float* fields[] = {&out->fromX, &out->fromY, &out->toX, &out->toY};
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t end = i < 3 ? text.find(',', start) : at;
+    if (end == std::string::npos || end > at) return false;
+    double v = 0;
+    if (!ParseNumber(text.substr(start, end - start), &v) || v > 1) return false;
+    *fields[i] = static_cast<float>(v);
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Usage() {
@@ -37,6 +54,8 @@ std::string Usage() {
          "  --events FILE         write one JSON object per line for each game event\n"
          "  --press NAME@T        at game time T, press the active button named NAME (repeatable)\n"
          "  --screenshot FILE@T   save a PNG of the frame drawn at game time T (repeatable)\n"
+         "  --drag X1,Y1,X2,Y2@T  at game time T, draw a finger from one point to the other over\n"
+         "                        half a second (fractions of the screen from its bottom-left)\n"
          "  --list-buttons T      at game time T, print the names --press accepts then\n"
          "  --stats               print frame-time percentiles and peak memory at exit\n"
          "  --monkey SEED         press the buttons on show at random (seeded) and check that\n"
@@ -129,6 +148,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.buttonLists.push_back(t);
+    } else if (a == "--drag") {
+      if (!value(&v)) return std::nullopt;
+      TimedDrag d;
+      if (!ParseDrag(v, &d)) {
+        *error = "--drag wants X1,Y1,X2,Y2@SECONDS with X and Y from 0 to 1, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.drags.push_back(d);
     } else if (a == "--press" || a == "--screenshot") {
       if (!value(&v)) return std::nullopt;
       TimedName t;

@@ -12,6 +12,14 @@ struct TimedName {
   double t = 0;
 };
 
+// A finger drawn across the screen: down at `from`, moved evenly to `to` over `seconds` of game
+// time from `t`, then lifted. Points are fractions of the screen from its bottom-left corner.
+struct TimedDrag {
+  float fromX = 0, fromY = 0, toX = 0, toY = 0;
+  double t = 0;
+  double seconds = 0.5;
+};
+
 struct Options {
   bool headless = false;
   std::optional<double> seconds;
@@ -20,8 +28,9 @@ struct Options {
   std::string eventsFile;
   std::vector<TimedName> presses;
   std::vector<TimedName> screenshots;  // file@T
-  std::vector<double> buttonLists;     // game times to print the active buttons' names at
-  std::optional<uint64_t> monkey;      // seed of the random presses
+  std::vector<TimedDrag> drags;
+  std::vector<double> buttonLists;  // game times to print the active buttons' names at
+  std::optional<uint64_t> monkey;   // seed of the random presses
   bool stats = false;
   bool verbose = false;
   bool help = false;

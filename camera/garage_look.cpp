@@ -49,12 +49,36 @@ void GarageLook::TakeOver() {
                                  orbit->yMinLimit, orbit->yMaxLimit);
   r.SetEulerAngles({pitch, yaw, 0});
   orbit->xOffset = orbit->yOffset = 0;
+  startYaw_ = yaw;
+  distance_ = std::min(distance, maxDistance);
   Transform& eye = look->transform();
   eye.SetLocalPosition({0, 0, -distance});
   eye.SetRotation(from->transform().Rotation());
   if (auto* own = from->GetComponent<Camera>()) look->fieldOfView = own->fieldOfView;
   look->SetEnabled(true);
   lookedAt_ = ShownVehicle();
+}
+
+void GarageLook::LateUpdate() {
+  if (!Looking()) return;
+  CameraTouchMovementControl* orbit = rig.get();
+  Camera* look = lookCamera.get();
+  if (!orbit || !look) return;
+  Transform& r = orbit->transform();
+  Vec3 angles = r.EulerAngles();
+  // The rig reports yaw in [0, 360): measure the swing the short way round.
+  float swing = std::remainder(angles.y - startYaw_, 360.0f);
+  if (std::fabs(swing) > maxSwing) {
+    angles.y = startYaw_ + std::copysign(maxSwing, swing);
+    r.SetEulerAngles(angles);
+    orbit->xOffset = 0;
+  }
+  Transform& eye = look->transform();
+  Vec3 at = eye.LocalPosition();
+  const float t =
+      std::clamp(static_cast<float>(engine().time().deltaTime) * closeInRate, 0.0f, 1.0f);
+  at.z += (-distance_ - at.z) * t;
+  eye.SetLocalPosition(at);
 }
 
 void GarageLook::GiveBack() {

@@ -217,6 +217,11 @@ TEST(Options, BadFlagsAndValuesAreRefused) {
                                                      {"--press", "Play@x"},
                                                      {"--data-dir", ""},
                                                      {"--screenshot", "a.png"},
+                                                     {"--drag", "0.5,0.5,0.8@1"},
+                                                     {"--drag", "0.5,0.5,0.8,1.2@1"},
+                                                     {"--drag", "0.5,0.5,0.8,0.5,0.1@1"},
+                                                     {"--drag", "a,0.5,0.8,0.5@1"},
+                                                     {"--drag", "0.5,0.5,0.8,0.5"},
                                                      {"--list-buttons"},
                                                      {"--list-buttons", "later"},
                                                      {"--monkey"},
@@ -237,6 +242,12 @@ TEST(Options, BadFlagsAndValuesAreRefused) {
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->presses[0].name, "a@b");
   EXPECT_DOUBLE_EQ(ok->presses[0].t, 1.5);
+  ok = app::ParseOptions({"--drag", "0.5,0.25,1,0@3"}, &error);
+  ASSERT_TRUE(ok.has_value());
+  ASSERT_EQ(ok->drags.size(), 1u);
+  EXPECT_FLOAT_EQ(ok->drags[0].fromY, 0.25f);
+  EXPECT_FLOAT_EQ(ok->drags[0].toX, 1);
+  EXPECT_DOUBLE_EQ(ok->drags[0].t, 3);
   ok = app::ParseOptions({"--monkey", "18446744073709551615"}, &error);
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->monkey, 18446744073709551615ull);

@@ -73,6 +73,21 @@ TEST_F(GarageLookTest, ADragLooksRoundFromWhereTheGarageCameraStands) {
   EXPECT_LT((garage->transform().Position() - standing).Length(), 0.001f);
 }
 
+TEST_F(GarageLookTest, TheLookStaysInsideTheGarage) {
+  // The bus's far viewpoint, then a long hard swipe: the walls stand close behind the turntable.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(game.Press("NextCar"));
+    game.Run(1.5);
+  }
+  ASSERT_EQ(Upgrade::_instance.get()->carIndex, 5);
+  ASSERT_GT(FromPivot(garage), 25.5f);
+  Drag(60, 30);
+  game.Run(2);
+  ASSERT_TRUE(look->Looking());
+  EXPECT_LT(FromPivot(eye), 25.5f);
+  EXPECT_GT(eye->transform().Position().z, pivot->transform().Position().z);  // still in front
+}
+
 TEST_F(GarageLookTest, BrowsingOrLeavingGivesTheViewBack) {
   Drag(20, 5);
   ASSERT_TRUE(look->Looking());
