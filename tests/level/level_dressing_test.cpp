@@ -129,8 +129,7 @@ TEST(LevelDressing, FailPageShowsASlowOrbitAroundTheVehicle) {
   GameObject* anchor = run.game.FindAny("FailOrbitAnchor");
   ASSERT_NE(anchor, nullptr);
   EXPECT_FALSE(anchor->ActiveSelf());
-  GameObject* link = run.game.FindAny("Link6");
-  for (Joint* j : link->GetComponents<Joint>()) run.game.engine().Destroy(*j);
+  run.TearChain();
   ASSERT_TRUE(run.RunUntil([&] { return run.Shown(run.gm().levelFailPage); }, 4));
   run.game.Frames(1);
   EXPECT_TRUE(anchor->ActiveInHierarchy());

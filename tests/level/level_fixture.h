@@ -78,6 +78,21 @@ class LevelRun {
     Vec3 p = body().transform().Position();
     body().transform().SetPosition(p - body().transform().Right() * 30);
   }
+  // Takes the joints off one link of the chain, as the physics removes a joint that breaks;
+  // returns the link.
+  GameObject& TearChain() {
+    GameObject* link = game.FindAny("Link6");
+    for (Joint* j : link->GetComponents<Joint>()) game.engine().Destroy(*j);
+    return *link;
+  }
+  // Takes the chain out of play: no links hold and nothing counts them, so the crash and course
+  // rules can be seen alone.
+  void Unchain() {
+    GameObject* chain = game.FindAny("Chain");
+    game.engine().Destroy(*chain->GetComponent<ChainLink>());
+    for (GameObject* l : chain->Children())
+      for (Joint* j : l->GetComponents<Joint>()) game.engine().Destroy(*j);
+  }
   // Moves the player's body onto a save point's trigger, as driving through it does.
   void TouchSavePoint(GameObject& save) {
     body().transform().SetPosition(save.transform().Position());

@@ -238,27 +238,13 @@ TEST(Outcomes, UnlockingFollowsTheHighestLevelAndStopsAt25) {
   }
 }
 
-// The chain's joints come off the links, as the physics removes a joint that breaks.
-void TearChain(LevelRun& run) {
-  GameObject* link = run.game.FindAny("Link6");
-  for (Joint* j : link->GetComponents<Joint>()) run.game.engine().Destroy(*j);
-}
-
-// A level without its chain, to see the crash rules alone.
-void Unchain(LevelRun& run) {
-  GameObject* chain = run.game.FindAny("Chain");
-  run.game.engine().Destroy(*chain->GetComponent<ChainLink>());
-  for (GameObject* l : chain->Children())
-    for (Joint* j : l->GetComponents<Joint>()) run.game.engine().Destroy(*j);
-}
-
 TEST(Outcomes, CrashLeadsToFailOrPreFailAndCountsOnce) {
   for (bool saved : {false, true}) {
     LevelRun run;
     GameManager::isRetryClick = true;
     run.EnterFromMenu(1);
     run.game.Frames(2);
-    Unchain(run);
+    run.Unchain();
     run.game.Frames(1);
     if (saved) {
       GameObject* save =
@@ -287,7 +273,7 @@ TEST(Outcomes, ATornChainFailsEvenWithASavePoint) {
   run.EnterFromMenu(1);
   run.game.Frames(2);
   SavePointHandler::_instance->lastSavePoint = run.game.FindAny("SavePoint1")->ref();
-  TearChain(run);
+  run.TearChain();
   run.game.Frames(1);
   EXPECT_TRUE(ChainLink::isLevelFail);
   run.game.Run(2.05);
@@ -303,7 +289,7 @@ TEST(Continue, PutsThePlayerBackAtTheSavePointWithItsTime) {
     GameManager::isRetryClick = true;
     run.EnterFromMenu(1);
     run.game.Frames(2);
-    Unchain(run);
+    run.Unchain();
     GameObject* save = run.game.FindAny("SavePoint1");
     run.clock().timeToReach = 50;
     run.TouchSavePoint(*save);
@@ -417,7 +403,7 @@ TEST(Outcomes, TheFinishAndTheGroundKeepTheirGuards) {
   GameManager::isRetryClick = true;
   run.EnterFromMenu(1);
   run.game.Frames(2);
-  Unchain(run);
+  run.Unchain();
   GameObject* finish = FinishOf(run);
   ASSERT_NE(finish, nullptr);
   GameObject& body = run.body();

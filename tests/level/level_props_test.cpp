@@ -98,14 +98,6 @@ class PropsLevel : public ::testing::Test {
     SetAssetSource(std::move(saved));
     fs::remove_all(dir);
   }
-  // The chain would tear when the body jumps along the course.
-  static void Unchain(LevelRun& run) {
-    GameObject* chain = run.game.FindAny("Chain");
-    run.game.engine().Destroy(*chain->GetComponent<ChainLink>());
-    for (GameObject* l : chain->Children())
-      for (Joint* j : l->GetComponents<Joint>()) run.game.engine().Destroy(*j);
-    run.game.Frames(1);
-  }
   // Puts the player's body into a trigger volume and lets the physics report it.
   void DriveInto(LevelRun& run, GameObject& volume) {
     run.body().transform().SetPosition(volume.transform().Position());
@@ -163,7 +155,8 @@ TEST_F(PropsLevel, ThePlayerSetsThemGoing) {
   LevelRun run;
   run.EnterTestMode(1);
   run.game.Frames(3);
-  Unchain(run);
+  run.Unchain();  // the chain would tear when the body jumps along the course
+  run.game.Frames(1);
   // The train waits for the player, then runs.
   GameObject* start = run.game.FindAny("TrainStartVolume");
   ASSERT_NE(start, nullptr);

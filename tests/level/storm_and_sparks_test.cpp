@@ -16,19 +16,11 @@ void RunTo(LevelRun& run, double from, double at) {
   run.RunUntil([&] { return run.Now() >= from + at; }, at + 1);
 }
 
-// Without its chain the computer vehicle drives off alone and nothing ends the level early.
-void Unchain(LevelRun& run) {
-  GameObject* chain = run.game.FindAny("Chain");
-  run.game.engine().Destroy(*chain->GetComponent<ChainLink>());
-  for (GameObject* l : chain->Children())
-    for (Joint* j : l->GetComponents<Joint>()) run.game.engine().Destroy(*j);
-}
-
 TEST(Storm, BreaksWhenTheRaceStartsThenFlashesTwiceEveryFifteenSeconds) {
   LevelRun run;
   run.EnterTestMode(15);
   run.game.Frames(2);
-  Unchain(run);
+  run.Unchain();  // the computer vehicle drives off alone and nothing ends the level early
   run.game.Run(3);
   const float daylight = RenderSettings{}.ambientLight.r;
   EXPECT_FLOAT_EQ(Ambient(run), daylight);  // pages are read in daylight
@@ -78,8 +70,7 @@ TEST(ChainSparks, BurstWhereTheChainTearsAndRemoveThemselves) {
   GameObject* sparks = run.game.FindAny("ChainSparks");
   ASSERT_NE(sparks, nullptr);
   EXPECT_FALSE(sparks->ActiveSelf());
-  GameObject* link = run.game.FindAny("Link6");
-  for (Joint* j : link->GetComponents<Joint>()) run.game.engine().Destroy(*j);
+  GameObject* link = &run.TearChain();
   run.game.Frames(1);
   ASSERT_TRUE(sparks->ActiveSelf());
   EXPECT_LT((sparks->transform().Position() - link->transform().Position()).Length(), 1.0f);
