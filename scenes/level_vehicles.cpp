@@ -84,7 +84,7 @@ GameObject& BuildChainSparks(Engine& e) {
   Material hot;
   hot.color = {1, 0.78f, 0.3f, 1};
   hot.emission = {1, 0.6f, 0.15f, 1};
-  auto mesh = Mesh::Sphere(0.07f);
+  auto mesh = Mesh::Sphere(0.1f, 8);
   for (int i = 0; i < 14; ++i) {
     GameObject& spark = e.CreateObject("Spark", &sparks);
     spark.AddComponent<MeshRenderer>(mesh, hot).castShadows = false;
