@@ -20,6 +20,7 @@
 #include "platform/links.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
+#include "runtime/ads/settings_file.h"
 #include "runtime/audio/device.h"
 #include "runtime/core/event_log.h"
 #include "runtime/prefs/prefs_store.h"
@@ -157,6 +158,34 @@ class KeyboardDrive : public EngineSystem {
   KeyboardDriveInput keys;
 };
 
+}  // namespace
+
+QualityChoice ChooseQuality(const std::string& flag, Log* log) {
+  auto warn = [&](const std::string& m) {
+    if (log)
+      log->Warning(m);
+    else
+      Warn(m);
+  };
+  if (!flag.empty()) {
+    if (auto q = ParseQualityChoice(flag)) return *q;
+    warn("--quality wants low, high or auto, not \"" + flag +
+         "\"; choosing by the renderer (auto)");
+    return QualityChoice::Auto;
+  }
+  const std::string setting =
+      StringSetting("TETHERED_QUALITY", "settings/graphics.json", "quality", log);
+  if (setting.empty()) return QualityChoice::Auto;
+  if (auto q = ParseQualityChoice(setting)) return *q;
+  warn(
+      "the quality setting (TETHERED_QUALITY or \"quality\" in assets/settings/graphics.json) "
+      "wants low, high or auto, not \"" +
+      setting + "\"; choosing by the renderer (auto)");
+  return QualityChoice::Auto;
+}
+
+namespace {
+
 int RunInWindow(Engine& engine, const Options& opt) {
   KeyboardDrive drive;
   Registration driving(engine, drive);
@@ -166,6 +195,7 @@ int RunInWindow(Engine& engine, const Options& opt) {
   WindowOptions w;
   w.seconds = opt.seconds;
   w.stats = opt.stats;
+  w.quality = ChooseQuality(opt.quality, &engine.log());
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };
   w.onKey = [&](const KeyEvent& k) {

@@ -2,15 +2,23 @@
 #include <string>
 #include <vector>
 
+#include "runtime/render/render_system.h"
+
 namespace tethered {
 class Engine;
-}
+class Log;
+}  // namespace tethered
 
 namespace tethered::app {
 
 // The names `--press` accepts now: active buttons that take presses, once each, in creation
 // order.
 std::vector<std::string> PressableButtons(Engine& engine);
+
+// The quality tier asked for: `flag` (the --quality value) when given, else $TETHERED_QUALITY,
+// else "quality" in assets/settings/graphics.json; Auto when none is set. A value other than
+// low, high or auto is a warning on `log` (stderr without one) and counts as auto.
+QualityChoice ChooseQuality(const std::string& flag, Log* log);
 
 // Runs `tethered` with these arguments (without the program name); returns the exit status.
 int Run(const std::vector<std::string>& args);

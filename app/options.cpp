@@ -66,6 +66,9 @@ std::string Usage() {
          "                        when there is one\n"
          "  --level N             start level N (1-25) directly, in test mode\n"
          "  --vehicle K           with --level: drive garage vehicle K (1-30)\n"
+         "  --quality Q           low, high or auto (the default: low on a software renderer\n"
+         "                        or when frames keep running late); overrides\n"
+         "                        assets/settings/graphics.json\n"
          "  --verbose             show the game's debug log\n"
          "  --help                show this text\n";
 }
@@ -126,6 +129,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.monkey = seed;
+    } else if (a == "--quality") {
+      // Checked when the window opens: a bad value is a warning and auto, not a refusal.
+      if (!value(&o.quality)) return std::nullopt;
     } else if (a == "--data-dir") {
       if (!value(&v)) return std::nullopt;
       if (v.empty()) {

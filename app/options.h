@@ -38,6 +38,7 @@ struct Options {
   bool checkLevels = false;  // judge every level file and exit
   int level = 0;             // 1..25: start that level in test mode; 0: the menu as usual
   int vehicle = 1;           // 1..30: the garage vehicle for --level
+  std::string quality;       // --quality as given: "low", "high", "auto"; empty: the setting
 };
 
 // Parses argv; on a bad flag or value returns nullopt and sets `error`.

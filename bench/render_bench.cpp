@@ -82,6 +82,7 @@ void BM_DrawMenuScene(benchmark::State& state) {
   BuildScene(engine);
   engine.renderSettings().shadows = state.range(0) != 0;
   RenderSystem& r = gfx.Renderer();
+  r.SetQualityChoice(state.range(1) ? QualityChoice::High : QualityChoice::Low);
   r.Render();
   r.Finish();
   for (auto _ : state) {
@@ -91,7 +92,11 @@ void BM_DrawMenuScene(benchmark::State& state) {
   state.counters["draws"] = r.LastFrame().drawCalls;
   state.counters["triangles"] = r.LastFrame().triangles;
 }
-BENCHMARK(BM_DrawMenuScene)->Arg(0)->Arg(1)->ArgName("shadows")->Unit(benchmark::kMillisecond);
+// At each quality tier (0 low, 1 high), with and without the sun's shadows.
+BENCHMARK(BM_DrawMenuScene)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"shadows", "high"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BuildVehicleModel(benchmark::State& state) {
   RuntimeEngine engine;

@@ -160,6 +160,15 @@ struct SkyProgram {
   }
 };
 
+struct SkyCubeProgram {
+  GLuint id = 0;
+  GLint invViewProj, sky;
+  void Locate() {
+    invViewProj = glGetUniformLocation(id, "uInvViewProj");
+    sky = glGetUniformLocation(id, "uSky");
+  }
+};
+
 struct UiProgram {
   GLuint id = 0;
   GLint screen, mode, color, size, radius, tex, hasTex, fillMethod, fillAmount, fillOrigin, bevel,
@@ -230,9 +239,32 @@ struct RenderSystem::Impl {
   bool offscreen = false;
   Target offscreenTarget;
 
+  // The quality tier and the picture the screen cameras draw into.
+  QualityChoice choice = QualityChoice::Auto;
+  RenderQuality quality = RenderQuality::High;
+  bool software = false;
+  int sceneSamples = 4;
+  FrameBudgetWatch budget;
+  static constexpr float kLowScale = 0.5f;
+  GLuint sceneFbo = 0;  // this frame's: the output, the scene target or the multisampled one
+  int sceneW = 1280, sceneH = 720;
+  Target sceneTarget;  // single-sampled colour the scene is scaled up from (or resolved into)
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  int msW = 0, msH = 0, msSamples = 0;
+
+  // The low tier's sky: the procedural one baked into a cube map, again when it changes.
+  static constexpr int kSkyCubeSize = 128;
+  static constexpr double kSkyRefreshSeconds = 30;  // clouds drift slowly
+  GLuint skyCube = 0, skyCubeFbo = 0;
+  std::string skyKey;
+  double skyBakedAt = 0;
+
   MeshProgram meshProgram;
   ShadowProgram shadowProgram;
   SkyProgram skyProgram;
+  SkyCubeProgram skyCubeProgram;
+  GLuint presentProgram = 0;
+  GLint presentScene = -1;
   UiProgram uiProgram;
   GLuint emptyVao = 0, uiVao = 0, uiVbo = 0;
   GLuint whiteTexture = 0;
@@ -327,6 +359,19 @@ struct RenderSystem::Impl {
 
   void DrawSky(const render::SkyTheme& theme, const render::CameraMatrices& m, float aspect,
                const Camera& cam);
+  // The procedural sky's uniforms, for a view whose inverse view-projection is `inv`.
+  void SetSkyUniforms(const render::SkyTheme& theme, const Mat4& inv);
+  // Bakes the cube map when the theme, sun or haze changed or it has grown old.
+  bool BakeSkyCube(const render::SkyTheme& theme);
+  void ReleaseSkyCube();
+
+  // Picks the framebuffer and size of this frame's screen cameras.
+  void PrepareScene();
+  // Puts the scene picture on the output, scaled up or resolved.
+  void PresentScene();
+  bool EnsureMultisample(int w, int h, int samples);
+  void ReleaseMultisample();
+  void SettleQuality();
 
   void DrawCamera(Camera& cam);
 

@@ -18,7 +18,11 @@ bool RenderSystem::Impl::Init(std::string* error) {
   if (meshProgram.id)
     shadowProgram.id = render::BuildProgram(render::ShadowShader(), dialect, &err);
   if (shadowProgram.id) skyProgram.id = render::BuildProgram(render::SkyShader(), dialect, &err);
-  if (skyProgram.id) uiProgram.id = render::BuildProgram(render::UiShader(), dialect, &err);
+  if (skyProgram.id)
+    skyCubeProgram.id = render::BuildProgram(render::SkyCubeShader(), dialect, &err);
+  if (skyCubeProgram.id)
+    presentProgram = render::BuildProgram(render::PresentShader(), dialect, &err);
+  if (presentProgram) uiProgram.id = render::BuildProgram(render::UiShader(), dialect, &err);
   if (!uiProgram.id) {
     if (error) *error = err;
     Release();
@@ -27,7 +31,11 @@ bool RenderSystem::Impl::Init(std::string* error) {
   meshProgram.Locate();
   shadowProgram.Locate();
   skyProgram.Locate();
+  skyCubeProgram.Locate();
+  presentScene = glGetUniformLocation(presentProgram, "uScene");
   uiProgram.Locate();
+  // Desktop GL filters across a cube map's faces only when asked; GLES 3 always does.
+  if (!gles) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   glGenVertexArrays(1, &emptyVao);
   glGenVertexArrays(1, &uiVao);
   glGenBuffers(1, &uiVbo);
@@ -60,7 +68,8 @@ void RenderSystem::Impl::DeleteTarget(Target& t) {
 }
 
 void RenderSystem::Impl::Release() {
-  for (GLuint* p : {&meshProgram.id, &shadowProgram.id, &skyProgram.id, &uiProgram.id})
+  for (GLuint* p : {&meshProgram.id, &shadowProgram.id, &skyProgram.id, &skyCubeProgram.id,
+                    &presentProgram, &uiProgram.id})
     if (*p) glDeleteProgram(*p), *p = 0;
   for (auto& [id, m] : meshes) {
     glDeleteVertexArrays(1, &m.vao);
@@ -74,6 +83,9 @@ void RenderSystem::Impl::Release() {
   for (auto& [name, t] : targets) DeleteTarget(t);
   targets.clear();
   DeleteTarget(offscreenTarget);
+  DeleteTarget(sceneTarget);
+  ReleaseMultisample();
+  ReleaseSkyCube();
   for (FontAtlas* f : {&regular, &bold})
     if (f->texture) glDeleteTextures(1, &f->texture), f->texture = 0, f->size = 0;
   if (emptyVao) glDeleteVertexArrays(1, &emptyVao), emptyVao = 0;
@@ -114,6 +126,48 @@ bool RenderSystem::Impl::EnsureTarget(Target& t, int w, int h) {
     DeleteTarget(t);
   }
   return ok;
+}
+
+bool RenderSystem::Impl::EnsureMultisample(int w, int h, int samples) {
+  if (msFbo && msW == w && msH == h && msSamples == samples) return true;
+  ReleaseMultisample();
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  samples = std::min(samples, static_cast<int>(most));
+  if (samples < 2) return false;
+  glGenRenderbuffers(1, &msColor);
+  glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+  glGenRenderbuffers(1, &msDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+  glGenFramebuffers(1, &msFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    WarnOnce("msaa", "render: no multisampled framebuffer on this device; edges stay jagged");
+    ReleaseMultisample();
+    sceneSamples = 0;
+    return false;
+  }
+  msW = w, msH = h, msSamples = samples;
+  return true;
+}
+
+void RenderSystem::Impl::ReleaseMultisample() {
+  if (msFbo) glDeleteFramebuffers(1, &msFbo), msFbo = 0;
+  if (msColor) glDeleteRenderbuffers(1, &msColor), msColor = 0;
+  if (msDepth) glDeleteRenderbuffers(1, &msDepth), msDepth = 0;
+  msW = msH = msSamples = 0;
+}
+
+void RenderSystem::Impl::ReleaseSkyCube() {
+  if (skyCubeFbo) glDeleteFramebuffers(1, &skyCubeFbo), skyCubeFbo = 0;
+  if (skyCube) glDeleteTextures(1, &skyCube), skyCube = 0;
+  skyKey.clear();
 }
 
 bool RenderSystem::Impl::EnsureShadowMap(int size) {

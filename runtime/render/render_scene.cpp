@@ -1,4 +1,6 @@
 // The scene pass: lights, the shadow map, each camera with its sky, and every mesh renderer.
+#include <cstdio>
+
 #include "runtime/render/render_impl.h"
 #include "runtime/ui/ui_system_impl.h"
 
@@ -133,22 +135,83 @@ void RenderSystem::Impl::Render() {
   }
   shadowReady = false;
   const RenderSettings& rs = engine.renderSettings();
-  if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0)
+  if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0 &&
+      quality == RenderQuality::High)
     DrawShadowMap(*reference);
   stats.shadows = shadowReady;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
-  glViewport(0, 0, outputW, outputH);
+  // Target cameras first, into their own framebuffers; the screen's into the scene picture.
+  size_t firstScreen = 0;
+  while (firstScreen < cams.size() && !cams[firstScreen]->targetTexture.name.empty())
+    DrawCamera(*cams[firstScreen++]);
+  PrepareScene();
+  for (size_t i = firstScreen; i < cams.size(); ++i) DrawCamera(*cams[i]);
+  PresentScene();
+  DrawInterface();
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void RenderSystem::Impl::PrepareScene() {
+  const bool low = quality == RenderQuality::Low;
+  const bool multisample = !low && !software && sceneSamples > 1;
+  sceneW = outputW, sceneH = outputH;
+  sceneFbo = OutputFbo();
+  if (low) {
+    sceneW = std::max(1, static_cast<int>(std::lround(outputW * kLowScale)));
+    sceneH = std::max(1, static_cast<int>(std::lround(outputH * kLowScale)));
+    if (EnsureTarget(sceneTarget, sceneW, sceneH)) {
+      sceneFbo = sceneTarget.fbo;
+    } else {
+      sceneW = outputW, sceneH = outputH;
+    }
+  } else if (multisample && EnsureMultisample(sceneW, sceneH, sceneSamples) &&
+             EnsureTarget(sceneTarget, sceneW, sceneH)) {
+    sceneFbo = msFbo;
+  }
+  if (sceneFbo == OutputFbo()) {
+    // Nothing of another size stays allocated for a tier no longer drawn.
+    if (sceneTarget.fbo) DeleteTarget(sceneTarget);
+    if (msFbo) ReleaseMultisample();
+  } else if (low && msFbo) {
+    ReleaseMultisample();
+  }
+  // Whatever no camera covers is black; a scene picture is later drawn over the whole output,
+  // so only the picture needs clearing then.
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glViewport(0, 0, sceneW, sceneH);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
-  for (Camera* c : cams) DrawCamera(*c);
-  DrawInterface();
-  glBindVertexArray(0);
-  glUseProgram(0);
+void RenderSystem::Impl::PresentScene() {
+  if (sceneFbo == OutputFbo()) return;
+  glDisable(GL_SCISSOR_TEST);
+  if (sceneFbo == msFbo) {
+    // Resolve the samples into the plain target: a multisampled picture may only be copied at
+    // its own size and format.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneTarget.fbo);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  // A textured triangle over the output: a scaling blit is far slower on software renderers.
+  glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
+  glViewport(0, 0, outputW, outputH);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glUseProgram(presentProgram);
+  glUniform1i(presentScene, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+  glDepthMask(GL_TRUE);
 }
 
 void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {
@@ -203,13 +266,8 @@ void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {
   shadowReady = true;
 }
 
-void RenderSystem::Impl::DrawSky(const render::SkyTheme& theme, const render::CameraMatrices& m,
-                                 float aspect, const Camera& cam) {
+void RenderSystem::Impl::SetSkyUniforms(const render::SkyTheme& theme, const Mat4& inv) {
   const RenderSettings& rs = engine.renderSettings();
-  // Rotation only: the sky is infinitely far away.
-  const Mat4 viewRot = render::ViewMatrix({}, m.rotation);
-  const Mat4 proj = cam.orthographic ? render::Perspective(60, aspect, 0.3f, 1000) : m.projection;
-  const Mat4 inv = render::Inverse(proj * viewRot);
   Vec3 sunDir = theme.sunDirection;
   Color sunColor = theme.sunColor;
   if (sun) {
@@ -232,6 +290,96 @@ void RenderSystem::Impl::DrawSky(const render::SkyTheme& theme, const render::Ca
   glUniform3f(skyProgram.haze, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
   glUniform1f(skyProgram.hazeAmount, rs.fog ? 0.6f : 0.0f);
   glUniform1f(skyProgram.time, static_cast<float>(engine.time().unscaledTime));
+}
+
+bool RenderSystem::Impl::BakeSkyCube(const render::SkyTheme& theme) {
+  const RenderSettings& rs = engine.renderSettings();
+  // What the baked picture depends on, coarsely: small drifts of the sun are not worth a bake.
+  char key[256];
+  const Vec3 s = sun ? sun->transform().Forward() : Vec3{};
+  const float k = sun ? sun->intensity : -1;
+  std::snprintf(key, sizeof key, "%.*s|%.2f %.2f %.2f %.2f|%.2f %.2f %.2f %d",
+                static_cast<int>(theme.name.size()), theme.name.data(), s.x, s.y, s.z, k,
+                rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, rs.fog ? 1 : 0);
+  const double now = engine.time().unscaledTime;
+  const bool old = theme.clouds > 0 && now - skyBakedAt > kSkyRefreshSeconds;
+  if (skyCube && skyKey == key && !old) return true;
+  if (!skyCube) {
+    glGenTextures(1, &skyCube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube);
+    for (int f = 0; f < 6; ++f)
+      glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, kSkyCubeSize, kSkyCubeSize, 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, w, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &skyCubeFbo);
+  }
+  // Each face's view: the direction of a pixel at (u, v) in -1..1 is u * S + v * T + F, the
+  // cube map's own convention, so a lookup by direction finds what was baked for it.
+  struct Face {
+    Vec3 s, t, f;
+  };
+  static const Face faces[6] = {
+      {{0, 0, -1}, {0, -1, 0}, {1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {-1, 0, 0}},
+      {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+      {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+  };
+  glBindFramebuffer(GL_FRAMEBUFFER, skyCubeFbo);
+  glViewport(0, 0, kSkyCubeSize, kSkyCubeSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(emptyVao);
+  bool ok = true;
+  for (int i = 0; i < 6 && ok; ++i) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i,
+                           skyCube, 0);
+    ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) break;
+    Mat4 m;
+    const Face& f = faces[i];
+    const Vec3 cols[3] = {f.s, f.t, f.f};
+    for (int c = 0; c < 3; ++c) {
+      m.at(0, c) = cols[c].x;
+      m.at(1, c) = cols[c].y;
+      m.at(2, c) = cols[c].z;
+      m.at(3, c) = 0;
+    }
+    m.at(0, 3) = m.at(1, 3) = m.at(2, 3) = 0;
+    m.at(3, 3) = 1;
+    SetSkyUniforms(theme, m);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+  }
+  if (!ok) {
+    WarnOnce("skycube", "render: the sky cannot be baked on this device; drawing it per pixel");
+    ReleaseSkyCube();
+    return false;
+  }
+  skyKey = key;
+  skyBakedAt = now;
+  return true;
+}
+
+void RenderSystem::Impl::DrawSky(const render::SkyTheme& theme, const render::CameraMatrices& m,
+                                 float aspect, const Camera& cam) {
+  // Rotation only: the sky is infinitely far away.
+  const Mat4 viewRot = render::ViewMatrix({}, m.rotation);
+  const Mat4 proj = cam.orthographic ? render::Perspective(60, aspect, 0.3f, 1000) : m.projection;
+  const Mat4 inv = render::Inverse(proj * viewRot);
+  if (quality == RenderQuality::Low && skyCube && !skyKey.empty()) {
+    glUseProgram(skyCubeProgram.id);
+    glUniformMatrix4fv(skyCubeProgram.invViewProj, 1, GL_FALSE, inv.m);
+    glUniform1i(skyCubeProgram.sky, 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube);
+    glActiveTexture(GL_TEXTURE0);
+  } else {
+    SetSkyUniforms(theme, inv);
+  }
   // At the far plane: only pixels no object covered pass the depth test.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -245,8 +393,8 @@ void RenderSystem::Impl::DrawSky(const render::SkyTheme& theme, const render::Ca
 }
 
 void RenderSystem::Impl::DrawCamera(Camera& cam) {
-  int fullW = outputW, fullH = outputH;
-  GLuint fbo = OutputFbo();
+  int fullW = sceneW, fullH = sceneH;
+  GLuint fbo = sceneFbo;
   if (!cam.targetTexture.name.empty()) {
     Target& t = targets[cam.targetTexture.name];
     if (!EnsureTarget(t, cam.targetTexture.width, cam.targetTexture.height)) return;
@@ -259,6 +407,9 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
   if (!ViewportPixels(cam, fullW, fullH, px)) return;
   const int x0 = px.x0, y0 = px.y0, x1 = px.x1, y1 = px.y1;
   ++stats.cameras;
+  if (quality == RenderQuality::Low && cam.clearFlags == CameraClear::Skybox &&
+      !warned.count("skycube"))
+    if (auto theme = render::FindSkyTheme(engine.renderSettings().skyMaterial)) BakeSkyCube(*theme);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(x0, y0, x1 - x0, y1 - y0);
   glScissor(x0, y0, x1 - x0, y1 - y0);

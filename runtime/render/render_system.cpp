@@ -4,6 +4,45 @@
 
 namespace tethered {
 
+// ---------------------------------------------------------------- quality
+
+std::optional<QualityChoice> ParseQualityChoice(std::string_view text) {
+  if (text == "auto") return QualityChoice::Auto;
+  if (text == "low") return QualityChoice::Low;
+  if (text == "high") return QualityChoice::High;
+  return std::nullopt;
+}
+
+std::string_view QualityName(RenderQuality quality) {
+  return quality == RenderQuality::Low ? "low" : "high";
+}
+
+bool IsSoftwareRenderer(std::string_view r) {
+  return r.find("llvmpipe") != r.npos || r.find("softpipe") != r.npos || r.find("swrast") != r.npos;
+}
+
+bool FrameBudgetWatch::Add(double frameMs, double budgetMs) {
+  const bool over = frameMs > budgetMs * kSlack;
+  if (count_ == kWindow)
+    misses_ -= over_[next_];
+  else
+    ++count_;
+  over_[next_] = over;
+  misses_ += over;
+  next_ = (next_ + 1) % kWindow;
+  if (count_ == kWindow && misses_ >= kMissesToDrop) missed_ = true;
+  return missed_;
+}
+
+void RenderSystem::Impl::SettleQuality() {
+  if (choice == QualityChoice::Low)
+    quality = RenderQuality::Low;
+  else if (choice == QualityChoice::High)
+    quality = RenderQuality::High;
+  else
+    quality = software || budget.Missed() ? RenderQuality::Low : RenderQuality::High;
+}
+
 // ---------------------------------------------------------------- the system
 
 RenderSystem::RenderSystem(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
@@ -26,7 +65,30 @@ bool RenderSystem::InitGraphics(ProcLoader loader, bool gles, std::string* error
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   impl_->description = std::string(version ? version : "?") + " | " + (renderer ? renderer : "?");
+  impl_->software = renderer && IsSoftwareRenderer(renderer);
+  impl_->SettleQuality();
   return impl_->Init(error);
+}
+
+void RenderSystem::SetQualityChoice(QualityChoice choice) {
+  impl_->choice = choice;
+  impl_->SettleQuality();
+}
+
+RenderQuality RenderSystem::Quality() const { return impl_->quality; }
+bool RenderSystem::SoftwareRendering() const { return impl_->software; }
+void RenderSystem::SetSceneSamples(int samples) { impl_->sceneSamples = std::max(samples, 0); }
+int RenderSystem::SceneWidth() const { return impl_->sceneW; }
+int RenderSystem::SceneHeight() const { return impl_->sceneH; }
+
+void RenderSystem::ReportFrameTime(double frameMs, double budgetMs) {
+  if (impl_->choice != QualityChoice::Auto || impl_->quality == RenderQuality::Low) return;
+  if (impl_->budget.Add(frameMs, budgetMs)) {
+    impl_->SettleQuality();
+    impl_->engine.log().Warning(
+        "render: frames keep missing their budget; drawing at the low quality tier from now on "
+        "(--quality high keeps the full look)");
+  }
 }
 
 void RenderSystem::ShutdownGraphics() {

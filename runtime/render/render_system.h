@@ -1,15 +1,52 @@
 #pragma once
 // Draws the scene and the interface at the end of every frame, once the window has handed it a
 // GL context. Without one (headless runs, tests of game logic) it makes no GL call at all.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/render.h"
 
 namespace tethered {
+
+// How much the renderer spends on a frame. High is the full look: the sun's shadow map with a
+// soft edge, the procedural sky worked out per pixel, multisampled edges on a graphics card.
+// Low is for software rendering and slow devices: no shadows, the sky baked into a small cube map
+// now and then, and the scene drawn at half the resolution each way and scaled up under an
+// interface still drawn at full resolution.
+enum class RenderQuality { Low, High };
+// What the player or the command line asks for; Auto picks by the renderer, then drops to Low
+// when frames keep missing their budget.
+enum class QualityChoice { Auto, Low, High };
+
+// "low", "high" or "auto"; nullopt for anything else.
+std::optional<QualityChoice> ParseQualityChoice(std::string_view text);
+std::string_view QualityName(RenderQuality quality);
+
+// Whether GL_RENDERER names a renderer that draws on the CPU (llvmpipe, softpipe, swrast).
+bool IsSoftwareRenderer(std::string_view glRenderer);
+
+// Watches frame times against a budget: Missed() turns true once most frames of the last few
+// seconds have run over it. A few long frames (a scene load) do not count.
+class FrameBudgetWatch {
+ public:
+  static constexpr int kWindow = 180;        // frames judged together, 3 s at 60 Hz
+  static constexpr int kMissesToDrop = 108;  // 60 % of them over budget
+  static constexpr double kSlack = 1.2;      // a frame is over at 1.2 times the budget
+  // Adds one frame's time; true when the budget has been missed for a while.
+  bool Add(double frameMs, double budgetMs);
+  bool Missed() const { return missed_; }
+
+ private:
+  std::array<bool, kWindow> over_{};
+  int count_ = 0, next_ = 0, misses_ = 0;
+  bool missed_ = false;
+};
 
 class RenderSystem : public EngineSystem {
  public:
@@ -26,6 +63,19 @@ class RenderSystem : public EngineSystem {
   void ShutdownGraphics();
   bool HasGraphics() const;
   std::string GraphicsDescription() const;  // version and renderer of the context
+
+  // The tier asked for; Auto (the default) settles on one when graphics start.
+  void SetQualityChoice(QualityChoice choice);
+  RenderQuality Quality() const;
+  bool SoftwareRendering() const;  // the context draws on the CPU
+  // Samples per pixel for the scene at the high tier on a graphics card (0 or 1: none).
+  void SetSceneSamples(int samples);
+  // The window's measure of each frame, against its budget (the display's refresh interval).
+  // Under Auto, frames that keep missing it drop the tier to Low for the rest of the run.
+  void ReportFrameTime(double frameMs, double budgetMs);
+  // Pixels of the picture the screen cameras draw into: the output, or less at the low tier.
+  int SceneWidth() const;
+  int SceneHeight() const;
 
   // Size in pixels of the window's drawable area (the default framebuffer).
   void SetOutputSize(int width, int height);

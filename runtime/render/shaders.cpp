@@ -230,6 +230,28 @@ void main() {
 }
 )";
 
+// ---- the cheap sky: the procedural one baked into a cube map, looked up per pixel
+
+const char* kSkyCubeFragment = R"(
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInvViewProj;
+uniform samplerCube uSky;
+void main() {
+  vec4 w = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  fragColor = vec4(texture(uSky, w.xyz / w.w).rgb, 1.0);
+}
+)";
+
+// ---- the scene picture, drawn at a lower resolution, stretched over the output
+
+const char* kPresentFragment = R"(
+in vec2 vNdc;
+out vec4 fragColor;
+uniform sampler2D uScene;
+void main() { fragColor = vec4(texture(uScene, vNdc * 0.5 + 0.5).rgb, 1.0); }
+)";
+
 // ---- interface: rounded panels, pictures, fills, glyphs and soft shadows
 
 const char* kUiVertex = R"(
@@ -331,6 +353,8 @@ void main() {
 const ShaderSources kMesh{"mesh", kMeshVertex, kMeshFragment};
 const ShaderSources kShadow{"shadow", kShadowVertex, kShadowFragment};
 const ShaderSources kSky{"sky", kSkyVertex, kSkyFragment};
+const ShaderSources kSkyCube{"sky cube", kSkyVertex, kSkyCubeFragment};
+const ShaderSources kPresent{"present", kSkyVertex, kPresentFragment};
 const ShaderSources kUi{"ui", kUiVertex, kUiFragment};
 
 GLuint Compile(GLenum type, const std::string& text, std::string* error) {
@@ -353,12 +377,14 @@ GLuint Compile(GLenum type, const std::string& text, std::string* error) {
 }  // namespace
 
 const std::vector<ShaderSources>& AllShaders() {
-  static const std::vector<ShaderSources> all{kMesh, kShadow, kSky, kUi};
+  static const std::vector<ShaderSources> all{kMesh, kShadow, kSky, kSkyCube, kPresent, kUi};
   return all;
 }
 const ShaderSources& MeshShader() { return kMesh; }
 const ShaderSources& ShadowShader() { return kShadow; }
 const ShaderSources& SkyShader() { return kSky; }
+const ShaderSources& SkyCubeShader() { return kSkyCube; }
+const ShaderSources& PresentShader() { return kPresent; }
 const ShaderSources& UiShader() { return kUi; }
 
 std::string Preamble(ShaderDialect dialect, bool fragment) {

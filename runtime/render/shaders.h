@@ -17,11 +17,14 @@ struct ShaderSources {
   const char* fragment;
 };
 
-// Lit meshes, the shadow depth pass, the procedural sky and the interface.
+// Lit meshes, the shadow depth pass, the procedural sky (and its baked cube map, drawn at the
+// low quality tier) and the interface.
 const std::vector<ShaderSources>& AllShaders();
 const ShaderSources& MeshShader();
 const ShaderSources& ShadowShader();
 const ShaderSources& SkyShader();
+const ShaderSources& SkyCubeShader();
+const ShaderSources& PresentShader();  // the scaled-down scene onto the output
 const ShaderSources& UiShader();
 
 // The full text handed to the compiler.

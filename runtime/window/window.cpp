@@ -127,26 +127,14 @@ struct Window {
   bool gles = false;
 };
 
-bool SoftwareRenderer() {
-  using GetString = const unsigned char* (*)(unsigned);
-  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* r = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
-  if (!r) return false;
-  const std::string_view name(reinterpret_cast<const char*>(r));
-  return name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
-         name.find("swrast") != name.npos;
-}
-
-// Core 3.3 with multisampling, then without, then GLES 3.0 (what a phone build uses).
+// Core 3.3, then GLES 3.0 (what a phone build uses). The window is never multisampled: the
+// renderer multisamples the scene itself where that is cheap, so no context is made only to be
+// thrown away once it turns out to be drawn by the CPU.
 bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
   struct Attempt {
     bool gles;
-    int samples;
   };
-  std::vector<Attempt> attempts;
-  if (o.msaa > 1) attempts.push_back({false, o.msaa});
-  attempts.push_back({false, 0});
-  attempts.push_back({true, 0});
+  const Attempt attempts[] = {{false}, {true}};
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -158,8 +146,8 @@ bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     int width = std::max(o.width, 64), height = std::max(o.height, 64);
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
@@ -171,13 +159,6 @@ bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
       continue;
     }
     w.context = SDL_GL_CreateContext(w.window);
-    if (w.context && a.samples > 0 && SoftwareRenderer()) {
-      // Drawn by the CPU, multisampling doubles the frame time: smooth frames matter more.
-      SDL_GL_DeleteContext(w.context);
-      SDL_DestroyWindow(w.window);
-      w = {};
-      continue;
-    }
     if (w.context) {
       w.gles = a.gles;
       return true;
@@ -236,6 +217,8 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
   SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
 
   RenderSystem& render = engine.EnsureSystem<RenderSystem>();
+  render.SetQualityChoice(o.quality);
+  render.SetSceneSamples(o.msaa);
   if (!render.InitGraphics(reinterpret_cast<RenderSystem::ProcLoader>(SDL_GL_GetProcAddress),
                            w.gles, &error)) {
     SDL_GL_DeleteContext(w.context);
@@ -244,7 +227,13 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
     NoWindow("OpenGL 3.3 is not usable: " + error);
     return 1;
   }
-  engine.log().Info("window: " + render.GraphicsDescription());
+  engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
+                    std::string(QualityName(render.Quality())));
+  // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
+  double budgetMs = 1000.0 / 60.0;
+  if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(w.window, &mode) == 0 &&
+                            mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
+    budgetMs = 1000.0 / mode.refresh_rate;
 
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   auto updateSize = [&] {
@@ -419,6 +408,7 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
     }
     SDL_GL_SwapWindow(w.window);
     frameMs.push_back((Now() - frameStart) * 1000.0);
+    if (!paused) render.ReportFrameTime(frameMs.back(), budgetMs);
     if (o.seconds && engine.time().unscaledTime + 1e-9 >= *o.seconds) break;
   }
   for (const auto& s : pending)
@@ -431,7 +421,10 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
   SDL_GL_DeleteContext(w.context);
   SDL_DestroyWindow(w.window);
   SDL_QuitSubSystem(kSubsystems);
-  if (o.stats) std::printf("%s\n", FormatFrameStats(SummariseFrameTimes(frameMs)).c_str());
+  if (o.stats)
+    std::printf("%s\nquality tier at exit: %s\n",
+                FormatFrameStats(SummariseFrameTimes(frameMs)).c_str(),
+                std::string(QualityName(render.Quality())).c_str());
   return 0;
 }
 

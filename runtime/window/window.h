@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "runtime/render/render_system.h"
 
 namespace tethered {
 
@@ -34,7 +35,10 @@ struct WindowOptions {
   std::string title = "Tethered";
   bool fullscreen = false;
   bool vsync = true;
-  int msaa = 4;                   // samples per pixel; falls back to none when the display refuses
+  // Samples per pixel of the scene at the high quality tier on a graphics card (the window
+  // itself is never multisampled, so one GL context serves every tier).
+  int msaa = 4;
+  QualityChoice quality = QualityChoice::Auto;
   bool hidden = false;            // no visible window (tests, captures)
   std::optional<double> seconds;  // stop once the game clock has run this long
   std::vector<Screenshot> screenshots;

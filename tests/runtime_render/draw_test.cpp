@@ -29,6 +29,7 @@ class Draw : public ::testing::Test {
     engine->log().SetEcho(false);
     engine->ui().SetScreenSize({kW, kH});
     render = &engine->EnsureSystem<RenderSystem>();
+    render->SetQualityChoice(QualityChoice::High);  // the full look; the low tier's tests say so
     std::string err;
     ASSERT_TRUE(render->InitGraphics(testing::GetProc, false, &err)) << err;
     render->SetOffscreen(true);
@@ -263,6 +264,81 @@ TEST_F(Draw, DesertDunesStayInTheSkysColoursAtEveryHeading) {
   }
 }
 
+TEST_F(Draw, SoftwareRenderingPicksTheLowTierUnlessAskedOtherwise) {
+  const bool software = render->SoftwareRendering();
+  EXPECT_EQ(software, IsSoftwareRenderer(render->GraphicsDescription()));
+  render->SetQualityChoice(QualityChoice::Auto);
+  EXPECT_EQ(render->Quality(), software ? RenderQuality::Low : RenderQuality::High);
+  render->SetQualityChoice(QualityChoice::High);
+  EXPECT_EQ(render->Quality(), RenderQuality::High);
+}
+
+// The low tier: no shadow pass, the scene at half size each way, the interface at full size.
+TEST_F(Draw, LowTierDrawsTheSceneSmallerWithoutShadowsAndTheInterfaceSharp) {
+  AddSun({50, 30, 0});
+  AddCamera({0, 4, -8}, {25, 0, 0});
+  AddBox({0, -0.5f, 0}, {0.8f, 0.8f, 0.8f, 1}, false, {40, 1, 40});
+  AddBox({0, 1, 0}, {1, 0, 0, 1}, true, {2, 2, 2});
+  GameObject& canvas = AddCanvas();
+  // 300 x 150 reference pixels, 300 below the centre: 100 x 50 pixels from (270, 55) to (370, 105).
+  AddElement(canvas, {300, 150}, {0, -300}).AddComponent<Image>().color = {0, 0, 1, 1};
+  Frame();
+  EXPECT_TRUE(render->LastFrame().shadows);
+  EXPECT_EQ(render->SceneWidth(), kW);
+  render->SetQualityChoice(QualityChoice::Low);
+  Frame();
+  EXPECT_FALSE(render->LastFrame().shadows);
+  EXPECT_EQ(render->SceneWidth(), kW / 2);
+  EXPECT_EQ(render->SceneHeight(), kH / 2);
+  const Rgb red = At(kW / 2, kH / 2 + 10);
+  EXPECT_GT(red.r, 240);
+  EXPECT_LT(red.g, 15);
+  // The panel's edge falls between two pixels, with no blur from the scaled-up scene.
+  const Rgb inside = At(270, 80), outside = At(269, 80);
+  EXPECT_GT(inside.b, 250);
+  EXPECT_LT(inside.r + inside.g, 5);
+  EXPECT_GT(outside.r + outside.g, 100);  // the lit ground
+  const Rgb top = At(320, 104), above = At(320, 105);
+  EXPECT_LT(top.r + top.g, 5);
+  EXPECT_GT(above.r + above.g, 100);
+}
+
+// The low tier's sky comes from a cube map baked from the same sky: it looks the same, and is
+// baked again only when what it shows changes.
+TEST_F(Draw, BakedSkyLooksLikeThePerPixelSkyAndIsBakedOnlyOnChange) {
+  AddSun({50, -30, 0}, 1.1f);
+  Camera& cam = AddCamera({0, 1, 0}, {-5, 20, 0});
+  cam.clearFlags = CameraClear::Skybox;
+  RenderSettings& rs = engine->renderSettings();
+  rs.fog = true;
+  const int samples[][2] = {{kW / 2, kH / 2}, {40, kH - 20}, {kW - 40, kH / 3}, {kW / 3, 60}};
+  for (std::string_view theme : kSkyMaterials) {
+    SCOPED_TRACE(theme);
+    rs.skyMaterial = std::string(theme);
+    render->SetQualityChoice(QualityChoice::High);
+    Frame();
+    std::vector<Rgb> full;
+    for (const auto& p : samples) full.push_back(At(p[0], p[1]));
+    render->SetQualityChoice(QualityChoice::Low);
+    Frame();
+    for (size_t i = 0; i < full.size(); ++i) {
+      const Rgb b = At(samples[i][0], samples[i][1]);
+      EXPECT_NEAR(b.r, full[i].r, 24) << i;
+      EXPECT_NEAR(b.g, full[i].g, 24) << i;
+      EXPECT_NEAR(b.b, full[i].b, 24) << i;
+    }
+  }
+  Frame();
+  const int steady = render->LastFrame().drawCalls;
+  Frame();
+  EXPECT_EQ(render->LastFrame().drawCalls, steady);  // nothing changed: no bake
+  rs.fogColor = {0.9f, 0.5f, 0.3f, 1};
+  Frame();
+  EXPECT_EQ(render->LastFrame().drawCalls, steady + 6);  // the haze changed: six faces again
+  Frame();
+  EXPECT_EQ(render->LastFrame().drawCalls, steady);
+}
+
 TEST_F(Draw, ImageWithTextAndRoundedCorners) {
   GameObject& canvas = AddCanvas();
   GameObject& panel = AddElement(canvas, {900, 450});  // 300 x 150 screen pixels
@@ -407,6 +483,7 @@ TEST(DrawGles, BoxAndImageUnderGles3) {
     engine.ui().SetScreenSize({kW, kH});
     RenderSystem& render = engine.EnsureSystem<RenderSystem>();
     std::string err;
+    render.SetQualityChoice(QualityChoice::High);
     ASSERT_TRUE(render.InitGraphics(testing::GetProc, true, &err)) << err;
     render.SetOffscreen(true);
     render.SetOutputSize(kW, kH);
