@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "frontend/key_focus.h"
 #include "frontend/quit_prompt.h"
+#include "level/game_manager.h"
 #include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -275,6 +276,8 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (opt.checkLevels) return CheckLevels(std::cout).empty() ? 0 : 1;
+  // Each run draws its computer vehicles afresh, also when one process runs the game twice.
+  GameManager::ResetDraws();
   std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
   if (opt.printPrefs) return PrintPrefs(dataDir);
 

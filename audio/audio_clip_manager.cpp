@@ -21,12 +21,16 @@ bool AudioClipManager::canPlay(int index) const {
 
 void AudioClipManager::Play(int soundIndex) {
   if (!canPlay(soundIndex)) return;
-  engine().events().Emit("sound", {{"slot", soundIndex}});
+  // The trace names the object of the source that plays it.
   if (soundIndex == 0) {
-    BGSoundManager::Instance().PlayAudioClip(Sounds[0]);
+    BGSoundManager& music = BGSoundManager::Instance();
+    engine().events().Emit("sound", {{"slot", soundIndex}, {"source", music.gameObject().Name()}});
+    music.PlayAudioClip(Sounds[0]);
     return;
   }
-  SoundManager::Instance().PlayAudioClip(Sounds[soundIndex], 1.0f);
+  PlaySound* pooled = SoundManager::Instance().PlayAudioClip(Sounds[soundIndex], 1.0f);
+  engine().events().Emit(
+      "sound", {{"slot", soundIndex}, {"source", pooled ? pooled->gameObject().Name() : ""}});
   if (std::find(duckingSlots.begin(), duckingSlots.end(), soundIndex) != duckingSlots.end())
     if (BGSoundManager* music = BGSoundManager::_instance.get())
       music->Duck(static_cast<float>(Sounds[soundIndex]->Length()));

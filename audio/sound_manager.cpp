@@ -41,8 +41,8 @@ void SoundManager::Awake() {
 
 void SoundManager::OnDestroy() { engine().RemoveSceneLoadedListener(sceneListener_); }
 
-void SoundManager::PlayAudioClip(const ClipRef& clip, float volume) {
-  if (!clip) return;
+PlaySound* SoundManager::PlayAudioClip(const ClipRef& clip, float volume) {
+  if (!clip) return nullptr;
   PlaySound* taken = nullptr;
   for (auto& ps : AudioSources)
     if (ps && !ps->isPlayingClip) {
@@ -51,6 +51,7 @@ void SoundManager::PlayAudioClip(const ClipRef& clip, float volume) {
     }
   if (!taken) taken = &CreatePooledSource();
   StartRoutine(taken->PlayClip(clip, volume));
+  return taken;
 }
 
 void SoundManager::PlayAudioClip(int clipNo) {

@@ -30,7 +30,8 @@ class SoundManager : public Component {
   void OnDestroy() override;
   bool WantsUpdate() const override { return false; }
 
-  void PlayAudioClip(const ClipRef& clip, float volume);
+  // The pooled source it took; null for an empty clip.
+  PlaySound* PlayAudioClip(const ClipRef& clip, float volume);
   void PlayAudioClip(int clipNo);
   void SetVolume(float percent);
   void SetIsMute(bool mute);

@@ -33,10 +33,17 @@ namespace {
 
 // One generator for the run: the computer vehicle drawn at each level start is the same for the
 // same sequence of levels, so scripted runs repeat exactly.
+constexpr uint32_t kDrawSeed = 20261223u;
 std::mt19937& Draws() {
-  static std::mt19937 rng(20261223u);
+  static std::mt19937 rng(kDrawSeed);
   return rng;
 }
+
+}  // namespace
+
+void GameManager::ResetDraws() { Draws().seed(kDrawSeed); }
+
+namespace {
 
 template <class T>
 GameObject* At(const std::vector<Ref<T>>& list, int index) {

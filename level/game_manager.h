@@ -47,6 +47,8 @@ class GameManager : public Component {
   Ref<GameObject> loading;
   // Set by Retry on the level-fail page; never cleared.
   static bool isRetryClick;
+  // Starts the computer-vehicle draws from the beginning, as a fresh run of the game does.
+  static void ResetDraws();
   std::vector<int> sunnyThemeLevels, cityTheme_Levels, desertTheme_1_Levels, desertTheme_2_Levels,
       mountainTheme_Levels;
   float aiSped = 0;

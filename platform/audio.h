@@ -33,10 +33,21 @@ class AudioClip {
 };
 using ClipRef = std::shared_ptr<AudioClip>;
 
+class AudioSource;
+
 // The engine's sound output: the device, clip loading and the master volume. An engine system
-// of the output phase: it moves the device's clock on by each frame's unscaled time.
+// of the output phase: it moves the device's clock on by each frame's unscaled time, and holds
+// the sources that pause with the game while the time scale is 0.
+//
+// Voice limit: starts of one clip within one frame share a gain of 1 between them, so a clip
+// never starts twice in a frame at full volume and a burst of the same sound does not add up
+// past the clip's own peak; and at most VoicesPerClip() voices sound one clip at once.
 class AudioSystem : public EngineSystem {
  public:
+  static constexpr int kDefaultVoicesPerClip = 4;
+  // A start left with less gain than this by the frame's earlier starts is not heard: dropped.
+  static constexpr float kMinStartGain = 0.02f;
+
   explicit AudioSystem(std::unique_ptr<audio::AudioDevice> device);
   ~AudioSystem() override;
   void EndFrame(Engine& engine) override;
@@ -47,13 +58,43 @@ class AudioSystem : public EngineSystem {
   void SetListenerVolume(float volume);
   void Advance(double unscaledSeconds);
 
+  int VoicesPerClip() const { return voicesPerClip_; }
+  void SetVoicesPerClip(int voices);  // at least 1
+  // The gain a start of `clip` asking for `gain` gets in frame `frame`; negative when it is
+  // dropped. A start asking for 0 (a muted or silent source) is let through while voices are
+  // left, and takes nothing from the frame's share. `replacing`, a voice about to play the new
+  // start instead of what it plays now, does not count against the limit.
+  float AdmitStart(const AudioClip& clip, float gain, uint64_t frame, uint32_t replacing = 0);
+  // Counts `voice` against `clip` until it ends or plays something else.
+  void CountVoice(const AudioClip& clip, uint32_t voice);
+  // Voices sounding (or paused) `clip` now.
+  int VoicesOf(const AudioClip& clip);
+
+  // Sources that pause with time, listed while switched on.
+  void HoldTimed(AudioSource* source);
+  void ReleaseTimed(AudioSource* source);
+
  private:
+  struct ClipVoices {
+    const AudioClip* clip = nullptr;
+    uint64_t frame = 0;
+    float frameGain = 0;  // given to starts in `frame`
+    std::vector<uint32_t> voices;
+  };
+  ClipVoices& VoicesFor(const AudioClip& clip);
+  void Prune(ClipVoices& entry);
+
   std::unique_ptr<audio::AudioDevice> device_;
   std::vector<std::pair<std::string, ClipRef>> cache_;
+  std::vector<ClipVoices> clipVoices_;
+  std::vector<AudioSource*> timed_;
+  int voicesPerClip_ = kDefaultVoicesPerClip;
+  bool timeStopped_ = false;
 };
 
 // A sound emitter on a scene object. Switching the component on starts its clip when
-// `playOnEnable` is set; switching it off silences it.
+// `playOnEnable` is set; switching it off silences it. Starts go through the system's voice
+// limit: Play and PlayOneShot answer whether the sound started.
 class AudioSource : public Component {
  public:
   AudioSource();
@@ -68,9 +109,17 @@ class AudioSource : public Component {
   void SetMute(bool m);
   bool Loop() const { return loop_; }
   void SetLoop(bool l);
+  float Pitch() const { return pitch_; }
+  void SetPitch(float p);  // 1 is the clip's own; kept within 0.25..4
+  float Pan() const { return pan_; }
+  void SetPan(float p);  // -1 left .. 1 right
+  // Paused while the time scale is 0 and resumed when time runs again, as the game world's
+  // sounds should be; interface sounds leave it off so they still play on a paused game.
+  bool PausesWithTime() const { return pausesWithTime_; }
+  void SetPausesWithTime(bool on);
 
-  void Play();                                                   // `clip` from its start
-  void PlayOneShot(const ClipRef& c, float volumeScale = 1.0f);  // on top of what sounds
+  bool Play();                                                   // `clip` from its start
+  bool PlayOneShot(const ClipRef& c, float volumeScale = 1.0f);  // on top of what sounds
   void Pause();
   void UnPause();
   void Stop();             // the clip and every one-shot
@@ -82,15 +131,27 @@ class AudioSource : public Component {
   void OnDestroy() override;
   bool WantsUpdate() const override { return false; }
 
+  // The system's time-scale hold, for sources that pause with time.
+  void PauseForTime();
+  void ResumeForTime();
+  bool HeldByTime() const { return heldByTime_; }
+
  private:
   audio::AudioDevice* Device() const;
   float Gain() const { return mute_ ? 0.0f : volume_; }
+  void ApplyVoice(audio::AudioDevice& d, uint32_t voice, float gain);
+  void Listen(bool on);
   uint32_t mainVoice_ = 0;
   std::vector<uint32_t> oneShots_;
   float volume_ = 1;
+  float pitch_ = 1;
+  float pan_ = 0;
   bool mute_ = false;
   bool loop_ = false;
   bool paused_ = false;
+  bool heldByTime_ = false;
+  bool pausesWithTime_ = false;
+  bool timed_ = false;  // held by the system's list
 };
 
 }  // namespace tethered

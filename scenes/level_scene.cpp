@@ -24,6 +24,7 @@
 #include "scenes/level_pages.h"
 #include "scenes/level_props.h"
 #include "scenes/level_scene.h"
+#include "scenes/level_sounds.h"
 #include "scenes/level_vehicles.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
@@ -131,6 +132,7 @@ void BuildLevelScene(Engine& e) {
     GameObject& entry = BuildPlayerEntry(e, "PlayerVehicle" + std::to_string(i + 1), r.look,
                                          DesignForLook(r.look, r.design));
     playerVehicles.push_back(entry.ref());
+    if (GameObject* body = entry.Child(0)) AddPlayerSounds(e, *body);
     dressing.playerBodies.push_back(entry.Child(0));
     dressing.playerLooks.push_back(r.look);
   }
@@ -140,6 +142,7 @@ void BuildLevelScene(Engine& e) {
     GameObject& entry = BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look,
                                            DesignForLook(look, ComputerVehicleDesign(j)), start);
     aiVehicles.push_back(entry.ref());
+    AddComputerSounds(e, entry, &camObj);
     dressing.computerBodies.push_back(&entry);
     dressing.computerLooks.push_back(look);
   }
@@ -217,6 +220,7 @@ void BuildLevelScene(Engine& e) {
   auto& m = managerObj.AddComponent<GameManager>();
   if (file.storm) managerObj.AddComponent<ThunderStorm>();
   LevelChain chain = BuildLevelChain(e, start);
+  AddChainSounds(e, *chain.root);
   m.levels = levels;
   m.player_Vehicle = playerVehicles;
   m.ai_Vehicle = aiVehicles;

@@ -29,6 +29,8 @@ using BufferId = uint32_t;
 using VoiceId = uint32_t;
 inline constexpr BufferId kNoBuffer = 0;
 inline constexpr VoiceId kNoVoice = 0;
+inline constexpr float kMinPitch = 0.25f;
+inline constexpr float kMaxPitch = 4.0f;
 
 // Unknown voice or buffer ids are ignored by every operation (queries answer false / 0), so a
 // stale id held by a destroyed source cannot fault the device.
@@ -54,8 +56,13 @@ class AudioDevice {
   virtual void SetGain(VoiceId voice, float gain) = 0;
   // Takes effect on the sound already playing.
   virtual void SetLoop(VoiceId voice, bool loop) = 0;
+  // 1 plays the clip at its own speed and pitch; clamped to kMinPitch..kMaxPitch.
+  virtual void SetPitch(VoiceId voice, float pitch) = 0;
+  // Where the voice sits between the ears: -1 left, 0 centre, 1 right; clamped.
+  virtual void SetPan(VoiceId voice, float pan) = 0;
   // A paused voice is not playing.
   virtual bool IsPlaying(VoiceId voice) = 0;
+  virtual bool IsPaused(VoiceId voice) = 0;
   // Seconds into the clip; 0 once stopped or finished.
   virtual double Offset(VoiceId voice) = 0;
 

@@ -110,7 +110,8 @@ void NullAudioDevice::Play(VoiceId voice, BufferId buffer, bool loop) {
   v->state.clip = b->second.name;
   v->state.loop = loop;
   v->state.playing = true;
-  history_.push_back(PlayRecord{voice, b->second.name, now_, std::nullopt, PlayEnd::kOpen, loop});
+  history_.push_back(
+      PlayRecord{voice, b->second.name, now_, std::nullopt, PlayEnd::kOpen, loop, v->state.gain});
   v->record = history_.size() - 1;
   // An empty clip has nothing to play, looping or not.
   if (b->second.length <= kTimeEpsilon) Close(*v, now_, PlayEnd::kFinished);
@@ -144,6 +145,20 @@ void NullAudioDevice::SetLoop(VoiceId voice, bool loop) {
   if (Voice* v = Find(voice)) v->state.loop = loop;
 }
 
+void NullAudioDevice::SetPitch(VoiceId voice, float pitch) {
+  if (Voice* v = Find(voice); v && std::isfinite(pitch))
+    v->state.pitch = std::clamp(pitch, kMinPitch, kMaxPitch);
+}
+
+void NullAudioDevice::SetPan(VoiceId voice, float pan) {
+  if (Voice* v = Find(voice); v && std::isfinite(pan)) v->state.pan = std::clamp(pan, -1.0f, 1.0f);
+}
+
+bool NullAudioDevice::IsPaused(VoiceId voice) {
+  Voice* v = Find(voice);
+  return v && v->state.paused;
+}
+
 bool NullAudioDevice::IsPlaying(VoiceId voice) {
   Voice* v = Find(voice);
   return v && v->state.playing;
@@ -164,13 +179,15 @@ void NullAudioDevice::Advance(double seconds) {
     if (!v.state.playing) continue;
     double length = buffers_.at(v.state.buffer).length;
     double remaining = length - v.state.offset;
+    // A raised pitch plays the clip faster, as a real output does.
+    double step = seconds * v.state.pitch;
     if (v.state.loop) {
-      v.state.offset = std::fmod(v.state.offset + seconds, length);
+      v.state.offset = std::fmod(v.state.offset + step, length);
       if (length - v.state.offset <= kTimeEpsilon) v.state.offset = 0;
-    } else if (seconds >= remaining - kTimeEpsilon) {
-      Close(v, now_ + std::max(remaining, 0.0), PlayEnd::kFinished);
+    } else if (step >= remaining - kTimeEpsilon) {
+      Close(v, now_ + std::max(remaining, 0.0) / v.state.pitch, PlayEnd::kFinished);
     } else {
-      v.state.offset += seconds;
+      v.state.offset += step;
     }
   }
   now_ += seconds;

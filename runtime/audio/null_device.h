@@ -26,6 +26,7 @@ struct PlayRecord {
   std::optional<double> endedAt;  // empty while open
   PlayEnd end = PlayEnd::kOpen;
   bool loop = false;  // the loop flag when the play ended (or now, while open)
+  float gain = 1.0f;  // the voice's gain when the play started
 };
 
 struct VoiceState {
@@ -35,6 +36,8 @@ struct VoiceState {
   bool paused = false;
   bool loop = false;
   float gain = 1.0f;
+  float pitch = 1.0f;
+  float pan = 0.0f;
   double offset = 0;  // seconds into the clip
 };
 
@@ -49,7 +52,10 @@ class NullAudioDevice final : public AudioDevice {
   void Stop(VoiceId voice) override;
   void SetGain(VoiceId voice, float gain) override;
   void SetLoop(VoiceId voice, bool loop) override;
+  void SetPitch(VoiceId voice, float pitch) override;
+  void SetPan(VoiceId voice, float pan) override;
   bool IsPlaying(VoiceId voice) override;
+  bool IsPaused(VoiceId voice) override;
   double Offset(VoiceId voice) override;
   void SetListenerGain(float gain) override;
   float ListenerGain() override { return listenerGain_; }

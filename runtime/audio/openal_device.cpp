@@ -197,9 +197,10 @@ VoiceId OpenALAudioDevice::CreateVoice() {
   ALuint source = 0;
   alGenSources(1, &source);
   if (!Check("alGenSources")) return kNoVoice;
-  // Game sounds are not positioned: keep every voice at the listener, unattenuated.
+  // Game sounds are not attenuated by distance: every voice rides with the listener, one unit
+  // away, and a pan only turns it round the listener's head (SetPan).
   alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, -1.0f);
   alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
   Check("alSource setup");
   VoiceId id = impl_->nextVoice++;
@@ -273,6 +274,34 @@ void OpenALAudioDevice::SetLoop(VoiceId voice, bool loop) {
   MakeCurrent();
   alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   Check("AL_LOOPING");
+}
+
+void OpenALAudioDevice::SetPitch(VoiceId voice, float pitch) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v || !std::isfinite(pitch)) return;
+  MakeCurrent();
+  alSourcef(v->source, AL_PITCH, std::clamp(pitch, kMinPitch, kMaxPitch));
+  Check("AL_PITCH");
+}
+
+void OpenALAudioDevice::SetPan(VoiceId voice, float pan) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v || !std::isfinite(pan)) return;
+  MakeCurrent();
+  // On the unit circle in front of the listener, so the pan never changes loudness. OpenAL
+  // places mono buffers only; a stereo clip keeps its own image.
+  float angle = std::clamp(pan, -1.0f, 1.0f) * 1.5707964f;
+  alSource3f(v->source, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+  Check("AL_POSITION");
+}
+
+bool OpenALAudioDevice::IsPaused(VoiceId voice) {
+  Impl::Voice* v = impl_->Find(voice);
+  if (!v) return false;
+  MakeCurrent();
+  ALint state = 0;
+  alGetSourcei(v->source, AL_SOURCE_STATE, &state);
+  return Check("AL_SOURCE_STATE") && state == AL_PAUSED;
 }
 
 bool OpenALAudioDevice::IsPlaying(VoiceId voice) {

@@ -22,7 +22,10 @@ class OpenALAudioDevice final : public AudioDevice {
   void Stop(VoiceId voice) override;
   void SetGain(VoiceId voice, float gain) override;
   void SetLoop(VoiceId voice, bool loop) override;
+  void SetPitch(VoiceId voice, float pitch) override;
+  void SetPan(VoiceId voice, float pan) override;
   bool IsPlaying(VoiceId voice) override;
+  bool IsPaused(VoiceId voice) override;
   double Offset(VoiceId voice) override;
   void SetListenerGain(float gain) override;
   float ListenerGain() override;

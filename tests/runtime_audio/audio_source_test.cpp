@@ -1,6 +1,9 @@
 // Sources on scene objects, over the null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "runtime/audio/null_device.h"
@@ -94,6 +97,109 @@ TEST_F(SourceTest, MissingSoundFileGivesNullAndAWarning) {
   source->clip = nullptr;
   source->Play();  // nothing to play, nothing breaks
   EXPECT_FALSE(source->IsPlaying());
+}
+
+// Ten sources starting one clip in one frame, as the chain's links do when they land together.
+TEST_F(SourceTest, StartsOfOneClipInAFrameShareOneFullVolumeAndAreFewVoices) {
+  ClipRef knock = testing::SilentClip("knock", 0.4);
+  std::vector<AudioSource*> sources;
+  for (int i = 0; i < 10; ++i)
+    sources.push_back(&engine->CreateObject("link").AddComponent<AudioSource>());
+  int started = 0;
+  for (AudioSource* s : sources) started += s->PlayOneShot(knock, 0.7f);
+  const int limit = engine->audio().VoicesPerClip();
+  EXPECT_GE(started, 1);
+  EXPECT_LE(started, limit);
+  float sum = 0, loudest = 0;
+  int full = 0;
+  for (const auto& r : device->History()) {
+    sum += r.gain;
+    loudest = std::max(loudest, r.gain);
+    full += r.gain >= 0.999f;
+  }
+  // Together no louder than one knock at full volume: the burst cannot clip where one cannot.
+  EXPECT_LE(sum, 1.0f + 1e-5f);
+  EXPECT_FLOAT_EQ(loudest, 0.7f);  // the first is heard as asked
+  EXPECT_LE(full, 1);
+  EXPECT_EQ(engine->audio().VoicesOf(*knock), started);
+
+  // Another clip in the same frame has its own share.
+  EXPECT_TRUE(source->PlayOneShot(testing::SilentClip("other", 0.4)));
+
+  // The next frame starts afresh, but only while voices of the clip are left.
+  Run(1.0 / 60);
+  int more = 0;
+  for (AudioSource* s : sources) more += s->PlayOneShot(knock, 0.2f);
+  EXPECT_EQ(started + more, limit);
+  EXPECT_EQ(engine->audio().VoicesOf(*knock), limit);
+  // Once they have ended the clip has all its voices again.
+  Run(0.5);
+  EXPECT_EQ(engine->audio().VoicesOf(*knock), 0);
+  EXPECT_TRUE(sources[0]->PlayOneShot(knock, 1.0f));
+}
+
+TEST_F(SourceTest, TwoFullStartsInOneFrameSoundOnce) {
+  ClipRef click = testing::SilentClip("click", 0.1);
+  auto& other = engine->CreateObject("other").AddComponent<AudioSource>();
+  EXPECT_TRUE(source->PlayOneShot(click));
+  EXPECT_FALSE(other.PlayOneShot(click));  // nothing of the frame's share is left
+  EXPECT_EQ(device->PlayingCount(), 1);
+  // A restart of a source's own clip replaces it, so it does not count against itself.
+  source->clip = click;
+  Run(1.0 / 60);
+  EXPECT_TRUE(source->Play());
+  Run(1.0 / 60);
+  EXPECT_TRUE(source->Play());
+  // A muted start is let through: it takes nothing from the share.
+  other.SetMute(true);
+  EXPECT_TRUE(other.PlayOneShot(click));
+}
+
+TEST_F(SourceTest, PitchAndPanReachEveryVoiceAndPitchPlaysFaster) {
+  source->clip = testing::SilentClip("tone", 1.0);
+  source->SetPitch(2);
+  source->SetPan(-0.5f);
+  ASSERT_TRUE(source->Play());
+  const audio::VoiceState* v = device->State(device->History()[0].voice);
+  ASSERT_NE(v, nullptr);
+  EXPECT_FLOAT_EQ(v->pitch, 2);
+  EXPECT_FLOAT_EQ(v->pan, -0.5f);
+  source->SetPitch(100);  // kept within what a device plays
+  EXPECT_FLOAT_EQ(source->Pitch(), audio::kMaxPitch);
+  source->SetPitch(2);
+  source->SetPan(3);
+  EXPECT_FLOAT_EQ(v->pan, 1);
+  Run(0.4);
+  EXPECT_TRUE(source->IsPlaying());
+  Run(0.15);  // a one-second clip at double speed is over after half a second
+  EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(SourceTest, SourcesThatPauseWithTimeHoldAtTimeScaleZero) {
+  source->clip = testing::SilentClip("loop", 1.0);
+  source->SetLoop(true);
+  source->SetPausesWithTime(true);
+  auto& ui = engine->CreateObject("button").AddComponent<AudioSource>();
+  ASSERT_TRUE(source->Play());
+  engine->SetTimeScale(0);
+  Run(1.0 / 60);
+  EXPECT_FALSE(source->IsPlaying());
+  // Started while time stands still: held too; an interface sound still plays.
+  EXPECT_TRUE(source->PlayOneShot(testing::SilentClip("knock", 0.3)));
+  ui.PlayOneShot(testing::SilentClip("click", 0.3));
+  Run(1.0 / 60);
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_TRUE(ui.IsPlaying());
+  Run(1.0);  // held voices do not run on
+  engine->SetTimeScale(1);
+  Run(1.0 / 60);
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_EQ(device->PlayingCount(), 2);  // the loop and the held knock, not the click
+  // Taken off the list while held, a source sounds again.
+  engine->SetTimeScale(0);
+  Run(1.0 / 60);
+  source->SetPausesWithTime(false);
+  EXPECT_TRUE(source->IsPlaying());
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ const Expected kSounds[] = {
     {"control_press", 0.02, 1.5, false},
     {"countdown", 0.02, 1.5, false},
     {"countdown_go", 0.02, 1.5, false},
+    {"tyre_squeal", 0.8, 1.2, true},
+    {"wind", 1.5, 2.5, true},
+    {"impact_link", 0.02, 1.5, false},
+    {"impact_body", 0.02, 1.5, false},
+    {"chain_creak", 0.02, 1.5, false},
+    {"chain_snap", 0.02, 1.5, false},
 };
 
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.file; }

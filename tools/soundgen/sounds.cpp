@@ -1,5 +1,6 @@
 #include "tools/soundgen/sounds.h"
 
+#include "tools/soundgen/drive_sounds.h"
 #include "tools/soundgen/instruments.h"
 #include "tools/soundgen/music.h"
 
@@ -224,6 +225,7 @@ std::vector<Sound> AllSounds() {
       {"engine_loop", EngineLoop},
   };
   all.insert(all.end(), effects.begin(), effects.end());
+  for (const Sound& s : DriveSounds()) all.push_back(s);
   return all;
 }
 
