@@ -47,6 +47,10 @@ struct Quat {
   constexpr Quat(float w_, float x_, float y_, float z_) : w(w_), x(x_), y(y_), z(z_) {}
   static Quat AngleAxis(float degrees, Vec3 axis);
   static Quat Euler(Vec3 degrees);
+  // Euler from the sines and cosines of the half angles, for callers that turn one axis at a
+  // time and keep the others' (exactly what Euler gives for the same angles).
+  static void HalfAngle(float degrees, float& sine, float& cosine);
+  static constexpr Quat EulerFromHalves(Vec3 s, Vec3 c);
   Vec3 ToEuler() const;  // each angle in [0, 360)
   Quat operator*(Quat o) const;
   Vec3 Rotate(Vec3 v) const;
@@ -65,5 +69,18 @@ struct Color {
 
 inline constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 inline constexpr float kRadToDeg = 180.0f / 3.14159265358979f;
+
+inline void Quat::HalfAngle(float degrees, float& sine, float& cosine) {
+  float h = degrees * kDegToRad * 0.5f;
+  sine = std::sin(h);
+  cosine = std::cos(h);
+}
+
+constexpr Quat Quat::EulerFromHalves(Vec3 s, Vec3 c) {
+  // Z first, then X, then Y: AngleAxis(y) * AngleAxis(x) * AngleAxis(z) written out term for
+  // term in the same order, so it rounds the same without the zero terms.
+  const float a = c.y * c.x, b = c.y * s.x, d = s.y * c.x, e = s.y * s.x;
+  return {a * c.z + e * s.z, b * c.z + d * s.z, d * c.z - b * s.z, a * s.z - e * c.z};
+}
 
 }  // namespace tethered

@@ -37,6 +37,9 @@ class Transform {
   Vec3 LocalEulerAngles() const { return localRotation_.ToEuler(); }
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(Quat q);
+  // For a rotation of unit length by construction (made from sines and cosines, as per-frame
+  // turns are): kept as given, without normalising it again.
+  void SetLocalRotationUnit(Quat q);
   void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
   void SetLocalScale(Vec3 s);
 
@@ -140,15 +143,16 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   void PropagateActive(bool wasActive);
 
   Engine& engine_;
-  Transform transform_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
+  // What per-frame passes (tweens, renderers) read, on the cache line before the transform.
   bool activeSelf_ = true;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
   bool persistent_ = false;  // survives scene loads
   GameObject* parent_ = nullptr;
+  Transform transform_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
   std::vector<GameObject*> children_;
   std::vector<std::shared_ptr<Component>> components_;
 };

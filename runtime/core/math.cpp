@@ -12,8 +12,11 @@ Quat Quat::AngleAxis(float degrees, Vec3 axis) {
 }
 
 Quat Quat::Euler(Vec3 d) {
-  // Z first, then X, then Y.
-  return AngleAxis(d.y, {0, 1, 0}) * AngleAxis(d.x, {1, 0, 0}) * AngleAxis(d.z, {0, 0, 1});
+  Vec3 s, c;
+  HalfAngle(d.x, s.x, c.x);
+  HalfAngle(d.y, s.y, c.y);
+  HalfAngle(d.z, s.z, c.z);
+  return EulerFromHalves(s, c);
 }
 
 static float Wrap360(float a) {

@@ -23,6 +23,10 @@ void Transform::SetLocalRotation(Quat q) {
   localRotation_ = q.Normalized();
   Touch();
 }
+void Transform::SetLocalRotationUnit(Quat q) {
+  localRotation_ = q;
+  Touch();
+}
 void Transform::SetLocalScale(Vec3 s) {
   localScale_ = s;
   Touch();

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/render.h"
@@ -77,23 +78,32 @@ float ShortestTurn(float from, float to) {
   return d;
 }
 
+// `base` with the named axes taken from `v`; selects rather than branches.
+Vec3 Mix(Vec3 base, Vec3 v, uint8_t axes) {
+  return {axes & kX ? v.x : base.x, axes & kY ? v.y : base.y, axes & kZ ? v.z : base.z};
+}
+
+// A root's world rotation is its local one; read without the call that climbs the parents.
+Quat RotationOf(const Transform& tr, bool local) {
+  return local || !tr.gameObject().Parent() ? tr.LocalRotation() : tr.Rotation();
+}
+
 Graphic* FadeGraphic(GameObject& o) {
   if (auto* t = o.GetComponent<Text>()) return t;
   return o.GetComponent<Graphic>();
 }
 
-template <class Tw>
-float AlphaOf(const Tw& t) {
-  if (Graphic* g = t.graphic.get()) return g->color.a;
-  if (MeshRenderer* r = t.renderer.get()) return r->material.color.a;
-  return 1;
-}
-
-template <class Tw>
-void SetAlpha(Tw& t, float a) {
-  if (Graphic* g = t.graphic.get()) g->color.a = a;
-  if (MeshRenderer* r = t.renderer.get()) r->material.color.a = a;
-}
+// A reference the frame loop reads without taking a strong hold: everything runs on one thread,
+// and an unexpired weak pointer means the target is still owned, so `raw` stays valid until
+// something runs that could destroy it.
+template <class T>
+struct Watched {
+  T* raw = nullptr;
+  std::weak_ptr<T> life;
+  Watched() = default;
+  explicit Watched(T& t) : raw(&t), life(t.template refAs<T>().weak()) {}
+  T* get() const { return raw && !life.expired() && !raw->IsDestroyed() ? raw : nullptr; }
+};
 
 struct Parsed {
   Vec3 given{};
@@ -112,53 +122,123 @@ struct Parsed {
 }  // namespace
 
 struct TweenManager::Impl {
-  struct Tween {
-    uint64_t serial = 0;
-    Ref<GameObject> target;
-    const GameObject* raw = nullptr;
-    Ref<Graphic> graphic;        // fades of interface elements
-    Ref<MeshRenderer> renderer;  // fades of 3D objects: their material's alpha
-    Op op = Op::MoveTo;
+  enum Flag : uint8_t {
+    kRunning = 1,
+    kDead = 2,
+    kLocal = 4,
+    kIgnoreTimeScale = 8,
+    kWritten = 16,  // `eulerWritten` holds what this tween last set
+  };
+
+  // What every frame reads and writes, kept small and together; the rest is in `Detail`, at
+  // the same index.
+  struct Run {
+    GameObject* object = nullptr;
+    std::weak_ptr<GameObject> life;  // `object` is valid while this has not expired
+    double elapsed = 0;              // within one period for looping tweens
+    double duration = 0;
+    double rate = 0;  // 1 / duration
+    double delayLeft = 0;
+    Vec3 from{}, to{};
     Prop prop = Prop::Position;
     uint8_t axes = 0;
-    bool local = false;
-    bool ignoreTimeScale = false;
-    bool running = false;
-    bool dead = false;
-    bool haveWritten = false;
+    uint8_t flags = 0;
     tween::Ease ease = tween::Ease::linear;
     tween::LoopType loop = tween::LoopType::none;
+
+    GameObject* Target() const {
+      return !life.expired() && !object->IsDestroyed() ? object : nullptr;
+    }
+  };
+
+  struct Detail {
+    uint64_t serial = 0;
+    Op op = Op::MoveTo;
     Vec3 given{};
-    Vec3 from{}, to{};
     // Euler angles do not survive a round trip through a rotation unchanged (a pitch past 90
     // comes back as yaw and roll of 180); while nobody else turns the object we keep ours.
     Vec3 eulerWritten{};
     Quat rotationWritten{};
-    double duration = 0;
-    double delayLeft = 0;
-    double elapsed = 0;
+    // The half-angle sines and cosines of `eulerWritten`: an axis the tween does not name
+    // keeps them from frame to frame.
+    float halfSin[3] = {}, halfCos[3] = {};
+    Watched<Graphic> graphic;        // fades of interface elements
+    Watched<MeshRenderer> renderer;  // fades of 3D objects: their material's alpha
     std::string onComplete;
     Ref<GameObject> completeTarget;
   };
 
-  struct Key {
-    const GameObject* object;
-    Prop prop;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.object) * 31 + static_cast<size_t>(k.prop);
+  // The running tween (by serial) that drives each property of each object. Open addressing
+  // with linear probing, so starting and stopping tweens allocates nothing once it has grown.
+  class Drivers {
+   public:
+    // Makes `serial` the driver and returns the one it replaces, 0 when there was none.
+    uint64_t Exchange(const GameObject* o, Prop p, uint64_t serial) {
+      if ((used_ + 1) * 2 > slots_.size()) Grow();
+      size_t i = Home(o, p);
+      for (;; i = Next(i)) {
+        Slot& s = slots_[i];
+        if (!s.object) {
+          s = {o, serial, p};
+          ++used_;
+          return 0;
+        }
+        if (s.object == o && s.prop == p) return std::exchange(s.serial, serial);
+      }
     }
+    // Forgets the driver of (o, p) if it is still `serial`.
+    void Release(const GameObject* o, Prop p, uint64_t serial) {
+      if (slots_.empty()) return;
+      size_t i = Home(o, p);
+      for (;; i = Next(i)) {
+        Slot& s = slots_[i];
+        if (!s.object) return;
+        if (s.object == o && s.prop == p) break;
+      }
+      if (slots_[i].serial != serial) return;
+      // Shift later members of the probe run back, so lookups need no tombstones.
+      size_t hole = i;
+      for (size_t j = Next(i); slots_[j].object; j = Next(j)) {
+        size_t home = Home(slots_[j].object, slots_[j].prop);
+        bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (stays) continue;
+        slots_[hole] = slots_[j];
+        hole = j;
+      }
+      slots_[hole] = {};
+      --used_;
+    }
+
+   private:
+    struct Slot {
+      const GameObject* object = nullptr;
+      uint64_t serial = 0;
+      Prop prop = Prop::Position;
+    };
+    size_t Home(const GameObject* o, Prop p) const {
+      uint64_t h = (reinterpret_cast<uintptr_t>(o) >> 4) * 4 + static_cast<uint64_t>(p);
+      h *= 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+    }
+    size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+    void Grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+      used_ = 0;
+      for (const Slot& s : old)
+        if (s.object) Exchange(s.object, s.prop, s.serial);
+    }
+    std::vector<Slot> slots_;  // a power of two long
+    size_t used_ = 0;
   };
 
   explicit Impl(Engine& e) : engine(e) {}
 
   Engine& engine;
   // Request order, which is also serial order: sweeping keeps it, so serials can be searched.
-  std::vector<Tween> tweens;
-  // The running tween that drives each property of each object.
-  std::unordered_map<Key, uint64_t, KeyHash> drivers;
+  std::vector<Run> runs;
+  std::vector<Detail> details;
+  Drivers drivers;
   uint64_t nextSerial = 1;
   size_t live = 0;
   size_t deadCount = 0;
@@ -171,13 +251,24 @@ struct TweenManager::Impl {
   void Parse(Op op, const GameObject& target, const tween::Args& args, Parsed& r);
   void Add(Op op, GameObject& target, const tween::Args& args);
   void Start(size_t i);
-  void Advance(size_t i, double dt);
-  void Apply(Tween& t, GameObject& o, float e, bool end);
+  void Apply(size_t i, GameObject& o, Vec3 v);
+  void Turn(size_t i, GameObject& o, Vec3 v);
   void Finish(size_t i);
-  void Kill(Tween& t);
-  Tween* FindBySerial(uint64_t serial);
+  void Kill(size_t i);
+  bool FadeLost(size_t i) const;
+  size_t FindBySerial(uint64_t serial) const;  // runs.size() when gone
   void Update(const Time& time);
   void Sweep();
+
+  float AlphaOf(const Detail& d) const {
+    if (Graphic* g = d.graphic.get()) return g->color.a;
+    if (MeshRenderer* r = d.renderer.get()) return r->material.color.a;
+    return 1;
+  }
+  void SetAlpha(const Detail& d, float a) {
+    if (Graphic* g = d.graphic.get()) g->color.a = a;
+    if (MeshRenderer* r = d.renderer.get()) r->material.color.a = a;
+  }
 };
 
 void TweenManager::Impl::Parse(Op op, const GameObject& target, const tween::Args& args,
@@ -315,29 +406,32 @@ void TweenManager::Impl::Add(Op op, GameObject& target, const tween::Args& args)
   Parsed r;
   Parse(op, target, args, r);
 
-  Tween t;
-  t.serial = nextSerial++;
-  t.target = target.ref();
-  t.raw = &target;
-  t.op = op;
+  Run t;
+  t.object = &target;
+  t.life = target.ref().weak();
   t.prop = PropOf(op);
   t.axes = r.axes;
-  t.local = r.local;
-  t.ignoreTimeScale = r.ignoreTimeScale;
+  if (r.local) t.flags |= kLocal;
+  if (r.ignoreTimeScale) t.flags |= kIgnoreTimeScale;
   t.ease = r.ease;
   t.loop = r.loop;
-  t.given = r.given;
   t.duration = r.time;
+  t.rate = r.time > 0 ? 1 / r.time : 0;
   t.delayLeft = r.delay;
-  t.onComplete = std::move(r.onComplete);
-  t.completeTarget = r.completeTarget ? r.completeTarget->ref() : target.ref();
+
+  Detail d;
+  d.serial = nextSerial++;
+  d.op = op;
+  d.given = r.given;
+  d.onComplete = std::move(r.onComplete);
+  d.completeTarget = r.completeTarget ? r.completeTarget->ref() : target.ref();
 
   Transform& tr = target.transform();
   if (op == Op::FadeTo) {
     if (Graphic* g = FadeGraphic(target)) {
-      t.graphic = g->refAs<Graphic>();
+      d.graphic = Watched<Graphic>(*g);
     } else if (auto* mr = target.GetComponent<MeshRenderer>()) {
-      t.renderer = mr->refAs<MeshRenderer>();
+      d.renderer = Watched<MeshRenderer>(*mr);
     } else {
       Warn(op, target, "the object has nothing to fade (no image, text or mesh); nothing done");
       return;
@@ -345,151 +439,163 @@ void TweenManager::Impl::Add(Op op, GameObject& target, const tween::Args& args)
   } else if (op == Op::MoveFrom || op == Op::ScaleFrom) {
     // Jump to the given value now, before any delay, and come back to where it was.
     bool scale = op == Op::ScaleFrom;
-    Vec3 cur = scale ? tr.LocalScale() : (t.local ? tr.LocalPosition() : tr.Position());
+    Vec3 cur = scale ? tr.LocalScale() : (r.local ? tr.LocalPosition() : tr.Position());
     t.to = cur;
     Vec3 placed = cur;
     for (int i = 0; i < 3; ++i)
-      if (t.axes & (1 << i)) SetAxis(placed, i, Axis(t.given, i));
+      if (t.axes & (1 << i)) SetAxis(placed, i, Axis(d.given, i));
     if (t.axes) {
       if (scale)
         tr.SetLocalScale(placed);
-      else if (t.local)
+      else if (r.local)
         tr.SetLocalPosition(placed);
       else
         tr.SetPosition(placed);
     }
   }
 
-  tweens.push_back(std::move(t));
+  runs.push_back(std::move(t));
+  details.push_back(std::move(d));
   ++live;
-  if (r.delay <= 0) Start(tweens.size() - 1);
+  if (r.delay <= 0) Start(runs.size() - 1);
 }
 
-TweenManager::Impl::Tween* TweenManager::Impl::FindBySerial(uint64_t serial) {
-  auto it = std::lower_bound(tweens.begin(), tweens.end(), serial,
-                             [](const Tween& t, uint64_t s) { return t.serial < s; });
-  return it != tweens.end() && it->serial == serial ? &*it : nullptr;
+size_t TweenManager::Impl::FindBySerial(uint64_t serial) const {
+  auto it = std::lower_bound(details.begin(), details.end(), serial,
+                             [](const Detail& d, uint64_t s) { return d.serial < s; });
+  return it != details.end() && it->serial == serial ? static_cast<size_t>(it - details.begin())
+                                                     : runs.size();
 }
 
-void TweenManager::Impl::Kill(Tween& t) {
-  if (t.dead) return;
-  t.dead = true;
+void TweenManager::Impl::Kill(size_t i) {
+  Run& t = runs[i];
+  if (t.flags & kDead) return;
+  t.flags |= kDead;
   --live;
   ++deadCount;
-  if (t.running) {
-    auto it = drivers.find({t.raw, t.prop});
-    if (it != drivers.end() && it->second == t.serial) drivers.erase(it);
-  }
+  if (t.flags & kRunning) drivers.Release(t.object, t.prop, details[i].serial);
+}
+
+// A fade whose graphic (or renderer) is gone has nothing left to act on.
+bool TweenManager::Impl::FadeLost(size_t i) const {
+  const Detail& d = details[i];
+  return !d.graphic.get() && !d.renderer.get();
 }
 
 void TweenManager::Impl::Start(size_t i) {
-  Tween& t = tweens[i];
-  GameObject* o = t.target.get();
-  if (!o || (t.op == Op::FadeTo && !t.graphic.alive() && !t.renderer.alive())) {
-    Kill(t);
+  GameObject* o = runs[i].Target();
+  if (!o || (runs[i].prop == Prop::Alpha && FadeLost(i))) {
+    Kill(i);
     return;
   }
+  Run& t = runs[i];
+  Detail& d = details[i];
   // The newest tween to start on a property takes it over.
-  auto [it, inserted] = drivers.try_emplace(Key{t.raw, t.prop}, t.serial);
-  if (!inserted) {
-    if (Tween* old = FindBySerial(it->second); old && old != &t) Kill(*old);
-    drivers[{t.raw, t.prop}] = t.serial;
+  if (uint64_t old = drivers.Exchange(t.object, t.prop, d.serial); old && old != d.serial) {
+    size_t j = FindBySerial(old);
+    if (j < runs.size()) Kill(j);
   }
-  t.running = true;
+  t.flags |= kRunning;
 
+  const bool local = t.flags & kLocal;
   Transform& tr = o->transform();
   Vec3 cur;
   switch (t.prop) {
     case Prop::Position:
-      cur = t.local ? tr.LocalPosition() : tr.Position();
+      cur = local ? tr.LocalPosition() : tr.Position();
       break;
     case Prop::Scale:
       cur = tr.LocalScale();
       break;
     case Prop::Rotation:
-      cur = t.local ? tr.LocalEulerAngles() : tr.EulerAngles();
+      cur = local ? tr.LocalEulerAngles() : tr.EulerAngles();
       break;
     case Prop::Alpha:
-      cur = {AlphaOf(t), 0, 0};
+      cur = {AlphaOf(d), 0, 0};
       break;
   }
   t.from = cur;
-  switch (t.op) {
+  switch (d.op) {
     case Op::MoveFrom:
     case Op::ScaleFrom:
       break;  // `to` was taken when requested
     case Op::ScaleBy:
       t.to = cur;
       for (int a = 0; a < 3; ++a)
-        if (t.axes & (1 << a)) SetAxis(t.to, a, Axis(cur, a) * Axis(t.given, a));
+        if (t.axes & (1 << a)) SetAxis(t.to, a, Axis(cur, a) * Axis(d.given, a));
       break;
     case Op::RotateTo:
       t.to = cur;
       for (int a = 0; a < 3; ++a)
         if (t.axes & (1 << a))
-          SetAxis(t.to, a, Axis(cur, a) + ShortestTurn(Axis(cur, a), Axis(t.given, a)));
+          SetAxis(t.to, a, Axis(cur, a) + ShortestTurn(Axis(cur, a), Axis(d.given, a)));
       break;
     default:
       t.to = cur;
       for (int a = 0; a < 3; ++a)
-        if (t.axes & (1 << a)) SetAxis(t.to, a, Axis(t.given, a));
+        if (t.axes & (1 << a)) SetAxis(t.to, a, Axis(d.given, a));
       break;
   }
   if (t.duration <= 0) Finish(i);
 }
 
-void TweenManager::Impl::Apply(Tween& t, GameObject& o, float e, bool end) {
-  if (!t.axes) return;
-  auto mix = [&](Vec3 base) {
-    for (int a = 0; a < 3; ++a)
-      if (t.axes & (1 << a)) {
-        float f = Axis(t.from, a), to = Axis(t.to, a);
-        SetAxis(base, a, end ? to : f + (to - f) * e);
-      }
-    return base;
-  };
+// Sets the named axes of the tween's property to those of `v`. Placement inline, turns and
+// fades (which need more) out of line.
+inline void TweenManager::Impl::Apply(size_t i, GameObject& o, Vec3 v) {
+  Run& t = runs[i];
+  const uint8_t axes = t.axes;
+  if (!axes) return;
   Transform& tr = o.transform();
   switch (t.prop) {
     case Prop::Position:
-      if (t.local)
-        tr.SetLocalPosition(mix(tr.LocalPosition()));
+      if (t.flags & kLocal)
+        tr.SetLocalPosition(Mix(tr.LocalPosition(), v, axes));
       else
-        tr.SetPosition(mix(tr.Position()));
+        tr.SetPosition(Mix(tr.Position(), v, axes));
       break;
     case Prop::Scale:
-      tr.SetLocalScale(mix(tr.LocalScale()));
+      tr.SetLocalScale(Mix(tr.LocalScale(), v, axes));
       break;
-    case Prop::Rotation: {
-      Quat q = t.local ? tr.LocalRotation() : tr.Rotation();
-      Vec3 base;
-      float dot = q.w * t.rotationWritten.w + q.x * t.rotationWritten.x +
-                  q.y * t.rotationWritten.y + q.z * t.rotationWritten.z;
-      if (t.haveWritten && std::fabs(dot) > 1 - 1e-5f)
-        base = t.eulerWritten;
-      else
-        base = q.ToEuler();
-      Vec3 euler = mix(base);
-      if (t.local)
-        tr.SetLocalEulerAngles(euler);
-      else
-        tr.SetEulerAngles(euler);
-      t.eulerWritten = euler;
-      t.rotationWritten = t.local ? tr.LocalRotation() : tr.Rotation();
-      t.haveWritten = true;
+    case Prop::Rotation:
+      Turn(i, o, v);
       break;
-    }
     case Prop::Alpha:
-      SetAlpha(t, mix({AlphaOf(t), 0, 0}).x);
+      SetAlpha(details[i], Mix({AlphaOf(details[i]), 0, 0}, v, axes).x);
       break;
   }
 }
 
+void TweenManager::Impl::Turn(size_t i, GameObject& o, Vec3 v) {
+  Run& t = runs[i];
+  Detail& d = details[i];
+  const bool local = t.flags & kLocal;
+  Transform& tr = o.transform();
+  Quat q = RotationOf(tr, local);
+  float dot = q.w * d.rotationWritten.w + q.x * d.rotationWritten.x + q.y * d.rotationWritten.y +
+              q.z * d.rotationWritten.z;
+  const bool ours = (t.flags & kWritten) && std::fabs(dot) > 1 - 1e-5f;
+  Vec3 euler = Mix(ours ? d.eulerWritten : q.ToEuler(), v, t.axes);
+  const float angle[3] = {euler.x, euler.y, euler.z};
+  for (int a = 0; a < 3; ++a)
+    if (!ours || (t.axes & (1 << a))) Quat::HalfAngle(angle[a], d.halfSin[a], d.halfCos[a]);
+  Quat turned = Quat::EulerFromHalves({d.halfSin[0], d.halfSin[1], d.halfSin[2]},
+                                      {d.halfCos[0], d.halfCos[1], d.halfCos[2]});
+  if (local || !o.Parent()) {
+    tr.SetLocalRotationUnit(turned);
+    d.rotationWritten = turned;
+  } else {
+    tr.SetRotation(turned);
+    d.rotationWritten = tr.Rotation();
+  }
+  d.eulerWritten = euler;
+  t.flags |= kWritten;
+}
+
 void TweenManager::Impl::Finish(size_t i) {
-  Tween& t = tweens[i];
-  if (GameObject* o = t.target.get()) Apply(t, *o, 1, true);
-  std::string name = std::move(t.onComplete);
-  Ref<GameObject> to = t.completeTarget;
-  Kill(t);  // `t` may move once the completion adds tweens
+  if (GameObject* o = runs[i].Target()) Apply(i, *o, runs[i].to);
+  std::string name = std::move(details[i].onComplete);
+  Ref<GameObject> to = details[i].completeTarget;
+  Kill(i);  // the records may move once the completion adds tweens
   if (name.empty()) return;
   GameObject* receiver = to.get();
   if (!receiver) return;
@@ -503,67 +609,89 @@ void TweenManager::Impl::Finish(size_t i) {
   --completionDepth;
 }
 
-void TweenManager::Impl::Advance(size_t i, double dt) {
-  Tween& t = tweens[i];
-  t.elapsed += dt;
-  double c = t.elapsed / t.duration;
-  double u;
-  switch (t.loop) {
-    case tween::LoopType::none:
-      if (t.elapsed >= t.duration - kTimeSlack) {
-        Finish(i);
-        return;
-      }
-      u = c;
-      break;
-    case tween::LoopType::loop:
-      u = c - std::floor(c);
-      break;
-    case tween::LoopType::pingPong: {
-      double p = std::fmod(c, 2.0);
-      u = p <= 1 ? p : 2 - p;  // the way back retraces the way there
-      break;
-    }
-    default:
-      u = c;
-      break;
-  }
-  if (GameObject* o = t.target.get()) Apply(t, *o, tween::Evaluate(t.ease, float(u)), false);
-}
-
 void TweenManager::Impl::Update(const Time& time) {
   // Tweens added by completions wait for the next frame; the end is fixed here.
-  const size_t n = tweens.size();
+  const size_t n = runs.size();
+  const double scaled = time.deltaTime, unscaled = time.unscaledDeltaTime;
   for (size_t i = 0; i < n; ++i) {
-    Tween& t = tweens[i];
-    if (t.dead) continue;
-    GameObject* o = t.target.get();
-    if (!o || (t.op == Op::FadeTo && !t.graphic.alive() && !t.renderer.alive())) {
-      Kill(t);
+    // Records are reached by index again after anything that may run a completion, which may
+    // add tweens and so move them.
+    Run* t = &runs[i];
+    if (t->flags & kDead) continue;
+    GameObject* o = t->Target();
+    if (!o || (t->prop == Prop::Alpha && FadeLost(i))) {
+      Kill(i);
       continue;
     }
     // Like any behaviour of a hidden object, its tweens wait until it shows again.
-    if (!o->ActiveInHierarchy()) continue;
-    const double runStep = t.ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime;
-    double step = runStep;
-    if (!t.running) {
-      t.delayLeft -= time.deltaTime;
-      if (t.delayLeft > kTimeSlack) continue;
+    if (!o->ActiveSelf() || (o->Parent() && !o->ActiveInHierarchy())) continue;
+    double step = (t->flags & kIgnoreTimeScale) ? unscaled : scaled;
+    if (!(t->flags & kRunning)) {
+      t->delayLeft -= scaled;
+      if (t->delayLeft > kTimeSlack) continue;
       // The part of this frame after the delay ran out already counts.
-      double over = std::max(0.0, -t.delayLeft);
-      step = time.deltaTime > 0 ? runStep * std::min(1.0, over / time.deltaTime) : 0;
+      double over = std::max(0.0, -t->delayLeft);
+      step = scaled > 0 ? step * std::min(1.0, over / scaled) : 0;
       Start(i);
-      if (tweens[i].dead) continue;
+      t = &runs[i];
+      if (t->flags & kDead) continue;
     }
-    Advance(i, step);
+
+    t->elapsed += step;
+    double u;
+    switch (t->loop) {
+      case tween::LoopType::none:
+      default:
+        if (t->elapsed >= t->duration - kTimeSlack) {
+          Finish(i);
+          continue;
+        }
+        u = t->elapsed * t->rate;
+        break;
+      case tween::LoopType::loop:
+        // Kept within one period by subtraction; only a step longer than a period divides.
+        if (t->elapsed >= t->duration) {
+          t->elapsed -= t->duration;
+          if (t->elapsed >= t->duration) t->elapsed = std::fmod(t->elapsed, t->duration);
+        }
+        u = t->elapsed * t->rate;
+        break;
+      case tween::LoopType::pingPong: {
+        const double period = 2 * t->duration;
+        if (t->elapsed >= period) {
+          t->elapsed -= period;
+          if (t->elapsed >= period) t->elapsed = std::fmod(t->elapsed, period);
+        }
+        u = t->elapsed * t->rate;
+        if (u > 1) u = 2 - u;  // the way back retraces the way there
+        break;
+      }
+    }
+    // Linear needs no curve call; its ends are Evaluate's.
+    const float f = float(u);
+    float e;
+    if (t->ease != tween::Ease::linear)
+      e = tween::Evaluate(t->ease, f);
+    else
+      e = !(f > 0) ? 0 : f >= 1 ? 1 : f;
+    Apply(i, *o, t->from + (t->to - t->from) * e);
   }
   Sweep();
 }
 
 void TweenManager::Impl::Sweep() {
   if (!deadCount) return;
-  tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](const Tween& t) { return t.dead; }),
-               tweens.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].flags & kDead) continue;
+    if (kept != i) {
+      runs[kept] = std::move(runs[i]);
+      details[kept] = std::move(details[i]);
+    }
+    ++kept;
+  }
+  runs.resize(kept);
+  details.resize(kept);
   deadCount = 0;
 }
 
@@ -579,14 +707,14 @@ void TweenManager::Request(Op op, GameObject& target, const tween::Args& args) {
 }
 
 void TweenManager::StopAll(GameObject& target) {
-  for (auto& t : impl_->tweens)
-    if (!t.dead && t.raw == &target) impl_->Kill(t);
+  for (size_t i = 0; i < impl_->runs.size(); ++i)
+    if (!(impl_->runs[i].flags & Impl::kDead) && impl_->runs[i].object == &target) impl_->Kill(i);
 }
 
 int TweenManager::Count(const GameObject& target) const {
   int n = 0;
-  for (auto& t : impl_->tweens)
-    if (!t.dead && t.raw == &target && t.target.get() == &target) ++n;
+  for (const auto& t : impl_->runs)
+    if (!(t.flags & Impl::kDead) && t.object == &target && t.Target() == &target) ++n;
   return n;
 }
 

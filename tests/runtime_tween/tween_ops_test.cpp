@@ -187,6 +187,29 @@ TEST_F(TweenTest, RotateToLeavesUnnamedAxes) {
   ExpectAngle(a.x, 0);
 }
 
+TEST_F(TweenTest, TurnKeepsAnUnnamedAxisSomeoneElseChanges) {
+  GameObject& o = Make("o");
+  tween::RotateTo(o, {{"y", 90}, {"time", 1}, {"easetype", "linear"}, {"islocal", true}});
+  Seconds(0.5);
+  // Another behaviour pitches the object mid-turn; the turn goes on from there and keeps it.
+  Vec3 now = o.transform().LocalEulerAngles();
+  o.transform().SetLocalEulerAngles({30, now.y, 0});
+  Seconds(0.25);
+  Vec3 a = o.transform().LocalEulerAngles();
+  ExpectAngle(a.x, 30);
+  ExpectAngle(a.y, 67.5f);
+  ExpectAngle(a.z, 0);
+  Seconds(0.25);
+  a = o.transform().LocalEulerAngles();
+  ExpectAngle(a.x, 30);
+  ExpectAngle(a.y, 90);
+  // What a turn writes is a unit rotation, as if it had been set from the angles.
+  Quat q = o.transform().LocalRotation();
+  EXPECT_NEAR(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z, 1, 1e-6f);
+  Quat want = Quat::Euler({30, 90, 0});
+  ExpectVec(o.transform().Forward(), want.Rotate({0, 0, 1}));
+}
+
 TEST_F(TweenTest, FadeToPrefersTheTextOverTheImage) {
   GameObject& both = Make("both");
   auto& img = both.AddComponent<Image>();

@@ -91,6 +91,69 @@ TEST_F(TweenTest, LoopRestartsFromTheStart) {
   EXPECT_NEAR(X(o), 3, 1e-3f);
 }
 
+// A stall makes one frame longer than a whole period; the loops land where the clock says.
+TEST_F(TweenTest, FrameLongerThanAPeriod) {
+  GameObject& ping = Make("ping");
+  GameObject& loop = Make("loop");
+  tween::MoveTo(ping, {{"x", 2}, {"time", 0.1}, {"looptype", "pingPong"}, {"easetype", "linear"}});
+  tween::MoveTo(loop, {{"x", 2}, {"time", 0.1}, {"looptype", "loop"}, {"easetype", "linear"}});
+  Time t;
+  t.deltaTime = t.unscaledDeltaTime = 0.35;  // 3.5 runs: half way back, half a loop
+  e.tweens().Advance(t);
+  EXPECT_NEAR(X(ping), 1, 1e-4f);
+  EXPECT_NEAR(X(loop), 1, 1e-4f);
+  t.deltaTime = t.unscaledDeltaTime = 0.025;
+  e.tweens().Advance(t);
+  EXPECT_NEAR(X(ping), 0.5f, 1e-4f);  // still on the way back
+  EXPECT_NEAR(X(loop), 1.5f, 1e-4f);
+  for (int i = 0; i < 6000; ++i) e.tweens().Advance(t);  // 150 s of short frames
+  EXPECT_NEAR(X(ping), 0.5f, 1e-3f);
+  EXPECT_NEAR(X(loop), 1.5f, 1e-3f);
+}
+
+// Take-overs and stops across many objects at once, so the record of which tween drives which
+// property grows and shrinks many times over.
+TEST_F(TweenTest, TakeOversAcrossManyObjects) {
+  std::vector<GameObject*> objs;
+  for (int i = 0; i < 600; ++i) objs.push_back(&Make("o"));
+  for (GameObject* o : objs) {
+    tween::MoveTo(*o, {{"x", 10}, {"time", 1}, {"easetype", "linear"}});
+    tween::ScaleTo(*o, {{"x", 3}, {"time", 1}, {"easetype", "linear"}});
+  }
+  Seconds(0.5);
+  for (size_t i = 0; i < objs.size(); ++i) {
+    if (i % 3 == 0) tween::MoveTo(*objs[i], {{"y", 4}, {"time", 0.5}, {"easetype", "linear"}});
+    if (i % 3 == 1) tween::Stop(*objs[i]);
+  }
+  EXPECT_EQ(e.tweens().Size(), 800u);  // two on each of the 400 not stopped
+  Seconds(0.5);
+  for (size_t i = 0; i < objs.size(); ++i) {
+    Vec3 p = objs[i]->transform().LocalPosition();
+    float sx = objs[i]->transform().LocalScale().x;
+    switch (i % 3) {
+      case 0:  // the move was taken over half way; the scale ran on
+        ExpectVec(p, {5, 4, 0});
+        EXPECT_NEAR(sx, 3, 1e-3f);
+        break;
+      case 1:  // both stopped half way
+        ExpectVec(p, {5, 0, 0});
+        EXPECT_NEAR(sx, 2, 1e-3f);
+        break;
+      default:
+        ExpectVec(p, {10, 0, 0});
+        EXPECT_NEAR(sx, 3, 1e-3f);
+        break;
+    }
+  }
+  EXPECT_EQ(e.tweens().Size(), 0u);
+  // A new round on the same objects starts from a clean record.
+  for (GameObject* o : objs) tween::MoveTo(*o, {{"z", 1}, {"time", 0.1}});
+  for (GameObject* o : objs) tween::MoveTo(*o, {{"z", 2}, {"time", 0.1}});
+  EXPECT_EQ(e.tweens().Size(), objs.size());
+  Seconds(0.1);
+  for (GameObject* o : objs) EXPECT_NEAR(o->transform().LocalPosition().z, 2, 1e-3f);
+}
+
 TEST_F(TweenTest, TimeZeroFinishesInsideTheCall) {
   GameObject& o = Make("o");
   auto& log = o.AddComponent<CallLog>();
