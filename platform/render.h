@@ -53,7 +53,8 @@ class Mesh {
   uint64_t Id() const { return id_; }
   uint64_t Version() const { return version_; }
   void Changed();
-  // Corners of the box that holds every vertex (recomputed by Changed and the factories).
+  // Corners of the box that holds every vertex: kept as vertices are added (by the calls below,
+  // or pushed on the end of `vertices`), rescanned by Changed after edits in place.
   Vec3 BoundsMin() const { return boundsMin_; }
   Vec3 BoundsMax() const { return boundsMax_; }
 
@@ -87,9 +88,11 @@ class Mesh {
 
  private:
   void ComputeBounds();
+  void CoverNewVertices();
   uint64_t id_;
   uint64_t version_ = 1;
   Vec3 boundsMin_{}, boundsMax_{};
+  size_t covered_ = 0;  // the vertices, from the first, that the bounds hold
 };
 
 // How a surface looks. Textures (and interface Image pictures) are looked up by name: a camera's

@@ -28,17 +28,29 @@ void Mesh::Changed() {
 }
 
 void Mesh::ComputeBounds() {
-  if (vertices.empty()) {
-    boundsMin_ = boundsMax_ = {};
-    return;
+  covered_ = 0;
+  CoverNewVertices();
+}
+
+// Only the vertices added since the bounds were last brought up to date, so building a model
+// from many parts stays linear in its size.
+void Mesh::CoverNewVertices() {
+  if (vertices.size() < covered_) covered_ = 0;  // cut short since: start again
+  if (covered_ == 0) {
+    if (vertices.empty()) {
+      boundsMin_ = boundsMax_ = {};
+      return;
+    }
+    boundsMin_ = boundsMax_ = vertices[0].position;
   }
-  boundsMin_ = boundsMax_ = vertices[0].position;
-  for (const auto& v : vertices) {
-    boundsMin_ = {std::min(boundsMin_.x, v.position.x), std::min(boundsMin_.y, v.position.y),
-                  std::min(boundsMin_.z, v.position.z)};
-    boundsMax_ = {std::max(boundsMax_.x, v.position.x), std::max(boundsMax_.y, v.position.y),
-                  std::max(boundsMax_.z, v.position.z)};
+  for (size_t i = covered_; i < vertices.size(); ++i) {
+    const Vec3 p = vertices[i].position;
+    boundsMin_ = {std::min(boundsMin_.x, p.x), std::min(boundsMin_.y, p.y),
+                  std::min(boundsMin_.z, p.z)};
+    boundsMax_ = {std::max(boundsMax_.x, p.x), std::max(boundsMax_.y, p.y),
+                  std::max(boundsMax_.z, p.z)};
   }
+  covered_ = vertices.size();
 }
 
 void Mesh::AddTriangle(Vertex a, Vertex b, Vertex c) {
@@ -52,6 +64,7 @@ void Mesh::AddTriangle(Vertex a, Vertex b, Vertex c) {
   vertices.push_back(b);
   vertices.push_back(c);
   indices.insert(indices.end(), {base, base + 1, base + 2});
+  CoverNewVertices();
 }
 
 void Mesh::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color,
@@ -66,6 +79,7 @@ void Mesh::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color,
     indices.insert(indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
   else
     indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  CoverNewVertices();
 }
 
 void Mesh::Append(const Mesh& part, Vec3 offset, Quat rotation, Vec3 scale, Color tint) {
@@ -88,7 +102,7 @@ void Mesh::Append(const Mesh& part, Vec3 offset, Quat rotation, Vec3 scale, Colo
     if (mirrored) std::swap(b, c);
     indices.insert(indices.end(), {a, b, c});
   }
-  ComputeBounds();
+  CoverNewVertices();
   ++version_;
 }
 

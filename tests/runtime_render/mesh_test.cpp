@@ -1,6 +1,7 @@
 // Meshes made by code: faces wound the way the renderer culls, bounds, road pieces that chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine.h"
@@ -67,6 +68,76 @@ TEST(Mesh, AppendKeepsWindingWhenMirrored) {
   EXPECT_EQ(CheckFaces(m).inward, 0);
   EXPECT_NEAR(m.BoundsMin().y, -1, 1e-4f);
   EXPECT_NEAR(m.BoundsMax().y, 1, 1e-4f);
+}
+
+// The box that holds every vertex, worked out from scratch.
+std::pair<Vec3, Vec3> ScannedBounds(const Mesh& m) {
+  if (m.vertices.empty()) return {};
+  Vec3 lo = m.vertices[0].position, hi = lo;
+  for (const Vertex& v : m.vertices) {
+    lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+    hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+  }
+  return {lo, hi};
+}
+
+void ExpectBoundsHoldEveryVertex(const Mesh& m) {
+  auto [lo, hi] = ScannedBounds(m);
+  EXPECT_EQ(m.BoundsMin(), lo);
+  EXPECT_EQ(m.BoundsMax(), hi);
+}
+
+// Bounds are kept as parts come in, not rescanned; every way of adding or changing vertices
+// must leave them holding exactly the vertices there are.
+TEST(Mesh, BoundsFollowEveryChange) {
+  Mesh m;
+  ExpectBoundsHoldEveryVertex(m);
+  auto part = Mesh::Box({1, 2, 3});
+  // Many parts, each a little further out in a different direction, some mirrored and turned.
+  for (int i = 0; i < 400; ++i) {
+    const float f = static_cast<float>(i);
+    m.Append(*part, {std::sin(f) * f * 0.1f, std::cos(f * 0.7f) * f * 0.05f, -f * 0.02f},
+             Quat::AngleAxis(f * 7, {0, 1, 0}), {i % 5 == 0 ? -1.0f : 1.0f, 1, 0.5f + f * 0.01f});
+    if (i % 50 == 0) ExpectBoundsHoldEveryVertex(m);
+  }
+  ExpectBoundsHoldEveryVertex(m);
+  const size_t appended = m.vertices.size();
+  EXPECT_EQ(appended, 400 * part->vertices.size());
+
+  // Triangles and quads added by hand reach past the parts.
+  m.AddTriangle({{90, 0, 0}, {0, 1, 0}, {}}, {{91, 0, 0}, {0, 1, 0}, {}},
+                {{90, 0, 1}, {0, 1, 0}, {}});
+  m.AddQuad({0, -80, 0}, {1, -80, 0}, {1, -80, 1}, {0, -80, 1}, {0, -1, 0});
+  ExpectBoundsHoldEveryVertex(m);
+  EXPECT_EQ(m.BoundsMax().x, 91);
+  EXPECT_EQ(m.BoundsMin().y, -80);
+
+  // Vertices pushed on the end by hand count from the next append.
+  m.vertices.push_back({{0, 0, 300}, {0, 1, 0}, {}});
+  m.Append(*part);
+  ExpectBoundsHoldEveryVertex(m);
+  EXPECT_EQ(m.BoundsMax().z, 300);
+
+  // Edited in place, then Changed: the far vertices are pulled in and the bounds shrink.
+  for (Vertex& v : m.vertices) v.position = v.position * 0.5f;
+  m.Changed();
+  ExpectBoundsHoldEveryVertex(m);
+  EXPECT_EQ(m.BoundsMax().z, 150);
+
+  // Cut short, then built again: nothing of the old vertices lingers.
+  m.vertices.clear();
+  m.indices.clear();
+  m.Append(*part, {5, 5, 5});
+  ExpectBoundsHoldEveryVertex(m);
+  EXPECT_EQ(m.BoundsMin(), (Vec3{4.5f, 4, 3.5f}));
+  m.vertices.resize(3);
+  m.indices.clear();
+  m.Changed();
+  ExpectBoundsHoldEveryVertex(m);
+  m.vertices.clear();
+  m.Changed();
+  EXPECT_EQ(m.BoundsMin(), Vec3{});
+  EXPECT_EQ(m.BoundsMax(), Vec3{});
 }
 
 TEST(Mesh, BoxBoundsAndIdentity) {
