@@ -21,13 +21,18 @@ class AudioClip {
  public:
   AudioClip(std::string name, std::shared_ptr<const audio::ClipData> data);
   const std::string& Name() const { return name_; }
-  double Length() const;  // seconds
-  const audio::ClipData& Data() const { return *data_; }
-  uint32_t BufferFor(audio::AudioDevice& device) const;  // uploaded on first use
+  double Length() const { return length_; }  // seconds
+  // The samples; null once a device that keeps its own copy has them (see BufferFor).
+  const audio::ClipData* Data() const { return data_.get(); }
+  // Uploaded on first use. A device that keeps its own copy (OpenAL) leaves the clip without
+  // its samples, so a track is held once rather than twice; the clip then plays on that
+  // device only.
+  uint32_t BufferFor(audio::AudioDevice& device) const;
 
  private:
   std::string name_;
-  std::shared_ptr<const audio::ClipData> data_;
+  double length_ = 0;
+  mutable std::shared_ptr<const audio::ClipData> data_;
   mutable audio::AudioDevice* uploadedTo_ = nullptr;
   mutable uint32_t buffer_ = 0;
 };

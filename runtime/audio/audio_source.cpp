@@ -14,14 +14,13 @@ namespace tethered {
 // ---------------------------------------------------------------- AudioClip
 
 AudioClip::AudioClip(std::string name, std::shared_ptr<const audio::ClipData> data)
-    : name_(std::move(name)), data_(std::move(data)) {}
-
-double AudioClip::Length() const { return data_ ? data_->Length() : 0.0; }
+    : name_(std::move(name)), length_(data ? data->Length() : 0.0), data_(std::move(data)) {}
 
 uint32_t AudioClip::BufferFor(audio::AudioDevice& device) const {
   if (uploadedTo_ != &device) {
     buffer_ = data_ ? device.Upload(*data_) : audio::kNoBuffer;
     uploadedTo_ = &device;
+    if (buffer_ != audio::kNoBuffer && device.KeepsSamples()) data_.reset();
   }
   return buffer_;
 }

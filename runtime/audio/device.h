@@ -40,6 +40,8 @@ class AudioDevice {
 
   // kNoBuffer when the clip has no valid format (1 or 2 channels, positive rate, whole frames).
   virtual BufferId Upload(const ClipData& clip) = 0;
+  // True when an uploaded buffer holds its own copy of the samples, so the caller's can go.
+  virtual bool KeepsSamples() const { return false; }
   // kNoVoice when the device has run out of voices.
   virtual VoiceId CreateVoice() = 0;
   virtual void DestroyVoice(VoiceId voice) = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "runtime/audio/device.h"
 #include "runtime/audio/null_device.h"
 
@@ -336,6 +337,23 @@ TEST_F(LoopbackOutput, TwoDevicesInOneProcessKeepTheirOwnState) {
   EXPECT_GT(Measure().rms, 0.05);
   EXPECT_TRUE(other->IsPlaying(v));
   EXPECT_EQ(other->ErrorCount(), 0) << other->LastError();
+}
+
+TEST_F(LoopbackOutput, AClipLeavesItsSamplesToTheDeviceThatKeepsACopy) {
+  // Music is the largest thing in memory: held by OpenAL, it is not held a second time.
+  auto data = std::make_shared<ClipData>(Tone("music", 1.0));
+  AudioClip clip("music", data);
+  data.reset();
+  NullAudioDevice null;
+  EXPECT_NE(clip.BufferFor(null), kNoBuffer);
+  EXPECT_NE(clip.Data(), nullptr) << "the null device keeps no samples";
+  BufferId b = clip.BufferFor(*dev);
+  ASSERT_NE(b, kNoBuffer);
+  EXPECT_EQ(clip.Data(), nullptr);
+  EXPECT_DOUBLE_EQ(clip.Length(), 1.0);
+  EXPECT_EQ(clip.BufferFor(*dev), b);
+  dev->Play(voice, b, true);
+  EXPECT_GT(Measure().rms, 0.05) << "the device's copy still sounds";
 }
 
 TEST(OpenALDevice, LoopbackRejectsABadRate) {

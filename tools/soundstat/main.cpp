@@ -3,6 +3,7 @@
 // Usage: tethered_soundstat [--window S] [FILE.wav | DIR]...   (default: the project's sounds)
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
       if (entry.path().extension() == ".wav") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  std::printf("| file | rate | length | peak | RMS | DC | seam step / local / max |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| file | bytes | rate | length | peak | RMS | DC | seam step / local / max |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   int failed = 0;
   for (const fs::path& f : files) {
     std::string error;
@@ -91,9 +92,11 @@ int main(int argc, char** argv) {
       continue;
     }
     Measure m = Take(*clip);
-    std::printf("| %s | %d Hz | %.3f s | %.1f dBFS | %.1f dBFS | %+.5f | %d / %d / %d |\n",
-                f.filename().string().c_str(), clip->sampleRate, m.seconds, Db(m.peak), Db(m.rms),
-                m.mean, m.wrapStep, m.localStep, m.maxStep);
+    std::error_code ec;
+    uintmax_t bytes = fs::file_size(f, ec);
+    std::printf("| %s | %ju | %d Hz | %.3f s | %.1f dBFS | %.1f dBFS | %+.5f | %d / %d / %d |\n",
+                f.filename().string().c_str(), ec ? uintmax_t(0) : bytes, clip->sampleRate,
+                m.seconds, Db(m.peak), Db(m.rms), m.mean, m.wrapStep, m.localStep, m.maxStep);
     if (window > 0 && clip->sampleRate > 0 && clip->channels == 1) {
       const auto& s = clip->samples;
       size_t step = static_cast<size_t>(window * clip->sampleRate);
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
         size_t to = std::min(s.size(), from + step);
         double sq = 0;
         for (size_t i = from; i < to; ++i) sq += double(s[i]) * s[i];
-        std::printf("|   %.1f-%.1f s | | | | %.1f dBFS | | |\n", double(from) / clip->sampleRate,
+        std::printf("|   %.1f-%.1f s | | | | | %.1f dBFS | | |\n", double(from) / clip->sampleRate,
                     double(to) / clip->sampleRate, Db(std::sqrt(sq / double(to - from)) / 32768.0));
       }
     }
