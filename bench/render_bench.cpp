@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "runtime/render/font.h"
 #include "runtime/render/render_system.h"
+#include "runtime/render/vehicle_parts.h"
 #include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
 
@@ -50,7 +51,7 @@ void BuildScene(Engine& e) {
   for (int i = 0; i < 6; ++i) {
     GameObject& v = e.CreateObject("Vehicle");
     v.transform().SetPosition({-7.5f + i * 3.0f, 0, -2 + (i % 2) * 5.0f});
-    BuildVehicleModel(v, CatalogueLook(i));
+    render::BuildVehicleMeshesNow(*BuildVehicleModel(v, CatalogueLook(i)).root);
   }
   GameObject& canvas = e.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();
@@ -103,7 +104,9 @@ void BM_BuildVehicleModel(benchmark::State& state) {
   GameObject& holder = engine.CreateObject("Holder");
   int i = 0;
   for (auto _ : state) {
+    // The objects and the meshes, as when a model is first shown.
     VehicleModel m = BuildVehicleModel(holder, CatalogueLook(i++));
+    render::BuildVehicleMeshesNow(*m.root);
     benchmark::DoNotOptimize(m.body);
     engine.Destroy(*m.root);
     engine.Step();

@@ -242,7 +242,9 @@ struct VehicleModel {
 };
 
 VehicleDimensions DimensionsOf(const VehicleLook& look);
-// Builds the parts as children of `parent`: one body renderer and four wheel objects.
+// Builds the parts as children of `parent`: the body and four wheel objects, placed and measured
+// at once. Their meshes (the body's renderer, its lamps, the wheels') are made when the model is
+// first shown on a screen that draws, before that frame is drawn; headless runs never make them.
 VehicleModel BuildVehicleModel(GameObject& parent, const VehicleLook& look,
                                std::string name = "Model");
 // The looks of the vehicle record, data/vehicles.json: the 30 garage vehicles by index (0..29)

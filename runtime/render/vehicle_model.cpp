@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "runtime/core/text.h"
+#include "runtime/render/render_system.h"
+#include "runtime/render/vehicle_parts.h"
 
 namespace tethered {
 namespace {
@@ -406,6 +410,108 @@ VehicleDimensions DimensionsOf(const VehicleLook& look) {
   return d;
 }
 
+namespace {
+
+// What a model needs to get its meshes later.
+struct Waiting {
+  Ref<GameObject> root, body;
+  std::array<Ref<GameObject>, 4> wheels;
+  VehicleLook look;
+};
+
+void BuildMeshes(const Waiting& w) {
+  GameObject* body = w.body.get();
+  if (!body) return;
+  Engine& engine = body->engine();
+  const StyleShape p = ShapeOf(w.look.style);
+  const Layout l = LayoutOf(p, w.look);
+  const int layer = body->Layer();
+
+  Parts parts = BuildBody(p, w.look);
+  Material paint;
+  paint.smoothness = 0.65f;
+  body->AddComponent<MeshRenderer>(parts.body, paint);
+  if (!parts.lamps->indices.empty()) {
+    GameObject& lamps = engine.CreateObject("Lamps", body);
+    lamps.SetLayer(layer);
+    Material glow;
+    glow.unlit = true;
+    auto& lr = lamps.AddComponent<MeshRenderer>(parts.lamps, glow);
+    lr.castShadows = false;
+  }
+
+  for (int i = 0; i < 4; ++i) {
+    GameObject* obj = w.wheels[i].get();
+    if (!obj) continue;
+    const float r = l.radii[i];
+    auto wheel = std::make_shared<Mesh>();
+    wheel->Append(*Mesh::Cylinder(r, p.wheelW, 20), {}, {}, {1, 1, 1}, kTyre);
+    // Rim and hub cap stand slightly proud of the tyre on the outer face.
+    const float side = l.hubs[i].x < 0 ? -1.0f : 1.0f;
+    wheel->Append(*Mesh::Cylinder(r * 0.62f, p.wheelW * 0.3f, 16), {side * p.wheelW * 0.38f, 0, 0},
+                  {}, {1, 1, 1}, w.look.rim);
+    wheel->Append(*Mesh::Cylinder(r * 0.2f, p.wheelW * 0.2f, 10), {side * p.wheelW * 0.55f, 0, 0},
+                  {}, {1, 1, 1}, Darker(w.look.rim, 0.6f));
+    for (int k = 0; k < 5; ++k)
+      wheel->Append(*Mesh::Box({0.02f, r * 1.05f, r * 0.12f}), {side * p.wheelW * 0.4f, 0, 0},
+                    Quat::AngleAxis(36.0f * k, {1, 0, 0}), {1, 1, 1}, Darker(w.look.rim, 0.8f));
+    Material rubber;
+    rubber.smoothness = 0.15f;
+    obj->AddComponent<MeshRenderer>(wheel, rubber);
+  }
+}
+
+// Gives waiting models their meshes in the frame they are first shown, before the frame is
+// drawn, and only when something draws.
+class VehicleMeshes : public EngineSystem {
+ public:
+  explicit VehicleMeshes(Engine&) {}
+  void Add(Waiting w) { waiting_.push_back(std::move(w)); }
+
+  void LateUpdate(Engine& engine) override {
+    if (waiting_.empty()) return;
+    const RenderSystem* rs = engine.FindSystem<RenderSystem>();
+    const bool draws = headless_ || (rs && rs->HasGraphics());
+    // Models of scenes gone are forgotten, drawn or not. By index: making meshes creates
+    // objects, never models, so the list does not grow meanwhile.
+    for (size_t i = 0; i < waiting_.size();) {
+      GameObject* root = waiting_[i].root.get();
+      if (root && !(draws && root->ActiveInHierarchy())) {
+        ++i;
+        continue;
+      }
+      Waiting w = std::move(waiting_[i]);
+      waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (root) Build(w);
+    }
+  }
+
+  bool BuildNow(GameObject& root) {
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+      if (waiting_[i].root.get() != &root) continue;
+      Waiting w = std::move(waiting_[i]);
+      waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+      Build(w);
+      return true;
+    }
+    return false;
+  }
+
+  void BuildHeadless(bool build) { headless_ = build; }
+  int Built() const { return built_; }
+
+ private:
+  void Build(const Waiting& w) {
+    BuildMeshes(w);
+    ++built_;
+  }
+  std::vector<Waiting> waiting_;
+  bool headless_ = false;
+  int built_ = 0;
+};
+
+}  // namespace
+
 VehicleModel BuildVehicleModel(GameObject& parent, const VehicleLook& look, std::string name) {
   Engine& engine = parent.engine();
   const StyleShape p = ShapeOf(look.style);
@@ -418,46 +524,43 @@ VehicleModel BuildVehicleModel(GameObject& parent, const VehicleLook& look, std:
   model.root->transform().SetLocalRotation({});
   model.root->transform().SetLocalScale({l.scale, l.scale, l.scale});
 
-  Parts parts = BuildBody(p, look);
   model.body = &engine.CreateObject("Body", model.root);
   model.body->SetLayer(parent.Layer());
   model.body->transform().SetLocalPosition({0, l.lift, 0});
-  Material paint;
-  paint.smoothness = 0.65f;
-  model.body->AddComponent<MeshRenderer>(parts.body, paint);
-  if (!parts.lamps->indices.empty()) {
-    GameObject& lamps = engine.CreateObject("Lamps", model.body);
-    lamps.SetLayer(parent.Layer());
-    Material glow;
-    glow.unlit = true;
-    auto& lr = lamps.AddComponent<MeshRenderer>(parts.lamps, glow);
-    lr.castShadows = false;
-  }
 
+  Waiting w;
+  w.root = model.root->ref();
+  w.body = model.body->ref();
+  w.look = look;
   static const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (int i = 0; i < 4; ++i) {
-    const float r = l.radii[i];
-    auto wheel = std::make_shared<Mesh>();
-    wheel->Append(*Mesh::Cylinder(r, p.wheelW, 20), {}, {}, {1, 1, 1}, kTyre);
-    // Rim and hub cap stand slightly proud of the tyre on the outer face.
-    const float side = l.hubs[i].x < 0 ? -1.0f : 1.0f;
-    wheel->Append(*Mesh::Cylinder(r * 0.62f, p.wheelW * 0.3f, 16), {side * p.wheelW * 0.38f, 0, 0},
-                  {}, {1, 1, 1}, look.rim);
-    wheel->Append(*Mesh::Cylinder(r * 0.2f, p.wheelW * 0.2f, 10), {side * p.wheelW * 0.55f, 0, 0},
-                  {}, {1, 1, 1}, Darker(look.rim, 0.6f));
-    for (int k = 0; k < 5; ++k)
-      wheel->Append(*Mesh::Box({0.02f, r * 1.05f, r * 0.12f}), {side * p.wheelW * 0.4f, 0, 0},
-                    Quat::AngleAxis(36.0f * k, {1, 0, 0}), {1, 1, 1}, Darker(look.rim, 0.8f));
-    GameObject& w = engine.CreateObject(kWheelNames[i], model.root);
-    w.SetLayer(parent.Layer());
-    w.transform().SetLocalPosition(l.hubs[i]);
-    Material rubber;
-    rubber.smoothness = 0.15f;
-    w.AddComponent<MeshRenderer>(wheel, rubber);
-    model.wheels[i] = &w;
+    GameObject& wheel = engine.CreateObject(kWheelNames[i], model.root);
+    wheel.SetLayer(parent.Layer());
+    wheel.transform().SetLocalPosition(l.hubs[i]);
+    model.wheels[i] = &wheel;
+    w.wheels[i] = wheel.ref();
   }
+  engine.EnsureSystem<VehicleMeshes>().Add(std::move(w));
   return model;
 }
+
+namespace render {
+
+bool BuildVehicleMeshesNow(GameObject& root) {
+  auto* m = root.engine().FindSystem<VehicleMeshes>();
+  return m && m->BuildNow(root);
+}
+
+void SetBuildVehicleMeshesHeadless(Engine& engine, bool build) {
+  engine.EnsureSystem<VehicleMeshes>().BuildHeadless(build);
+}
+
+int VehicleMeshesBuilt(Engine& engine) {
+  auto* m = engine.FindSystem<VehicleMeshes>();
+  return m ? m->Built() : 0;
+}
+
+}  // namespace render
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "runtime/render/render_system.h"
+#include "runtime/render/vehicle_parts.h"
 #include "runtime/root/runtime_engine.h"
 
 namespace tethered {
@@ -221,6 +222,7 @@ TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
     GameObject& holder = engine.CreateObject("Vehicle" + std::to_string(i));
     const VehicleModel m = BuildVehicleModel(holder, look);
     ASSERT_NE(m.body, nullptr);
+    ASSERT_TRUE(render::BuildVehicleMeshesNow(*m.root));
     for (int w = 0; w < 4; ++w) {
       ASSERT_NE(m.wheels[w], nullptr);
       // Hubs sit one radius above the ground.
@@ -242,6 +244,45 @@ TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
   EXPECT_EQ(ParseVehicleStyle("pickup"), VehicleStyle::Pickup);
   EXPECT_EQ(ParseVehicleStyle("hovercraft"), std::nullopt);
   EXPECT_EQ(VehicleStyleName(VehicleStyle::FireTruck), "FireTruck");
+}
+
+// Models wait for a screen: shown headless they stay without meshes, unless asked; hidden ones
+// wait either way, and a destroyed one is forgotten.
+TEST(Vehicles, MeshesAreMadeWhenShownOnAScreen) {
+  RuntimeEngine engine;
+  engine.log().SetEcho(false);
+  GameObject& shown = engine.CreateObject("Shown");
+  GameObject& hidden = engine.CreateObject("Hidden");
+  GameObject& gone = engine.CreateObject("Gone");
+  hidden.SetActive(false);
+  VehicleModel a = BuildVehicleModel(shown, CatalogueLook(3));
+  VehicleModel b = BuildVehicleModel(hidden, CatalogueLook(4));
+  BuildVehicleModel(gone, CatalogueLook(5));
+  // Objects and measures at once.
+  ASSERT_NE(a.wheels[3], nullptr);
+  EXPECT_EQ(a.wheels[3]->transform().LocalPosition(),
+            a.dimensions.wheelPositions[3] / a.root->transform().LocalScale().x);
+  engine.RunFor(0.2);
+  EXPECT_EQ(a.body->GetComponent<MeshRenderer>(), nullptr);  // nothing draws
+  EXPECT_EQ(render::VehicleMeshesBuilt(engine), 0);
+
+  render::SetBuildVehicleMeshesHeadless(engine, true);
+  engine.Destroy(gone);
+  engine.Step();
+  ASSERT_NE(a.body->GetComponent<MeshRenderer>(), nullptr);
+  EXPECT_EQ(a.wheels[0]->GetComponent<MeshRenderer>()->mesh->vertices.empty(), false);
+  EXPECT_NE(a.body->FindChild("Lamps"), nullptr);
+  EXPECT_EQ(b.body->GetComponent<MeshRenderer>(), nullptr);
+  EXPECT_EQ(render::VehicleMeshesBuilt(engine), 1);
+
+  hidden.SetActive(true);
+  engine.Step();
+  EXPECT_NE(b.body->GetComponent<MeshRenderer>(), nullptr);
+  EXPECT_EQ(render::VehicleMeshesBuilt(engine), 2);
+  // Made once: asking again finds nothing to make.
+  EXPECT_FALSE(render::BuildVehicleMeshesNow(*b.root));
+  EXPECT_EQ(b.body->GetComponents<MeshRenderer>().size(), 1u);
+  EXPECT_EQ(render::VehicleMeshesBuilt(engine), 2);
 }
 
 TEST(RenderSystem, HeadlessMakesNoDrawCalls) {
