@@ -513,6 +513,15 @@ TEST(DrawGles, BoxAndImageUnderGles3) {
     EXPECT_GT(at(kW / 2, kH / 2)[0], 245);        // the box
     EXPECT_GT(at(kW / 2 - 200, kH / 2)[1], 245);  // the panel, 600 / 3 left of centre
     EXPECT_TRUE(render.LastFrame().shadows);
+    // The low tier's baked sky and scaled-up scene work there too.
+    render.SetQualityChoice(QualityChoice::Low);
+    render.Render();
+    ASSERT_TRUE(render.ReadPixels(px, w, h));
+    EXPECT_GT(at(kW / 2, kH / 2)[0], 245);
+    EXPECT_GT(at(kW / 2 - 200, kH / 2)[1], 245);
+    const uint8_t* sky = at(kW / 2, kH - 10);
+    EXPECT_GT(sky[2], 100);  // a blue sky, not the black of an empty picture
+    EXPECT_FALSE(render.LastFrame().shadows);
     render.ShutdownGraphics();
   }
   testing::CoreContext();
