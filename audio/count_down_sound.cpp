@@ -16,8 +16,9 @@ void CountDownSound::LateUpdate() {
   const ClipRef& clip = shown_ == goText ? go : beep;
   AudioSource* s = source.get();
   if (!clip || !s) return;
-  s->PlayOneShot(clip, volume);
   if (BGSoundManager* music = BGSoundManager::_instance.get()) music->Duck(kDuckHold);
+  if (s->PlayOneShot(clip, volume))
+    engine().events().Emit("sound", {{"clip", clip->Name()}, {"source", gameObject().Name()}});
 }
 
 }  // namespace tethered

@@ -127,6 +127,11 @@ TEST(MusicDucking, UnderTheCountDownAndBackAfterGo) {
   std::vector<float> g = Trace(run, 6);
   EXPECT_EQ(Plays(run, "countdown"), 3) << "one beep each for 3, 2 and 1";
   EXPECT_EQ(Plays(run, "countdown_go"), 1);
+  int traced = 0;
+  for (const EventRecord& r : run.game.Events("sound"))
+    traced += r.String("source") == "countDownTxt" &&
+              (r.String("clip") == "countdown" || r.String("clip") == "countdown_go");
+  EXPECT_EQ(traced, 4) << "each beep is in the event trace with its source";
   float lowest = *std::min_element(g.begin(), g.end());
   EXPECT_NEAR(lowest, BGSoundManager::kDuckLevel, 1e-4);
   EXPECT_LE(LargestStep(g), kFullFall + 1e-4f);
