@@ -99,7 +99,6 @@ struct Section {
   std::vector<Chord> chords;  // one per bar, repeating
   std::vector<Note> melody;   // beats from the section's start, repeating every `melodyBars`
   int melodyBars = 8;
-  int transpose = 0;  // of the melody, in semitones
 };
 
 struct Style {
@@ -286,7 +285,7 @@ Mix Arrange(const char* title, const Style& st, const std::vector<Section>& sect
         for (const Note& nt : sec.melody) {
           double b = barAt * 4.0 + rep + nt.beat;
           if (b >= (barAt + sec.bars) * 4.0) continue;
-          double hz = Hz(nt.midi + sec.transpose);
+          double hz = Hz(nt.midi);
           if (L & kLead) Lead(lead, b * beat, nt.beats * beat * 0.88, hz, st.lead, st.sawLead);
           if (L & kBells) Bell(mix, b * beat, std::max(0.6, nt.beats * beat * 1.4), hz, st.bells);
         }
