@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -38,6 +39,7 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+std::function<void(Engine&)> g_engineHook;  // SetEngineHook
 
 void Warn(std::string_view message) {
   std::fprintf(stderr, "tethered: warning: %.*s\n", static_cast<int>(message.size()),
@@ -263,6 +265,8 @@ int PrintPrefs(const std::string& dataDir) {
 
 }  // namespace
 
+void SetEngineHook(std::function<void(Engine&)> hook) { g_engineHook = std::move(hook); }
+
 int Run(const std::vector<std::string>& args) {
   std::string error;
   auto parsed = ParseOptions(args, &error);
@@ -325,6 +329,7 @@ int Run(const std::vector<std::string>& args) {
     RuntimeEngine engine(std::move(services));
     engine.log().SetVerbose(opt.verbose);
     scenes::RegisterScenes(engine);
+    if (g_engineHook) g_engineHook(engine);
     PressScript presses(opt.presses, opt.buttonLists);
     Registration pressing(engine, presses);
     DragScript drags(opt.drags);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,9 @@ QualityChoice ChooseQuality(const std::string& flag, Log* log);
 
 // Runs `tethered` with these arguments (without the program name); returns the exit status.
 int Run(const std::vector<std::string>& args);
+
+// Hands the engine of each later Run to `hook` as soon as it is built, before the first scene:
+// benchmarks watch the game through systems of their own. None by default.
+void SetEngineHook(std::function<void(Engine&)> hook);
 
 }  // namespace tethered::app
