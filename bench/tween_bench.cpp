@@ -21,14 +21,16 @@ Time Frame(double t) {
   return time;
 }
 
+// range(1): 3 for the mix of moves, scales and turns in turn; 0, 1 or 2 for only one of them.
 void BM_RunningTweens(benchmark::State& state) {
   RuntimeEngine e;
   e.log().SetEcho(false);
   const int n = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
   for (int i = 0; i < n; ++i) {
     GameObject& o = e.CreateObject("o");
     // Looping, so none finishes while measured; a mix of properties and clocks.
-    switch (i % 3) {
+    switch (kind < 3 ? kind : i % 3) {
       case 0:
         tween::MoveTo(o, {{"y", 2},
                           {"time", 1},
@@ -59,7 +61,13 @@ void BM_RunningTweens(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_RunningTweens)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_RunningTweens)
+    ->ArgNames({"n", "kind"})
+    ->Args({1000, 3})
+    ->Args({10000, 3})
+    ->Args({10000, 0})   // moves only
+    ->Args({10000, 1})   // scales only
+    ->Args({10000, 2});  // turns only
 
 class Chain : public Component {
  public:

@@ -11,6 +11,8 @@
 
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "runtime/tween/curves.h"
+#include "runtime/tween/sine.h"
 
 namespace tethered {
 
@@ -78,14 +80,12 @@ float ShortestTurn(float from, float to) {
   return d;
 }
 
+// The axis a set of axes names when it names just one, 3 otherwise.
+constexpr int kOnlyAxis[8] = {3, 0, 1, 3, 2, 3, 3, 3};
+
 // `base` with the named axes taken from `v`; selects rather than branches.
 Vec3 Mix(Vec3 base, Vec3 v, uint8_t axes) {
   return {axes & kX ? v.x : base.x, axes & kY ? v.y : base.y, axes & kZ ? v.z : base.z};
-}
-
-// A root's world rotation is its local one; read without the call that climbs the parents.
-Quat RotationOf(const Transform& tr, bool local) {
-  return local || !tr.gameObject().Parent() ? tr.LocalRotation() : tr.Rotation();
 }
 
 Graphic* FadeGraphic(GameObject& o) {
@@ -127,7 +127,7 @@ struct TweenManager::Impl {
     kDead = 2,
     kLocal = 4,
     kIgnoreTimeScale = 8,
-    kWritten = 16,  // `eulerWritten` holds what this tween last set
+    kWritten = 16,  // `rotationWritten` holds what this tween last set
   };
 
   // What every frame reads and writes, kept small and together; the rest is in `Detail`, at
@@ -152,16 +152,18 @@ struct TweenManager::Impl {
   };
 
   struct Detail {
+    // What a turn keeps from frame to frame, first. While nobody else turns the object the
+    // angles of the axes the tween does not name are not read back from the rotation (Euler
+    // angles do not survive that round trip: a pitch past 90 comes back as yaw and roll of 180).
+    Quat rotationWritten{};  // what this tween last set
+    // A turn of one axis: the rotation is cos * `alongCos` + sin * `alongSin` of that axis's
+    // half angle, the others' held within them (the rotation is linear in each axis's pair).
+    Quat alongCos{}, alongSin{};
+    // Turns of more axes: the half-angle sines and cosines of all three, unnamed ones kept.
+    float halfSin[3] = {}, halfCos[3] = {};
     uint64_t serial = 0;
     Op op = Op::MoveTo;
     Vec3 given{};
-    // Euler angles do not survive a round trip through a rotation unchanged (a pitch past 90
-    // comes back as yaw and roll of 180); while nobody else turns the object we keep ours.
-    Vec3 eulerWritten{};
-    Quat rotationWritten{};
-    // The half-angle sines and cosines of `eulerWritten`: an axis the tween does not name
-    // keeps them from frame to frame.
-    float halfSin[3] = {}, halfCos[3] = {};
     Watched<Graphic> graphic;        // fades of interface elements
     Watched<MeshRenderer> renderer;  // fades of 3D objects: their material's alpha
     std::string onComplete;
@@ -568,26 +570,49 @@ inline void TweenManager::Impl::Apply(size_t i, GameObject& o, Vec3 v) {
 void TweenManager::Impl::Turn(size_t i, GameObject& o, Vec3 v) {
   Run& t = runs[i];
   Detail& d = details[i];
-  const bool local = t.flags & kLocal;
+  const bool direct = (t.flags & kLocal) || !o.Parent();
   Transform& tr = o.transform();
-  Quat q = RotationOf(tr, local);
-  float dot = q.w * d.rotationWritten.w + q.x * d.rotationWritten.x + q.y * d.rotationWritten.y +
-              q.z * d.rotationWritten.z;
+  const Quat q = direct ? tr.LocalRotation() : tr.Rotation();
+  const Quat& w = d.rotationWritten;
+  const float dot = q.w * w.w + q.x * w.x + q.y * w.y + q.z * w.z;
   const bool ours = (t.flags & kWritten) && std::fabs(dot) > 1 - 1e-5f;
-  Vec3 euler = Mix(ours ? d.eulerWritten : q.ToEuler(), v, t.axes);
-  const float angle[3] = {euler.x, euler.y, euler.z};
-  for (int a = 0; a < 3; ++a)
-    if (!ours || (t.axes & (1 << a))) Quat::HalfAngle(angle[a], d.halfSin[a], d.halfCos[a]);
-  Quat turned = Quat::EulerFromHalves({d.halfSin[0], d.halfSin[1], d.halfSin[2]},
-                                      {d.halfCos[0], d.halfCos[1], d.halfCos[2]});
-  if (local || !o.Parent()) {
+  const int one = kOnlyAxis[t.axes];
+  const float angle[3] = {v.x, v.y, v.z};
+  if (!ours) {
+    const Vec3 e = Mix(q.ToEuler(), v, t.axes);
+    const float all[3] = {e.x, e.y, e.z};
+    for (int a = 0; a < 3; ++a) tween::SinCosDegrees(0.5f * all[a], d.halfSin[a], d.halfCos[a]);
+    if (one < 3) {
+      Vec3 s{d.halfSin[0], d.halfSin[1], d.halfSin[2]}, c{d.halfCos[0], d.halfCos[1], d.halfCos[2]};
+      SetAxis(s, one, 0);
+      SetAxis(c, one, 1);
+      d.alongCos = Quat::EulerFromHalves(s, c);
+      SetAxis(s, one, 1);
+      SetAxis(c, one, 0);
+      d.alongSin = Quat::EulerFromHalves(s, c);
+    }
+  }
+  Quat turned;
+  if (one < 3) {
+    float s, c;
+    tween::SinCosDegrees(0.5f * angle[one], s, c);
+    const Quat& p = d.alongCos;
+    const Quat& r = d.alongSin;
+    turned = {c * p.w + s * r.w, c * p.x + s * r.x, c * p.y + s * r.y, c * p.z + s * r.z};
+  } else {
+    if (ours)
+      for (int a = 0; a < 3; ++a)
+        if (t.axes & (1 << a)) tween::SinCosDegrees(0.5f * angle[a], d.halfSin[a], d.halfCos[a]);
+    turned = Quat::EulerFromHalves({d.halfSin[0], d.halfSin[1], d.halfSin[2]},
+                                   {d.halfCos[0], d.halfCos[1], d.halfCos[2]});
+  }
+  if (direct) {
     tr.SetLocalRotationUnit(turned);
     d.rotationWritten = turned;
   } else {
     tr.SetRotation(turned);
     d.rotationWritten = tr.Rotation();
   }
-  d.eulerWritten = euler;
   t.flags |= kWritten;
 }
 
@@ -667,13 +692,12 @@ void TweenManager::Impl::Update(const Time& time) {
         break;
       }
     }
-    // Linear needs no curve call; its ends are Evaluate's.
+    // Linear needs no curve call; its ends are those of every ease.
     const float f = float(u);
-    float e;
-    if (t->ease != tween::Ease::linear)
-      e = tween::Evaluate(t->ease, f);
-    else
-      e = !(f > 0) ? 0 : f >= 1 ? 1 : f;
+    const float e = t->ease != tween::Ease::linear ? tween::EaseAt(t->ease, f)
+                    : !(f > 0)                     ? 0
+                    : f >= 1                       ? 1
+                                                   : f;
     Apply(i, *o, t->from + (t->to - t->from) * e);
   }
   Sweep();

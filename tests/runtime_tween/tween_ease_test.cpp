@@ -1,5 +1,6 @@
 // Ease names and curves.
 #include <cctype>
+#include <cmath>
 
 #include "tests/runtime_tween/tween_test_util.h"
 
@@ -65,6 +66,75 @@ TEST(Curves, EveryCurveStartsAtZeroAndEndsAtOne) {
     EXPECT_EQ(tween::Evaluate(ease, 0), 0) << tween::EaseName(ease);
     EXPECT_EQ(tween::Evaluate(ease, 1), 1) << tween::EaseName(ease);
   }
+}
+
+// The curves built on sin, cos, pow and sqrt, written out with the library's functions in double
+// (the elastic ones with their usual cut-offs near the ends).
+double Formula(Ease ease, double t) {
+  constexpr double pi = 3.14159265358979323846;
+  auto elastic = [&](double u, double p) { return std::sin((u - p / 4) * (2 * pi) / p); };
+  const bool cut = t <= 0.00001 || float(t) >= 0.999f;
+  switch (ease) {
+    case Ease::easeInSine:
+      return 1 - std::cos(t * pi / 2);
+    case Ease::easeOutSine:
+      return std::sin(t * pi / 2);
+    case Ease::easeInOutSine:
+      return -(std::cos(pi * t) - 1) / 2;
+    case Ease::easeInExpo:
+      return std::pow(2.0, 10 * (t - 1));
+    case Ease::easeOutExpo:
+      return 1 - std::pow(2.0, -10 * t);
+    case Ease::easeInOutExpo:
+      return t < 0.5 ? std::pow(2.0, 10 * (2 * t - 1)) / 2
+                     : (2 - std::pow(2.0, -10 * (2 * t - 1))) / 2;
+    case Ease::easeInCirc:
+      return 1 - std::sqrt(1 - t * t);
+    case Ease::easeOutCirc:
+      return std::sqrt(1 - (t - 1) * (t - 1));
+    case Ease::easeInOutCirc:
+      return t < 0.5 ? (1 - std::sqrt(1 - 4 * t * t)) / 2
+                     : (std::sqrt(1 - (2 * t - 2) * (2 * t - 2)) + 1) / 2;
+    case Ease::easeInElastic:
+      return cut ? (t < 0.5 ? 0 : 1) : -std::pow(2.0, 10 * (t - 1)) * elastic(t - 1, 0.3);
+    case Ease::easeOutElastic:
+      return cut ? (t < 0.5 ? 0 : 1) : std::pow(2.0, -10 * t) * elastic(t, 0.3) + 1;
+    case Ease::easeInOutElastic:
+      if (cut) return t < 0.5 ? 0 : 1;
+      return 2 * t < 1 ? -0.5 * std::pow(2.0, 10 * (2 * t - 1)) * elastic(2 * t - 1, 0.45)
+                       : 0.5 * std::pow(2.0, -10 * (2 * t - 1)) * elastic(2 * t - 1, 0.45) + 1;
+    default:
+      return NAN;
+  }
+}
+
+TEST(Curves, TrigonometricCurvesKeepTheirFormulas) {
+  const Ease eases[] = {Ease::easeInSine,    Ease::easeOutSine,    Ease::easeInOutSine,
+                        Ease::easeInExpo,    Ease::easeOutExpo,    Ease::easeInOutExpo,
+                        Ease::easeInCirc,    Ease::easeOutCirc,    Ease::easeInOutCirc,
+                        Ease::easeInElastic, Ease::easeOutElastic, Ease::easeInOutElastic};
+  constexpr int kSamples = 1 << 17;
+  for (Ease ease : eases) {
+    double worst = 0;
+    float at = 0;
+    for (int i = 1; i < kSamples; ++i) {
+      const float t = float(i) / kSamples;
+      const double err = std::fabs(tween::Evaluate(ease, t) - Formula(ease, t));
+      if (!(err <= worst)) {
+        worst = err;
+        at = t;
+      }
+    }
+    EXPECT_LE(worst, 1e-6) << tween::EaseName(ease) << " at t = " << at;
+  }
+}
+
+// The sine curves keep their shape exactly where it is known.
+TEST(Curves, SineCurvesAtTheirKnownPoints) {
+  EXPECT_EQ(tween::Evaluate(Ease::easeOutSine, 0.5f), std::sqrt(0.5f));
+  EXPECT_FLOAT_EQ(tween::Evaluate(Ease::easeInSine, 0.5f), 1 - std::sqrt(0.5f));
+  EXPECT_FLOAT_EQ(tween::Evaluate(Ease::easeInOutSine, 0.5f), 0.5f);
+  EXPECT_FLOAT_EQ(tween::Evaluate(Ease::easeInOutSine, 0.25f), (1 - std::sqrt(0.5f)) / 2);
 }
 
 TEST_F(TweenTest, UnknownEaseWarnsAndRunsLinear) {

@@ -1,5 +1,8 @@
 // What each operation leaves behind, and what it leaves alone.
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 
 #include "platform/render.h"
 #include "tests/runtime_tween/tween_test_util.h"
@@ -208,6 +211,63 @@ TEST_F(TweenTest, TurnKeepsAnUnnamedAxisSomeoneElseChanges) {
   EXPECT_NEAR(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z, 1, 1e-6f);
   Quat want = Quat::Euler({30, 90, 0});
   ExpectVec(o.transform().Forward(), want.Rotate({0, 0, 1}));
+}
+
+// Turns of one axis and of all three, looping for many periods: every frame's rotation is of unit
+// length and is the one the angles give, with nothing gathered from frame to frame.
+TEST_F(TweenTest, LongTurnsStayUnitAndOnTheirAngles) {
+  struct Case {
+    const char* name;
+    Vec3 start;
+    tween::Args args;
+    Vec3 (*angles)(Vec3 start, double u);  // where the turn is at a fraction u of its period
+  };
+  const Case cases[] = {
+      {"yaw",
+       {20, 0, 10},
+       {{"y", 170}, {"time", 0.7}, {"looptype", "loop"}, {"easetype", "linear"}},
+       [](Vec3 s, double u) {
+         return Vec3{s.x, float(170 * u), s.z};
+       }},
+      {"pitch",
+       {0, 30, 0},
+       {{"x", -80}, {"time", 0.9}, {"looptype", "loop"}, {"easetype", "linear"}},
+       [](Vec3 s, double u) {
+         return Vec3{float(-80 * u), s.y, s.z};
+       }},
+      {"all",
+       {0, 0, 0},
+       {{"rotation", Vec3{100, -150, 45}},
+        {"time", 0.8},
+        {"looptype", "loop"},
+        {"easetype", "linear"}},
+       [](Vec3, double u) {
+         return Vec3{float(100 * u), float(-150 * u), float(45 * u)};
+       }},
+  };
+  for (const Case& c : cases) {
+    GameObject& o = Make(c.name);
+    o.transform().SetLocalEulerAngles(c.start);
+    const Vec3 start = o.transform().LocalEulerAngles();
+    tween::RotateTo(o, c.args);
+    const double period = std::get<double>(c.args[1].value);
+    double worstLength = 0, worstOff = 0;
+    for (int f = 1; f <= 3000; ++f) {  // 50 s
+      Frames(1);
+      const Quat q = o.transform().LocalRotation();
+      worstLength =
+          std::max(worstLength, std::fabs(std::sqrt(double(q.w) * q.w + double(q.x) * q.x +
+                                                    double(q.y) * q.y + double(q.z) * q.z) -
+                                          1));
+      const double runs = f / 60.0 / period;
+      const double u = runs - std::floor(runs + 1e-9);  // a whole period starts the next
+      const Quat want = Quat::Euler(c.angles(start, u));
+      for (float d : {q.w - want.w, q.x - want.x, q.y - want.y, q.z - want.z})
+        worstOff = std::max(worstOff, double(std::fabs(d)));
+    }
+    EXPECT_LE(worstLength, 1e-6) << c.name;
+    EXPECT_LE(worstOff, 1e-6) << c.name;  // a few ten-thousandths of a degree
+  }
 }
 
 TEST_F(TweenTest, FadeToPrefersTheTextOverTheImage) {
