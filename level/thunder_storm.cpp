@@ -5,11 +5,10 @@
 namespace tethered {
 
 void ThunderStorm::Update() {
-  if (started_) return;
   GameManager* gm = GameManager::_instance.get();
   if (!gm || !gm->startAiController) return;
-  started_ = true;
   gm->ThunderLightning();
+  SetEnabled(false);  // the cycle keeps itself going from here
 }
 
 }  // namespace tethered

@@ -8,10 +8,6 @@ namespace tethered {
 class ThunderStorm : public Component {
  public:
   void Update() override;
-  bool Started() const { return started_; }
-
- private:
-  bool started_ = false;
 };
 
 }  // namespace tethered

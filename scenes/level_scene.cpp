@@ -83,8 +83,6 @@ void BuildLevelScene(Engine& e) {
   clips.Sounds = std::move(slots);
   clips.duckingSlots = kLevelDuckingSlots;
 
-  // The light is the engine's, not the scene's: a storm in the last level must not darken this one.
-  e.renderSettings().ambientLight = RenderSettings{}.ambientLight;
   GameObject& sun = e.CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;

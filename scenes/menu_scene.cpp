@@ -652,8 +652,6 @@ void BuildMenuScene(Engine& e) {
   sun.AddComponent<Light>().intensity = 1.1f;
   e.renderSettings().skyMaterial = "sunny";
   e.renderSettings().fogColor = {0.733f, 0.792f, 0.807f, 1};
-  // A level's lightning may have left the ambient light dark.
-  e.renderSettings().ambientLight = RenderSettings{}.ambientLight;
 
   MenuDrive drive = BuildMenuDrive(e);
   Garage garage = BuildGarage(e);

@@ -244,6 +244,9 @@ void Engine::BuildScene(int index) {
   Sweep();
 
   activeScene_ = {entry->index, entry->name};
+  // A scene's look is its own: what the last one set (a storm's dark ambient light, a theme's
+  // fog) must not carry over into the next.
+  *renderSettings_ = RenderSettings{};
   events_->Emit("scene", {{"name", entry->name}, {"index", entry->index}});
   ++building_;
   builtObjects_.clear();
