@@ -116,4 +116,17 @@ inline void Brass(Mix& mix, double at, double seconds, double hz, double gain) {
   });
 }
 
+// A clean beep with its octave above, held for `gate` seconds under `env`, edges faded and
+// brought to the effects' peak: the count-down's voice.
+inline Mix Beep(double length, const Adsr& env, double gate, double hz, double octaveGain) {
+  Mix mix(length, false);
+  Osc a, b;
+  mix.Render(0.0, env.Length(gate), [&](double t) {
+    return env.At(t, gate) * (a.Sine(hz) + octaveGain * b.Sine(2 * hz));
+  });
+  FadeEdges(mix, 0.0005, 0.01);
+  Normalize(mix, 0.7);
+  return mix;
+}
+
 }  // namespace soundgen

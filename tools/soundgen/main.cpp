@@ -10,9 +10,12 @@
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: %s [output-dir]\n", argv[0]);
-    return 2;
+  // A flag is never a folder: "--help" should not become one full of sounds.
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    const bool asked =
+        argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
+    std::fprintf(asked ? stdout : stderr, "usage: %s [output-dir]\n", argv[0]);
+    return asked ? 0 : 2;
   }
   fs::path dir = argc == 2 ? fs::path(argv[1]) : fs::path(TETHERED_ASSET_DIR) / "sounds";
   std::error_code ec;

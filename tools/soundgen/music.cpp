@@ -433,16 +433,7 @@ Mix HeatMusic() {
 }
 
 // The count-down's last beep, an octave over the others and held: the start.
-Mix CountdownGo() {
-  Mix mix(0.6, false);
-  Osc a, b;
-  Adsr env{0.004, 0.08, 0.75, 0.12};
-  mix.Render(0.0, env.Length(0.45),
-             [&](double t) { return env.At(t, 0.45) * (a.Sine(1760.0) + 0.2 * b.Sine(3520.0)); });
-  FadeEdges(mix, 0.0005, 0.01);
-  Normalize(mix, 0.7);
-  return mix;
-}
+Mix CountdownGo() { return Beep(0.6, {0.004, 0.08, 0.75, 0.12}, 0.45, 1760.0, 0.2); }
 
 }  // namespace
 

@@ -159,16 +159,7 @@ Mix ControlPress() {
 }
 
 // Race-start beep.
-Mix Countdown() {
-  Mix mix(0.28, false);
-  Osc a, b;
-  Adsr env{0.004, 0.05, 0.8, 0.06};
-  mix.Render(0.0, env.Length(0.2),
-             [&](double t) { return env.At(t, 0.2) * (a.Sine(880.0) + 0.25 * b.Sine(1760.0)); });
-  FadeEdges(mix, 0.0005, 0.01);
-  Normalize(mix, 0.7);
-  return mix;
-}
+Mix Countdown() { return Beep(0.28, {0.004, 0.05, 0.8, 0.06}, 0.2, 880.0, 0.25); }
 
 // One second of engine hum. Every component repeats a whole number of times per second, and
 // the noise is filtered around the buffer, so the end meets the start exactly.
