@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ constexpr float kDeckThickness = 1.2f;
 constexpr float kCentreLineStep = 2;     // metres between centre-line points
 constexpr float kGroundMargin = 450;     // metres of ground beyond the course on every side
 constexpr float kSceneryClearance = 30;  // scenery keeps this far from the centre line
+constexpr float kSceneryTile = 100;      // metres of ground per scenery mesh
 
 RoadFrame FrameOf(const CourseStation& s) {
   RoadFrame f;
@@ -194,10 +196,17 @@ GroundLook GroundOf(const std::string& theme) {
   return {{0.9f, 1, 0.85f, 1}, "grass"};
 }
 
-// A few dozen shapes merged into one mesh, kept clear of the road.
+// A few dozen shapes kept clear of the road, merged into one mesh per square of ground: one mesh
+// over the whole level would be drawn whole by every camera that sees any of it, the map's too.
 void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
                   const std::vector<Vec3>& centre, const Bounds& b) {
-  auto mesh = std::make_shared<Mesh>();
+  std::map<std::pair<int, int>, std::shared_ptr<Mesh>> tiles;
+  auto at = [&](Vec3 p) -> Mesh& {
+    auto& m = tiles[{static_cast<int>(std::floor(p.x / kSceneryTile)),
+                     static_cast<int>(std::floor(p.z / kSceneryTile))}];
+    if (!m) m = std::make_shared<Mesh>();
+    return *m;
+  };
   Rng rng(static_cast<uint32_t>(level.level) * 7919u + 17u);
   const float x0 = b.minX - 200, x1 = b.maxX + 200, z0 = b.minZ - 200, z1 = b.maxZ + 200;
   auto clear = [&](Vec3 p, float reach) {
@@ -224,21 +233,21 @@ void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
   const Quat upright = Quat::AngleAxis(90, {0, 0, 1});  // the cylinder's axis turned to +Y
   auto tree = [&](Vec3 p) {
     const float s = rng.Range(0.8f, 1.4f);
-    mesh->Append(*trunk, p + Vec3{0, 2 * s, 0}, upright, Vec3{4 * s, 0.45f * s, 0.45f * s},
+    at(p).Append(*trunk, p + Vec3{0, 2 * s, 0}, upright, Vec3{4 * s, 0.45f * s, 0.45f * s},
                  {0.45f, 0.3f, 0.18f, 1});
-    mesh->Append(*sphere, p + Vec3{0, 6 * s, 0}, {}, Vec3{3.2f, 3, 3.2f} * s,
+    at(p).Append(*sphere, p + Vec3{0, 6 * s, 0}, {}, Vec3{3.2f, 3, 3.2f} * s,
                  {0.2f + rng.Range(0, 0.1f), 0.5f + rng.Range(0, 0.12f), 0.2f, 1});
   };
   auto pine = [&](Vec3 p) {
     const float s = rng.Range(0.8f, 1.5f);
-    mesh->Append(*trunk, p + Vec3{0, 1.5f * s, 0}, upright, Vec3{3 * s, 0.4f * s, 0.4f * s},
+    at(p).Append(*trunk, p + Vec3{0, 1.5f * s, 0}, upright, Vec3{3 * s, 0.4f * s, 0.4f * s},
                  {0.4f, 0.28f, 0.16f, 1});
-    mesh->Append(*cone, p + Vec3{0, 2 * s, 0}, {}, Vec3{2.6f, 9, 2.6f} * s,
+    at(p).Append(*cone, p + Vec3{0, 2 * s, 0}, {}, Vec3{2.6f, 9, 2.6f} * s,
                  {0.14f, 0.36f + rng.Range(0, 0.08f), 0.2f, 1});
   };
   auto hill = [&](Vec3 p, Color c) {
     const float r = rng.Range(40, 80);
-    mesh->Append(*sphere, p + Vec3{0, -r * 0.55f, 0}, {}, Vec3{r, r * 0.8f, r * 1.2f}, c);
+    at(p).Append(*sphere, p + Vec3{0, -r * 0.55f, 0}, {}, Vec3{r, r * 0.8f, r * 1.2f}, c);
   };
   if (level.theme == "sunny") {
     scatter(8, 90, [&](Vec3 p) { hill(p, {0.42f, 0.62f, 0.3f, 1}); });
@@ -246,8 +255,8 @@ void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
   } else if (level.theme == "mountain") {
     scatter(10, 120, [&](Vec3 p) {
       const float r = rng.Range(70, 130), h = rng.Range(60, 140);
-      mesh->Append(*cone, p + Vec3{0, -2, 0}, {}, Vec3{r, h, r}, {0.5f, 0.48f, 0.44f, 1});
-      mesh->Append(*cone, p + Vec3{0, h * 0.72f - 2, 0}, {}, Vec3{r * 0.28f, h * 0.28f, r * 0.28f},
+      at(p).Append(*cone, p + Vec3{0, -2, 0}, {}, Vec3{r, h, r}, {0.5f, 0.48f, 0.44f, 1});
+      at(p).Append(*cone, p + Vec3{0, h * 0.72f - 2, 0}, {}, Vec3{r * 0.28f, h * 0.28f, r * 0.28f},
                    {0.95f, 0.96f, 1, 1});
     });
     scatter(80, 3, pine);
@@ -257,7 +266,7 @@ void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
     scatter(14, 70, [&](Vec3 p) { hill(p, sand); });
     scatter(40, 6, [&](Vec3 p) {
       const float s = rng.Range(2, 7);
-      mesh->Append(*box, p + Vec3{0, s * 0.3f, 0},
+      at(p).Append(*box, p + Vec3{0, s * 0.3f, 0},
                    Quat::Euler({rng.Range(-20, 20), rng.Range(0, 360), rng.Range(-20, 20)}),
                    Vec3{s * 1.3f, s, s * 1.1f}, {0.6f, 0.42f, 0.3f, 1});
     });
@@ -265,14 +274,20 @@ void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
     scatter(60, 18, [&](Vec3 p) {
       const float w = rng.Range(12, 26), d = rng.Range(12, 26), h = rng.Range(14, 70);
       const float g = rng.Range(0.55f, 0.9f);
-      mesh->Append(*box, p + Vec3{0, h / 2, 0}, Quat::AngleAxis(rng.Range(0, 90), {0, 1, 0}),
+      at(p).Append(*box, p + Vec3{0, h / 2, 0}, Quat::AngleAxis(rng.Range(0, 90), {0, 1, 0}),
                    Vec3{w, h, d}, {g, g * rng.Range(0.92f, 1.0f), g * rng.Range(0.9f, 1.05f), 1});
     });
   }
-  if (mesh->vertices.empty()) return;
+  if (tiles.empty()) return;
   GameObject& scenery = e.CreateObject("Scenery", &parent);
-  auto& r = scenery.AddComponent<MeshRenderer>(mesh, Mat({1, 1, 1, 1}));
-  r.castShadows = false;
+  for (auto& [cell, mesh] : tiles) {
+    // Appends grow the arrays by doubling; the slack would stay for the whole level.
+    mesh->vertices.shrink_to_fit();
+    mesh->indices.shrink_to_fit();
+    GameObject& tile = e.CreateObject("SceneryTile", &scenery);
+    auto& r = tile.AddComponent<MeshRenderer>(mesh, Mat({1, 1, 1, 1}));
+    r.castShadows = false;
+  }
 }
 
 // Quaternion of the rotation whose columns are the three axes.

@@ -16,6 +16,7 @@ constexpr uint64_t kContactGraceSteps = 10;
 // Joints hold unbreakably while a freshly built chain settles under gravity.
 constexpr uint64_t kJointSettleSteps = 30;
 constexpr int kDefaultSolverIterations = 50;
+constexpr int kContactPoolSize = 256;  // manifolds and collision algorithms held up front
 
 uint64_t PairKey(uint64_t a, uint64_t b) {
   if (a > b) std::swap(a, b);
@@ -63,7 +64,12 @@ class LayerFilter : public btOverlapFilterCallback {
 
 PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) {
   for (auto& m : layerMask_) m = kAllLayers;
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default pools hold 4096 manifolds and algorithms up front (3.5 MB); our worlds
+  // have a few dozen touching pairs, and a pool that runs out falls back to the heap.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

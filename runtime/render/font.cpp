@@ -109,7 +109,8 @@ bool Font::LoadBytes(std::vector<unsigned char> bytes, const std::string& path,
   ascent_ = a * scale_;
   descent_ = d * scale_;
   lineGap_ = g * scale_;
-  Reset(1024);
+  // A menu's few sizes of Latin text fit in 512²; the atlas grows when a page asks for more.
+  Reset(512);
   return true;
 }
 
@@ -156,8 +157,8 @@ const Font::Glyph& Font::Get(uint32_t cp) {
   if (sdf && w > 0 && h > 0) {
     int x = 0, y = 0;
     if (!Place(w, h, x, y)) {
-      // Full: grow once, then start over; glyphs are re-baked as text asks for them.
-      Reset(atlasSize_ < 2048 ? 2048 : atlasSize_);
+      // Full: grow (up to 2048²), then start over; glyphs are re-baked as text asks for them.
+      Reset(std::min(atlasSize_ * 2, 2048));
       Place(w, h, x, y);
     }
     for (int row = 0; row < h; ++row)

@@ -19,6 +19,7 @@
 #include "runtime/render/gl.h"
 #include "runtime/render/image.h"
 #include "runtime/render/render_system.h"
+#include "runtime/render/shaders.h"
 #include "runtime/render/sky.h"
 
 namespace tethered {
@@ -171,11 +172,11 @@ struct SkyCubeProgram {
 
 struct UiProgram {
   GLuint id = 0;
-  GLint screen, mode, color, size, radius, tex, hasTex, fillMethod, fillAmount, fillOrigin, bevel,
+  GLint screen, color, size, radius, tex, hasTex, fillMethod, fillAmount, fillOrigin, bevel,
       softness, outlineColor, outlineWidth, sdfScale, grey;
   void Locate() {
     auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
-    screen = u("uScreen"), mode = u("uMode"), color = u("uColor"), size = u("uSize");
+    screen = u("uScreen"), color = u("uColor"), size = u("uSize");
     radius = u("uRadius"), tex = u("uTex"), hasTex = u("uHasTex"), fillMethod = u("uFillMethod");
     fillAmount = u("uFillAmount"), fillOrigin = u("uFillOrigin"), bevel = u("uBevel");
     softness = u("uSoftness"), outlineColor = u("uOutlineColor");
@@ -260,12 +261,15 @@ struct RenderSystem::Impl {
   double skyBakedAt = 0;
 
   MeshProgram meshProgram;
+  MeshProgram vertexLitProgram;                   // the low tier's meshes
+  const MeshProgram* drawProgram = &meshProgram;  // the one the camera being drawn uses
   ShadowProgram shadowProgram;
   SkyProgram skyProgram;
   SkyCubeProgram skyCubeProgram;
   GLuint presentProgram = 0;
   GLint presentScene = -1;
-  UiProgram uiProgram;
+  UiProgram uiPrograms[render::kUiShaderKinds];  // by render::UiShaderKind
+  const UiProgram* uiCurrent = nullptr;          // in use during the interface pass
   GLuint emptyVao = 0, uiVao = 0, uiVbo = 0;
   GLuint whiteTexture = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
@@ -397,6 +401,7 @@ struct RenderSystem::Impl {
   };
 
   void UiQuad(const UiDraw& d);
+  const UiProgram& UseUi(render::UiShaderKind kind);
 
   // Height of the raised edge under a button of this height.
   static float Lip(float height, float scale) { return std::min(10 * scale, height * 0.1f); }

@@ -5,9 +5,21 @@
 
 namespace tethered {
 
+const UiProgram& RenderSystem::Impl::UseUi(render::UiShaderKind kind) {
+  const UiProgram& p = uiPrograms[static_cast<int>(kind)];
+  if (uiCurrent != &p) {
+    glUseProgram(p.id);
+    uiCurrent = &p;
+  }
+  return p;
+}
+
 void RenderSystem::Impl::UiQuad(const UiDraw& d) {
-  const UiProgram& p = uiProgram;
-  glUniform1i(p.mode, d.mode);
+  using render::UiShaderKind;
+  const bool plain = !d.texture && d.fill == FillMethod::None && d.bevel <= 0 && d.grey <= 0;
+  const UiProgram& p = UseUi(d.mode == 2 ? UiShaderKind::Shadow
+                             : plain     ? UiShaderKind::Flat
+                                         : UiShaderKind::Image);
   glUniform4f(p.color, d.color.r, d.color.g, d.color.b, d.color.a);
   glUniform2f(p.size, d.rect.w, d.rect.h);
   glUniform1f(p.radius, d.radius);
@@ -118,8 +130,7 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)),
                  verts.data(), GL_STREAM_DRAW);
   };
-  const UiProgram& p = uiProgram;
-  glUniform1i(p.mode, 1);
+  const UiProgram& p = UseUi(render::UiShaderKind::Text);
   glBindTexture(GL_TEXTURE_2D, f.texture);
   glUniform1f(p.sdfScale, k);
   const float maxReach = render::Font::kPadding * k - 0.5f;
@@ -153,16 +164,19 @@ void RenderSystem::Impl::DrawInterface() {
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(uiProgram.id);
   glBindVertexArray(uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
   glActiveTexture(GL_TEXTURE0);
-  glUniform1i(uiProgram.tex, 0);
+  for (const UiProgram& p : uiPrograms) {
+    glUseProgram(p.id);
+    glUniform1i(p.tex, 0);
+    glUniform2f(p.screen, static_cast<float>(outputW), static_cast<float>(outputH));
+  }
+  uiCurrent = nullptr;
   // The interface lays out for the size it was told; stretch that onto the drawable.
   const Vec2 screen = ui->ScreenSize();
   const float sx = screen.x > 0 ? outputW / screen.x : 1,
               sy = screen.y > 0 ? outputH / screen.y : 1;
-  glUniform2f(uiProgram.screen, static_cast<float>(outputW), static_cast<float>(outputH));
   const float scale = ui->Scale() * sy;
   ui->ForEachElement([&](GameObject& o, const Rect& r, float pixelScale) {
     Image* img = o.GetComponent<Image>();

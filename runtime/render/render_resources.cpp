@@ -16,24 +16,33 @@ bool RenderSystem::Impl::Init(std::string* error) {
   const auto dialect = gles ? render::ShaderDialect::Es300 : render::ShaderDialect::Desktop330;
   meshProgram.id = render::BuildProgram(render::MeshShader(), dialect, &err);
   if (meshProgram.id)
+    vertexLitProgram.id = render::BuildProgram(render::VertexLitMeshShader(), dialect, &err);
+  if (vertexLitProgram.id)
     shadowProgram.id = render::BuildProgram(render::ShadowShader(), dialect, &err);
   if (shadowProgram.id) skyProgram.id = render::BuildProgram(render::SkyShader(), dialect, &err);
   if (skyProgram.id)
     skyCubeProgram.id = render::BuildProgram(render::SkyCubeShader(), dialect, &err);
   if (skyCubeProgram.id)
     presentProgram = render::BuildProgram(render::PresentShader(), dialect, &err);
-  if (presentProgram) uiProgram.id = render::BuildProgram(render::UiShader(), dialect, &err);
-  if (!uiProgram.id) {
+  bool built = presentProgram != 0;
+  for (int k = 0; built && k < render::kUiShaderKinds; ++k) {
+    UiProgram& ui = uiPrograms[k];
+    ui.id =
+        render::BuildProgram(render::UiShader(static_cast<render::UiShaderKind>(k)), dialect, &err);
+    built = ui.id != 0;
+  }
+  if (!built) {
     if (error) *error = err;
     Release();
     return false;
   }
   meshProgram.Locate();
+  vertexLitProgram.Locate();
   shadowProgram.Locate();
   skyProgram.Locate();
   skyCubeProgram.Locate();
   presentScene = glGetUniformLocation(presentProgram, "uScene");
-  uiProgram.Locate();
+  for (UiProgram& ui : uiPrograms) ui.Locate();
   // Desktop GL filters across a cube map's faces only when asked; GLES 3 always does.
   if (!gles) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   glGenVertexArrays(1, &emptyVao);
@@ -68,9 +77,11 @@ void RenderSystem::Impl::DeleteTarget(Target& t) {
 }
 
 void RenderSystem::Impl::Release() {
-  for (GLuint* p : {&meshProgram.id, &shadowProgram.id, &skyProgram.id, &skyCubeProgram.id,
-                    &presentProgram, &uiProgram.id})
+  for (GLuint* p : {&meshProgram.id, &vertexLitProgram.id, &shadowProgram.id, &skyProgram.id,
+                    &skyCubeProgram.id, &presentProgram})
     if (*p) glDeleteProgram(*p), *p = 0;
+  for (UiProgram& ui : uiPrograms)
+    if (ui.id) glDeleteProgram(ui.id), ui.id = 0;
   for (auto& [id, m] : meshes) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);

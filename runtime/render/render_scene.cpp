@@ -464,7 +464,8 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     return (a->centre - m.eye).Dot(a->centre - m.eye) > (b->centre - m.eye).Dot(b->centre - m.eye);
   });
 
-  glUseProgram(meshProgram.id);
+  drawProgram = quality == RenderQuality::Low ? &vertexLitProgram : &meshProgram;
+  glUseProgram(drawProgram->id);
   SetSceneUniforms(vp, m.eye);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -479,7 +480,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
   for (RendererEntry* e : opaque) DrawRenderer(*e);
   if (sky) {
     DrawSky(*sky, m, aspect, cam);
-    glUseProgram(meshProgram.id);
+    glUseProgram(drawProgram->id);
     glEnable(GL_CULL_FACE);
   }
   if (!transparent.empty()) {
@@ -496,7 +497,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
 
 void RenderSystem::Impl::SetSceneUniforms(const Mat4& vp, Vec3 eye) {
   const RenderSettings& rs = engine.renderSettings();
-  const MeshProgram& p = meshProgram;
+  const MeshProgram& p = *drawProgram;
   glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, vp.m);
   glUniform3f(p.eye, eye.x, eye.y, eye.z);
   Vec3 dir{-0.4f, -0.8f, 0.45f};
@@ -551,7 +552,7 @@ void RenderSystem::Impl::DrawRenderer(RendererEntry& e) {
   MeshRenderer& r = *e.raw;
   GpuMesh* g = MeshFor(r.mesh);
   if (!g) return;
-  const MeshProgram& p = meshProgram;
+  const MeshProgram& p = *drawProgram;
   const Material& mat = r.material;
   glUniformMatrix4fv(p.model, 1, GL_FALSE, e.model.m);
   glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, e.normal.m);

@@ -103,6 +103,85 @@ void main() {
 }
 )";
 
+// ---- meshes lit at their corners: the low tier's. The sun and the ambient light are worked out
+// per vertex (exact on flat faces, close on round ones), point lights and fog still per pixel;
+// no shadows and no highlights.
+
+const char* kVertexLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec4 uUvTransform;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vLight;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec3 n = normalize(uNormalMat * aNormal);
+  vWorldPos = world.xyz;
+  vNormal = n;
+  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+  vColor = aColor;
+  vLight = uAmbient * (0.75 + 0.25 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kVertexLitFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vLight;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform float uHasTex;
+uniform float uUnlit;
+uniform vec3 uEye;
+uniform float uFogDensity;
+uniform vec3 uFogColor;
+uniform int uPointCount;
+uniform vec4 uPointPos[8];
+uniform vec4 uPointColor[8];
+uniform vec3 uEmission;
+
+void main() {
+  vec4 base = uColor * vColor;
+  if (uHasTex > 0.5) base *= texture(uTex, vUv);
+  if (uUnlit > 0.5) {
+    fragColor = base;
+    return;
+  }
+  vec3 light = vLight;
+  if (uPointCount > 0) {
+    vec3 n = normalize(vNormal);
+    for (int i = 0; i < 8; i++) {
+      if (i >= uPointCount) break;
+      vec3 d = uPointPos[i].xyz - vWorldPos;
+      float dist = length(d);
+      float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
+      light += uPointColor[i].rgb * (0.35 + 0.65 * max(dot(n, d / max(dist, 0.0001)), 0.0)) * att * att;
+    }
+  }
+  vec3 c = base.rgb * light + uEmission;
+  if (uFogDensity > 0.0) {
+    float fd = uFogDensity * length(uEye - vWorldPos);
+    c = mix(uFogColor, c, exp(-fd * fd));
+  }
+  fragColor = vec4(c, base.a);
+}
+)";
+
 // ---- sun shadow depth
 
 const char* kShadowVertex = R"(
@@ -272,7 +351,6 @@ const char* kUiFragment = R"(
 in vec2 vUv;
 in vec2 vLocal;
 out vec4 fragColor;
-uniform int uMode;
 uniform vec4 uColor;
 uniform vec2 uSize;
 uniform float uRadius;
@@ -313,29 +391,31 @@ bool Filled(vec2 local) {
   return true;
 }
 
+// One source, four programs (UI_TEXT, UI_SHADOW, UI_FLAT or the full image path): on a
+// software rasteriser every branch a pixel could take costs, so each program keeps only its own.
 void main() {
-  if (uMode == 1) {
-    float dist = (texture(uTex, vUv).r * 255.0 - 128.0) / 21.333 * uSdfScale;
-    if (uSoftness > 0.0) {
-      fragColor = vec4(uColor.rgb, uColor.a * smoothstep(-uSoftness, uSoftness, dist));
-      return;
-    }
-    float glyph = clamp(dist + 0.5, 0.0, 1.0);
-    if (uOutlineWidth > 0.0) {
-      float outl = clamp(dist + uOutlineWidth + 0.5, 0.0, 1.0);
-      vec3 rgb = mix(uOutlineColor.rgb, uColor.rgb, glyph);
-      fragColor = vec4(rgb, max(glyph * uColor.a, outl * uOutlineColor.a));
-    } else {
-      fragColor = vec4(uColor.rgb, uColor.a * glyph);
-    }
+#if defined(UI_TEXT)
+  float dist = (texture(uTex, vUv).r * 255.0 - 128.0) / 21.333 * uSdfScale;
+  if (uSoftness > 0.0) {
+    fragColor = vec4(uColor.rgb, uColor.a * smoothstep(-uSoftness, uSoftness, dist));
     return;
   }
+  float glyph = clamp(dist + 0.5, 0.0, 1.0);
+  if (uOutlineWidth > 0.0) {
+    float outl = clamp(dist + uOutlineWidth + 0.5, 0.0, 1.0);
+    vec3 rgb = mix(uOutlineColor.rgb, uColor.rgb, glyph);
+    fragColor = vec4(rgb, max(glyph * uColor.a, outl * uOutlineColor.a));
+  } else {
+    fragColor = vec4(uColor.rgb, uColor.a * glyph);
+  }
+#else
   float r = min(uRadius, min(uSize.x, uSize.y) * 0.5);
   float d = RoundRect(vLocal - uSize * 0.5, uSize * 0.5, r);
-  if (uMode == 2) {
-    fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(-uSoftness, uSoftness, d)));
-    return;
-  }
+#if defined(UI_SHADOW)
+  fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(-uSoftness, uSoftness, d)));
+#elif defined(UI_FLAT)
+  fragColor = vec4(uColor.rgb, uColor.a * clamp(0.5 - d, 0.0, 1.0));
+#else
   if (!Filled(vLocal)) discard;
   vec4 c = uColor;
   if (uHasTex > 0.5) c *= texture(uTex, vUv);
@@ -347,15 +427,24 @@ void main() {
   }
   c.rgb = mix(c.rgb, vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114))), uGrey);
   fragColor = vec4(c.rgb, c.a * clamp(0.5 - d, 0.0, 1.0));
+#endif
+#endif
 }
 )";
 
 const ShaderSources kMesh{"mesh", kMeshVertex, kMeshFragment};
+const ShaderSources kVertexLit{"vertex-lit mesh", kVertexLitVertex, kVertexLitFragment};
 const ShaderSources kShadow{"shadow", kShadowVertex, kShadowFragment};
 const ShaderSources kSky{"sky", kSkyVertex, kSkyFragment};
 const ShaderSources kSkyCube{"sky cube", kSkyVertex, kSkyCubeFragment};
 const ShaderSources kPresent{"present", kSkyVertex, kPresentFragment};
+const std::string kUiTextFragment = std::string("#define UI_TEXT\n") + kUiFragment;
+const std::string kUiShadowFragment = std::string("#define UI_SHADOW\n") + kUiFragment;
+const std::string kUiFlatFragment = std::string("#define UI_FLAT\n") + kUiFragment;
 const ShaderSources kUi{"ui", kUiVertex, kUiFragment};
+const ShaderSources kUiText{"ui text", kUiVertex, kUiTextFragment.c_str()};
+const ShaderSources kUiShadow{"ui shadow", kUiVertex, kUiShadowFragment.c_str()};
+const ShaderSources kUiFlat{"ui flat", kUiVertex, kUiFlatFragment.c_str()};
 
 GLuint Compile(GLenum type, const std::string& text, std::string* error) {
   GLuint s = glCreateShader(type);
@@ -377,15 +466,29 @@ GLuint Compile(GLenum type, const std::string& text, std::string* error) {
 }  // namespace
 
 const std::vector<ShaderSources>& AllShaders() {
-  static const std::vector<ShaderSources> all{kMesh, kShadow, kSky, kSkyCube, kPresent, kUi};
+  static const std::vector<ShaderSources> all{kMesh,    kVertexLit, kShadow, kSky,      kSkyCube,
+                                              kPresent, kUi,        kUiText, kUiShadow, kUiFlat};
   return all;
 }
 const ShaderSources& MeshShader() { return kMesh; }
+const ShaderSources& VertexLitMeshShader() { return kVertexLit; }
 const ShaderSources& ShadowShader() { return kShadow; }
 const ShaderSources& SkyShader() { return kSky; }
 const ShaderSources& SkyCubeShader() { return kSkyCube; }
 const ShaderSources& PresentShader() { return kPresent; }
-const ShaderSources& UiShader() { return kUi; }
+const ShaderSources& UiShader(UiShaderKind kind) {
+  switch (kind) {
+    case UiShaderKind::Text:
+      return kUiText;
+    case UiShaderKind::Shadow:
+      return kUiShadow;
+    case UiShaderKind::Flat:
+      return kUiFlat;
+    case UiShaderKind::Image:
+      break;
+  }
+  return kUi;
+}
 
 std::string Preamble(ShaderDialect dialect, bool fragment) {
   if (dialect == ShaderDialect::Desktop330) return "#version 330 core\n";

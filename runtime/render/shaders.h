@@ -17,15 +17,20 @@ struct ShaderSources {
   const char* fragment;
 };
 
-// Lit meshes, the shadow depth pass, the procedural sky (and its baked cube map, drawn at the
-// low quality tier) and the interface.
+// Lit meshes (per pixel, and per vertex for the low tier), the shadow depth pass, the procedural
+// sky (and its baked cube map, drawn at the low quality tier) and the interface.
 const std::vector<ShaderSources>& AllShaders();
 const ShaderSources& MeshShader();
+const ShaderSources& VertexLitMeshShader();  // the low tier's: same uniforms, fewer of them read
 const ShaderSources& ShadowShader();
 const ShaderSources& SkyShader();
 const ShaderSources& SkyCubeShader();
 const ShaderSources& PresentShader();  // the scaled-down scene onto the output
-const ShaderSources& UiShader();
+// The interface's programs: glyphs, soft shadows, plain rounded panels, and everything else
+// (pictures, fills, bevels, greyed buttons).
+enum class UiShaderKind { Image, Flat, Shadow, Text };
+constexpr int kUiShaderKinds = 4;
+const ShaderSources& UiShader(UiShaderKind kind);
 
 // The full text handed to the compiler.
 std::string Preamble(ShaderDialect dialect, bool fragment);

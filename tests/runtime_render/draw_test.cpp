@@ -118,19 +118,30 @@ TEST_F(Draw, UnlitBoxShowsItsColourWhereItStands) {
   EXPECT_GT(render->LastFrame().drawCalls, 1);
 }
 
+// Both tiers light and fog alike: the low tier lights each vertex instead of each pixel.
 TEST_F(Draw, SunLightsTheFacesTurnedToIt) {
   AddCamera({0, 0, -5});
   AddBox({0, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, false);
   engine->renderSettings().ambientLight = {0.1f, 0.1f, 0.1f, 1};
   engine->renderSettings().shadows = false;
-  Light& sun = AddSun({0, 0, 0});  // shining along +Z, from behind the camera onto the face we see
-  Frame();
-  const int toward = At(kW / 2, kH / 2).r;
-  sun.transform().SetEulerAngles({0, 180, 0});  // shining back at the camera: that face is in shade
-  Frame();
-  const int away = At(kW / 2, kH / 2).r;
-  EXPECT_LT(away, 40);
-  EXPECT_GT(toward, 150);
+  Light& sun = AddSun({0, 0, 0});
+  int lit[2] = {};
+  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
+    SCOPED_TRACE(q == QualityChoice::High ? "high" : "low");
+    render->SetQualityChoice(q);
+    sun.transform().SetEulerAngles({0, 0, 0});  // along +Z, from behind the camera onto our face
+    Frame();
+    const int toward = At(kW / 2, kH / 2).r;
+    sun.transform().SetEulerAngles({0, 180, 0});  // back at the camera: that face is in shade
+    Frame();
+    const int away = At(kW / 2, kH / 2).r;
+    EXPECT_LT(away, 40);
+    EXPECT_GT(toward, 150);
+    lit[q == QualityChoice::Low] = toward;
+  }
+  // The low tier has no highlight: the face straight on is its colour times sun and ambient.
+  EXPECT_NEAR(lit[1], 0.8 * 1.1 * 255, 12);
+  EXPECT_GE(lit[0], lit[1]);
 }
 
 TEST_F(Draw, FogHidesFarObjectsInItsColour) {
@@ -142,12 +153,16 @@ TEST_F(Draw, FogHidesFarObjectsInItsColour) {
   rs.fog = true;
   rs.fogDensity = 0.02f;  // exp(-(0.02 * 200)^2) is nothing; at 10 m it is 0.96
   rs.fogColor = {0, 0, 1, 1};
-  Frame();
-  const Rgb far = At(kW / 2 + 30, kH / 2);  // on the far box, beside the near one
-  EXPECT_LT(far.r, 10);
-  EXPECT_GT(far.b, 245);
-  const Rgb near = At(kW / 2, kH / 2);
-  EXPECT_GT(near.r, near.b);
+  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
+    SCOPED_TRACE(q == QualityChoice::High ? "high" : "low");
+    render->SetQualityChoice(q);
+    Frame();
+    const Rgb far = At(kW / 2 + 30, kH / 2);  // on the far box, beside the near one
+    EXPECT_LT(far.r, 10);
+    EXPECT_GT(far.b, 245);
+    const Rgb near = At(kW / 2, kH / 2);
+    EXPECT_GT(near.r, near.b);
+  }
 }
 
 TEST_F(Draw, LayerCullDistanceDropsFarObjectsOnThatLayerOnly) {

@@ -85,6 +85,22 @@ TEST_F(Layout, GlyphsLandInTheAtlas) {
   EXPECT_GT(inked, 500u);
 }
 
+TEST_F(Layout, AFullAtlasGrowsAndStartsOver) {
+  const int first = font.AtlasSize();
+  const uint64_t generation = font.Generation();
+  // Cyrillic and Greek letters, one after another, until the atlas has had to start over.
+  uint32_t cp = 0x400;
+  while (font.Generation() == generation && cp < 0x530) font.Get(cp++);
+  ASSERT_NE(font.Generation(), generation) << "a few hundred glyphs never filled the atlas";
+  EXPECT_EQ(font.AtlasSize(), first * 2);
+  EXPECT_EQ(font.Atlas().size(), static_cast<size_t>(first) * first * 4);
+  // The glyph that did not fit lives in the new atlas, and older ones are baked again on asking.
+  const Font::Glyph& last = font.Get(cp - 1);
+  EXPECT_TRUE(last.inAtlas);
+  EXPECT_LE(last.u1, 1.0f);
+  EXPECT_TRUE(font.Get('A').inAtlas);
+}
+
 TEST_F(Layout, ShrinksToFitItsBoxInsteadOfSpilling) {
   struct Case {
     const char* name;

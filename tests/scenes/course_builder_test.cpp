@@ -226,6 +226,38 @@ TEST_P(CourseTest, CourseNeverRunsIntoItself) {
     }
 }
 
+// A camera that sees a corner of the level (the map's) draws only the scenery near it.
+TEST_P(CourseTest, SceneryComesInSquaresOfGround) {
+  Build(GetParam());
+  GameObject* scenery = nullptr;
+  for (GameObject* c : levelObject->Children())
+    if (c->Name() == "Scenery") scenery = c;
+  ASSERT_NE(scenery, nullptr);
+  struct Extent {
+    float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+    void Add(Vec3 p) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), z0 = std::min(z0, p.z),
+      z1 = std::max(z1, p.z);
+    }
+  };
+  Extent all;
+  std::vector<Extent> tiles;
+  for (GameObject* t : scenery->Children()) {
+    auto* r = t->GetComponent<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    ASSERT_FALSE(r->mesh->vertices.empty());
+    EXPECT_FALSE(r->castShadows);
+    Extent e;
+    for (const Vertex& v : r->mesh->vertices) e.Add(v.position), all.Add(v.position);
+    tiles.push_back(e);
+  }
+  ASSERT_GE(tiles.size(), 4u);
+  for (const Extent& e : tiles) {
+    EXPECT_LT(e.x1 - e.x0, (all.x1 - all.x0) * 0.6f);
+    EXPECT_LT(e.z1 - e.z0, (all.z1 - all.z0) * 0.6f);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, CourseTest, ::testing::Values(1, 2, 3));
 
 TEST(CourseShapeTest, BankedBendsLeanIntoTheTurnAndNarrowSectionsNarrow) {
