@@ -23,6 +23,7 @@ enum class Prop : uint8_t { Position, Rotation, Scale, Alpha };
 constexpr uint8_t kX = 1, kY = 2, kZ = 4;
 // Slack for clocks summed from 1/60 s steps, so 60 frames make exactly one second.
 constexpr double kTimeSlack = 1e-9;
+constexpr size_t kPrefetchAhead = 8;  // tweens
 // Completions that start finished tweens that complete again nest; a cycle of them is a bug.
 constexpr int kMaxCompletionDepth = 32;
 
@@ -550,7 +551,8 @@ inline void TweenManager::Impl::Apply(size_t i, GameObject& o, Vec3 v) {
   Transform& tr = o.transform();
   switch (t.prop) {
     case Prop::Position:
-      if (t.flags & kLocal)
+      // A root object's world position is its local one: no trip through the parent chain.
+      if ((t.flags & kLocal) || !o.Parent())
         tr.SetLocalPosition(Mix(tr.LocalPosition(), v, axes));
       else
         tr.SetPosition(Mix(tr.Position(), v, axes));
@@ -639,6 +641,13 @@ void TweenManager::Impl::Update(const Time& time) {
   const size_t n = runs.size();
   const double scaled = time.deltaTime, unscaled = time.unscaledDeltaTime;
   for (size_t i = 0; i < n; ++i) {
+    // The objects are scattered over the heap and each is read and written here: ask for one
+    // a few tweens ahead, so its cache lines are on their way while this one is worked out.
+    if (i + kPrefetchAhead < n) {
+      const GameObject* ahead = runs[i + kPrefetchAhead].object;
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->transform(), 1);
+    }
     // Records are reached by index again after anything that may run a completion, which may
     // add tweens and so move them.
     Run* t = &runs[i];
