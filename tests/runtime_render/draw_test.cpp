@@ -144,6 +144,33 @@ TEST_F(Draw, SunLightsTheFacesTurnedToIt) {
   EXPECT_GE(lit[0], lit[1]);
 }
 
+TEST_F(Draw, ALampLightsWhatIsWithinItsRangeOnly) {
+  AddCamera({0, 0, -5});
+  AddBox({-1.5f, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, false);
+  AddBox({1.5f, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, false);
+  engine->renderSettings().ambientLight = {0.05f, 0.05f, 0.05f, 1};
+  GameObject& lamp = engine->CreateObject("Lamp");
+  lamp.transform().SetPosition(
+      {-1.5f, 0, -1.5f});  // before the left box's face, 4 m from the right
+  Light& l = lamp.AddComponent<Light>();
+  l.type = LightType::Point;
+  l.color = {1, 0.5f, 0, 1};
+  l.range = 3;
+  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
+    SCOPED_TRACE(q == QualityChoice::High ? "high" : "low");
+    render->SetQualityChoice(q);
+    Frame();
+    // The box before the lamp glows in its colour; the one beyond its range sees only ambient.
+    const float dx = 1.5f / (5 * std::tan(30 * kDegToRad) * kW / kH) * 0.5f * kW;
+    const Rgb lit = At(static_cast<int>(kW / 2 - dx), kH / 2);
+    const Rgb dark = At(static_cast<int>(kW / 2 + dx), kH / 2);
+    EXPECT_GT(lit.r, 90);
+    EXPECT_GT(lit.r, lit.g + 30);
+    EXPECT_LT(lit.b, 30);
+    EXPECT_LT(dark.r + dark.g + dark.b, 60);
+  }
+}
+
 TEST_F(Draw, FogHidesFarObjectsInItsColour) {
   AddCamera({0, 0, 0});
   AddBox({0, 0, 200}, {1, 0, 0, 1}, false, {60, 60, 1});
