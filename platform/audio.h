@@ -28,6 +28,8 @@ class AudioClip {
   // its samples, so a track is held once rather than twice; the clip then plays on that
   // device only.
   uint32_t BufferFor(audio::AudioDevice& device) const;
+  // Frees the device's copy; the clip is not played again after this.
+  void ReleaseFrom(audio::AudioDevice& device) const;
 
  private:
   std::string name_;
@@ -56,9 +58,13 @@ class AudioSystem : public EngineSystem {
   explicit AudioSystem(std::unique_ptr<audio::AudioDevice> device);
   ~AudioSystem() override;
   void EndFrame(Engine& engine) override;
+  void BeforeSceneUnload(Engine& engine) override;
   audio::AudioDevice& device() { return *device_; }
-  // Loads assets/sounds/<file>; a missing or bad file logs a warning and gives null.
+  // Loads assets/sounds/<file>; a missing or bad file logs a warning and gives null. Clips are
+  // kept for later loads, until the end of a frame in which a scene was loaded finds one that
+  // nothing else holds and nothing sounds: a session does not keep every level's music.
   ClipRef LoadClip(std::string_view file, Log* log = nullptr);
+  size_t CachedClips() const { return cache_.size(); }
   float ListenerVolume() const;
   void SetListenerVolume(float volume);
   void Advance(double unscaledSeconds);
@@ -88,6 +94,7 @@ class AudioSystem : public EngineSystem {
   };
   ClipVoices& VoicesFor(const AudioClip& clip);
   void Prune(ClipVoices& entry);
+  void DropUnheldClips();
 
   std::unique_ptr<audio::AudioDevice> device_;
   std::vector<std::pair<std::string, ClipRef>> cache_;
@@ -95,6 +102,7 @@ class AudioSystem : public EngineSystem {
   std::vector<AudioSource*> timed_;
   int voicesPerClip_ = kDefaultVoicesPerClip;
   bool timeStopped_ = false;
+  bool sceneChanged_ = false;
 };
 
 // A sound emitter on a scene object. Switching the component on starts its clip when

@@ -25,6 +25,12 @@ uint32_t AudioClip::BufferFor(audio::AudioDevice& device) const {
   return buffer_;
 }
 
+void AudioClip::ReleaseFrom(audio::AudioDevice& device) const {
+  if (uploadedTo_ == &device && buffer_ != audio::kNoBuffer) device.Release(buffer_);
+  buffer_ = audio::kNoBuffer;
+  data_.reset();
+}
+
 // ---------------------------------------------------------------- AudioSystem
 
 AudioSystem::AudioSystem(std::unique_ptr<audio::AudioDevice> device) : device_(std::move(device)) {}
@@ -70,6 +76,24 @@ void AudioSystem::EndFrame(Engine& engine) {
   }
   timeStopped_ = stopped;
   Advance(engine.time().unscaledDeltaTime);
+  // By the end of the frame the new scene holds what it loaded; the old one's are let go.
+  if (sceneChanged_) {
+    sceneChanged_ = false;
+    DropUnheldClips();
+  }
+}
+
+void AudioSystem::BeforeSceneUnload(Engine&) { sceneChanged_ = true; }
+
+void AudioSystem::DropUnheldClips() {
+  std::erase_if(cache_, [&](const std::pair<std::string, ClipRef>& entry) {
+    const ClipRef& clip = entry.second;
+    // A file that failed stays listed, so its warning is not repeated on every load.
+    if (!clip || clip.use_count() > 1 || VoicesOf(*clip) > 0) return false;
+    std::erase_if(clipVoices_, [&](const ClipVoices& v) { return v.clip == clip.get(); });
+    clip->ReleaseFrom(*device_);
+    return true;
+  });
 }
 
 void AudioSystem::SetVoicesPerClip(int voices) { voicesPerClip_ = std::max(1, voices); }

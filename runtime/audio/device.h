@@ -42,6 +42,8 @@ class AudioDevice {
   virtual BufferId Upload(const ClipData& clip) = 0;
   // True when an uploaded buffer holds its own copy of the samples, so the caller's can go.
   virtual bool KeepsSamples() const { return false; }
+  // Frees an uploaded buffer; a voice playing it stops and is left without one.
+  virtual void Release(BufferId buffer) = 0;
   // kNoVoice when the device has run out of voices.
   virtual VoiceId CreateVoice() = 0;
   virtual void DestroyVoice(VoiceId voice) = 0;

@@ -43,6 +43,16 @@ BufferId NullAudioDevice::Upload(const ClipData& clip) {
   return id;
 }
 
+void NullAudioDevice::Release(BufferId buffer) {
+  if (!buffers_.erase(buffer)) return;
+  for (auto& [id, v] : voices_) {
+    if (v.state.buffer != buffer) continue;
+    Close(v, now_, PlayEnd::kStopped);
+    v.state.buffer = kNoBuffer;
+    v.state.clip.clear();
+  }
+}
+
 VoiceId NullAudioDevice::CreateVoice() {
   VoiceId id = nextVoice_++;
   voices_.emplace_back(id, Voice{});

@@ -44,6 +44,8 @@ struct VoiceState {
 class NullAudioDevice final : public AudioDevice {
  public:
   BufferId Upload(const ClipData& clip) override;
+  void Release(BufferId buffer) override;
+  size_t BufferCount() const { return buffers_.size(); }
   VoiceId CreateVoice() override;
   void DestroyVoice(VoiceId voice) override;
   void Play(VoiceId voice, BufferId buffer, bool loop) override;

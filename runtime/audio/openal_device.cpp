@@ -192,6 +192,22 @@ BufferId OpenALAudioDevice::Upload(const ClipData& clip) {
   return id;
 }
 
+void OpenALAudioDevice::Release(BufferId buffer) {
+  auto b = impl_->buffers.find(buffer);
+  if (b == impl_->buffers.end()) return;
+  MakeCurrent();
+  // OpenAL will not delete a buffer a source still holds, playing or not.
+  for (auto& [id, v] : impl_->voices) {
+    if (v.buffer != buffer) continue;
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, 0);
+    v.buffer = kNoBuffer;
+  }
+  alDeleteBuffers(1, &b->second.name);
+  Check("alDeleteBuffers");
+  impl_->buffers.erase(b);
+}
+
 VoiceId OpenALAudioDevice::CreateVoice() {
   MakeCurrent();
   ALuint source = 0;

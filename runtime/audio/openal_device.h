@@ -14,6 +14,7 @@ class OpenALAudioDevice final : public AudioDevice {
   OpenALAudioDevice& operator=(const OpenALAudioDevice&) = delete;
 
   BufferId Upload(const ClipData& clip) override;
+  void Release(BufferId buffer) override;
   bool KeepsSamples() const override { return true; }  // alBufferData copies
   VoiceId CreateVoice() override;
   void DestroyVoice(VoiceId voice) override;

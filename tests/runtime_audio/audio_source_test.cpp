@@ -99,6 +99,50 @@ TEST_F(SourceTest, MissingSoundFileGivesNullAndAWarning) {
   EXPECT_FALSE(source->IsPlaying());
 }
 
+// Music is megabytes a track: once a scene has gone, a clip only the cache holds is let go, unless
+// it still sounds (a persistent source's one-shot); what the new scene holds stays loaded.
+TEST_F(SourceTest, SceneLoadsLetGoOfClipsNothingHoldsOrSounds) {
+  AudioSystem& audio = engine->audio();
+  engine->DontDestroyOnLoad(source->gameObject());
+  auto music = [&](Engine& e, const char* file) {
+    auto& s = e.CreateObject("music").AddComponent<AudioSource>();
+    s.playOnEnable = true;
+    s.clip = audio.LoadClip(file);
+  };
+  engine->RegisterScene(0, "Menu", [&](Engine& e) {
+    music(e, "menu_music.wav");
+    audio.LoadClip("click.wav");  // loaded and not kept
+  });
+  engine->RegisterScene(1, "Level", [&](Engine& e) { music(e, "level_music_sky.wav"); });
+  // A scene load happens at the end of a frame; the clips go at the end of the next.
+  auto load = [&](int scene) {
+    engine->LoadScene(scene);
+    engine->Step();
+    engine->Step();
+  };
+  engine->LoadSceneNow(0);
+  const ClipRef kept = audio.LoadClip("savepoint.wav");  // held from outside the scenes
+  source->PlayOneShot(audio.LoadClip("complete.wav"));
+  EXPECT_EQ(audio.CachedClips(), 4u);
+  engine->Step();
+  EXPECT_EQ(audio.CachedClips(), 3u) << "the click nobody kept";
+  EXPECT_EQ(device->BufferCount(), 2u);  // the menu's music and the one-shot sound
+
+  load(1);
+  EXPECT_EQ(audio.CachedClips(), 3u);  // the level's music, the held clip, the one-shot
+  EXPECT_EQ(device->BufferCount(), 2u) << "the menu's music is let go";
+  EXPECT_EQ(audio.LoadClip("savepoint.wav"), kept);
+  EXPECT_TRUE(source->IsPlaying()) << "a sounding clip is not cut";
+
+  Run(2);  // the one-shot ends
+  load(0);
+  EXPECT_EQ(audio.CachedClips(), 2u);  // the menu's music, read afresh, and the held clip
+  EXPECT_EQ(device->BufferCount(), 1u);
+  auto* menu = engine->Find("music")->GetComponent<AudioSource>();
+  EXPECT_TRUE(menu->IsPlaying());
+  EXPECT_EQ(device->History().back().clip, "menu_music");
+}
+
 // Ten sources starting one clip in one frame, as the chain's links do when they land together.
 TEST_F(SourceTest, StartsOfOneClipInAFrameShareOneFullVolumeAndAreFewVoices) {
   ClipRef knock = testing::SilentClip("knock", 0.4);

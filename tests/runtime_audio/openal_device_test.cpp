@@ -356,6 +356,24 @@ TEST_F(LoopbackOutput, AClipLeavesItsSamplesToTheDeviceThatKeepsACopy) {
   EXPECT_GT(Measure().rms, 0.05) << "the device's copy still sounds";
 }
 
+TEST_F(LoopbackOutput, ReleasingABufferStopsTheVoicesOnItAndFreesIt) {
+  BufferId b = dev->Upload(Tone("track", 1.0));
+  ASSERT_NE(b, kNoBuffer);
+  dev->Play(voice, b, true);
+  ASSERT_GT(Measure().rms, 0.05);
+  dev->Release(b);  // OpenAL refuses to delete a buffer a source holds: it must be let go first
+  EXPECT_EQ(dev->ErrorCount(), 0) << dev->LastError();
+  EXPECT_FALSE(dev->IsPlaying(voice));
+  EXPECT_LT(Measure().rms, 0.001);
+  dev->Play(voice, b, false);  // a stale id is nothing
+  EXPECT_FALSE(dev->IsPlaying(voice));
+  BufferId other = dev->Upload(Tone("next", 0.5));
+  dev->Play(voice, other, false);
+  EXPECT_TRUE(dev->IsPlaying(voice)) << "the voice plays on after its buffer went";
+  dev->Release(b);  // twice is harmless
+  EXPECT_EQ(dev->ErrorCount(), 0) << dev->LastError();
+}
+
 TEST(OpenALDevice, LoopbackRejectsABadRate) {
   std::string error;
   EXPECT_FALSE(OpenOpenALLoopbackDevice(0, &error));
