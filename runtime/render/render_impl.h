@@ -331,6 +331,7 @@ struct RenderSystem::Impl {
   }
 
   void Sweep();
+  bool sceneChanged = false;  // a scene was loaded since the last frame drawn
 
   void UpdatePlacement(RendererEntry& e);
 

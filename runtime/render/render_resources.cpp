@@ -336,7 +336,10 @@ void RenderSystem::Impl::Sweep() {
   std::erase_if(renderers, [](const RendererEntry& e) { return !Live<MeshRenderer>(e.weak); });
   std::erase_if(cameras, [](const auto& w) { return !Live<Camera>(w); });
   std::erase_if(lights, [](const auto& w) { return !Live<Light>(w); });
-  if (frames % 120 == 0) {
+  // Right after a scene change the old scene's meshes go before the new one's are uploaded, so
+  // the two are never held at once.
+  const bool sceneChanged = std::exchange(this->sceneChanged, false);
+  if (frames % 120 == 0 || sceneChanged) {
     // Targets no camera has drawn into nor any picture shown for ten seconds or so.
     for (auto it = targets.begin(); it != targets.end();) {
       if (frames - it->second.lastUsed > 600) {

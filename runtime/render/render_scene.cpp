@@ -148,6 +148,7 @@ void RenderSystem::Impl::Render() {
   for (size_t i = firstScreen; i < cams.size(); ++i) DrawCamera(*cams[i]);
   PresentScene();
   DrawInterface();
+  stats.gpuMeshes = static_cast<int>(meshes.size());
   glBindVertexArray(0);
   glUseProgram(0);
 }

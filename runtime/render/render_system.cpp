@@ -107,7 +107,7 @@ void RenderSystem::SetOffscreen(bool offscreen) { impl_->offscreen = offscreen; 
 
 void RenderSystem::EndFrame(Engine&) { impl_->Render(); }
 
-void RenderSystem::BeforeSceneUnload(Engine&) {}
+void RenderSystem::BeforeSceneUnload(Engine&) { impl_->sceneChanged = true; }
 
 void RenderSystem::Render() { impl_->Render(); }
 

@@ -99,6 +99,7 @@ class RenderSystem : public EngineSystem {
     int triangles = 0;
     int uiElements = 0;
     bool shadows = false;
+    int gpuMeshes = 0;  // meshes held by the GPU after the frame
   };
   const FrameStats& LastFrame() const;
 

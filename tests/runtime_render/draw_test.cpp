@@ -171,6 +171,22 @@ TEST_F(Draw, ALampLightsWhatIsWithinItsRangeOnly) {
   }
 }
 
+TEST_F(Draw, AScenesMeshesLeaveTheGpuBeforeTheNextScenesArrive) {
+  engine->RegisterScene(0, "Boxes", [&](Engine&) {
+    AddCamera({0, 0, -5});
+    AddBox({0, 0, 0}, {1, 0, 0, 1}, true);
+    AddBox({2, 0, 0}, {0, 1, 0, 1}, true, {0.5f, 0.5f, 0.5f});
+  });
+  engine->RegisterScene(1, "Empty", [&](Engine&) { AddCamera({0, 0, -5}); });
+  engine->LoadSceneNow(0);
+  Frame();
+  Frame();
+  EXPECT_EQ(render->LastFrame().gpuMeshes, 2);
+  engine->LoadSceneNow(1);
+  Frame();
+  EXPECT_EQ(render->LastFrame().gpuMeshes, 0);
+}
+
 TEST_F(Draw, FogHidesFarObjectsInItsColour) {
   AddCamera({0, 0, 0});
   AddBox({0, 0, 200}, {1, 0, 0, 1}, false, {60, 60, 1});
