@@ -644,9 +644,10 @@ void TweenManager::Impl::Update(const Time& time) {
     // The objects are scattered over the heap and each is read and written here: ask for one
     // a few tweens ahead, so its cache lines are on their way while this one is worked out.
     if (i + kPrefetchAhead < n) {
-      const GameObject* ahead = runs[i + kPrefetchAhead].object;
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->transform(), 1);
+      const Run& ahead = runs[i + kPrefetchAhead];
+      __builtin_prefetch(ahead.object);
+      __builtin_prefetch(&ahead.object->transform(), 1);
+      if (ahead.prop == Prop::Rotation) __builtin_prefetch(&details[i + kPrefetchAhead], 1);
     }
     // Records are reached by index again after anything that may run a completion, which may
     // add tweens and so move them.
