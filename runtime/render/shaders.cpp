@@ -5,7 +5,8 @@ namespace {
 
 // ---- lit meshes
 
-const char* kMeshVertex = R"(
+// What both mesh programs read of a vertex, and where it is put.
+const char* kMeshInputs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -14,6 +15,37 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec4 uUvTransform;
+)";
+
+// Lamps and fog, alike at both tiers.
+const char* kLampsAndFog = R"(
+uniform vec3 uEye;
+uniform float uFogDensity;
+uniform vec3 uFogColor;
+uniform int uPointCount;
+uniform vec4 uPointPos[8];
+uniform vec4 uPointColor[8];
+
+vec3 Lamps(vec3 n, vec3 at) {
+  vec3 light = vec3(0.0);
+  for (int i = 0; i < 8; i++) {
+    if (i >= uPointCount) break;
+    vec3 d = uPointPos[i].xyz - at;
+    float dist = length(d);
+    float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
+    light += uPointColor[i].rgb * (0.35 + 0.65 * max(dot(n, d / max(dist, 0.0001)), 0.0)) * att * att;
+  }
+  return light;
+}
+
+vec3 Fogged(vec3 c, vec3 at) {
+  if (uFogDensity <= 0.0) return c;
+  float fd = uFogDensity * length(uEye - at);
+  return mix(uFogColor, c, exp(-fd * fd));
+}
+)";
+
+const char* kMeshVertex = R"(
 uniform mat4 uShadowMatrix;
 out vec3 vWorldPos;
 out vec3 vNormal;
@@ -45,12 +77,6 @@ uniform float uUnlit;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
-uniform vec3 uEye;
-uniform float uFogDensity;
-uniform vec3 uFogColor;
-uniform int uPointCount;
-uniform vec4 uPointPos[8];
-uniform vec4 uPointColor[8];
 uniform float uSmooth;
 uniform vec3 uEmission;
 uniform sampler2DShadow uShadowMap;
@@ -86,20 +112,9 @@ void main() {
   vec3 v = normalize(uEye - vWorldPos);
   vec3 h = normalize(l + v);
   float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmooth)) * uSmooth * 0.6 * ndl * sh;
-  vec3 light = uAmbient * (0.75 + 0.25 * n.y) + uSunColor * ndl * sh;
-  for (int i = 0; i < 8; i++) {
-    if (i >= uPointCount) break;
-    vec3 d = uPointPos[i].xyz - vWorldPos;
-    float dist = length(d);
-    float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
-    light += uPointColor[i].rgb * (0.35 + 0.65 * max(dot(n, d / max(dist, 0.0001)), 0.0)) * att * att;
-  }
+  vec3 light = uAmbient * (0.75 + 0.25 * n.y) + uSunColor * ndl * sh + Lamps(n, vWorldPos);
   vec3 c = base.rgb * light + uSunColor * specular + uEmission;
-  if (uFogDensity > 0.0) {
-    float fd = uFogDensity * length(uEye - vWorldPos);
-    c = mix(uFogColor, c, exp(-fd * fd));
-  }
-  fragColor = vec4(c, base.a);
+  fragColor = vec4(Fogged(c, vWorldPos), base.a);
 }
 )";
 
@@ -108,14 +123,6 @@ void main() {
 // no shadows and no highlights.
 
 const char* kVertexLitVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-uniform vec4 uUvTransform;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -147,12 +154,6 @@ uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform float uHasTex;
 uniform float uUnlit;
-uniform vec3 uEye;
-uniform float uFogDensity;
-uniform vec3 uFogColor;
-uniform int uPointCount;
-uniform vec4 uPointPos[8];
-uniform vec4 uPointColor[8];
 uniform vec3 uEmission;
 
 void main() {
@@ -163,22 +164,8 @@ void main() {
     return;
   }
   vec3 light = vLight;
-  if (uPointCount > 0) {
-    vec3 n = normalize(vNormal);
-    for (int i = 0; i < 8; i++) {
-      if (i >= uPointCount) break;
-      vec3 d = uPointPos[i].xyz - vWorldPos;
-      float dist = length(d);
-      float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
-      light += uPointColor[i].rgb * (0.35 + 0.65 * max(dot(n, d / max(dist, 0.0001)), 0.0)) * att * att;
-    }
-  }
-  vec3 c = base.rgb * light + uEmission;
-  if (uFogDensity > 0.0) {
-    float fd = uFogDensity * length(uEye - vWorldPos);
-    c = mix(uFogColor, c, exp(-fd * fd));
-  }
-  fragColor = vec4(c, base.a);
+  if (uPointCount > 0) light += Lamps(normalize(vNormal), vWorldPos);
+  fragColor = vec4(Fogged(base.rgb * light + uEmission, vWorldPos), base.a);
 }
 )";
 
@@ -432,8 +419,13 @@ void main() {
 }
 )";
 
-const ShaderSources kMesh{"mesh", kMeshVertex, kMeshFragment};
-const ShaderSources kVertexLit{"vertex-lit mesh", kVertexLitVertex, kVertexLitFragment};
+const std::string kMeshVertexFull = std::string(kMeshInputs) + kMeshVertex;
+const std::string kMeshFragmentFull = std::string(kLampsAndFog) + kMeshFragment;
+const ShaderSources kMesh{"mesh", kMeshVertexFull.c_str(), kMeshFragmentFull.c_str()};
+const std::string kVertexLitVertexFull = std::string(kMeshInputs) + kVertexLitVertex;
+const std::string kVertexLitFragmentFull = std::string(kLampsAndFog) + kVertexLitFragment;
+const ShaderSources kVertexLit{"vertex-lit mesh", kVertexLitVertexFull.c_str(),
+                               kVertexLitFragmentFull.c_str()};
 const ShaderSources kShadow{"shadow", kShadowVertex, kShadowFragment};
 const ShaderSources kSky{"sky", kSkyVertex, kSkyFragment};
 const ShaderSources kSkyCube{"sky cube", kSkyVertex, kSkyCubeFragment};
