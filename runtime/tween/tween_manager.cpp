@@ -642,11 +642,11 @@ void TweenManager::Impl::Update(const Time& time) {
   const double scaled = time.deltaTime, unscaled = time.unscaledDeltaTime;
   for (size_t i = 0; i < n; ++i) {
     // The objects are scattered over the heap and each is read and written here: ask for one
-    // a few tweens ahead, so its cache lines are on their way while this one is worked out.
+    // a few tweens ahead, so it is on its way while this one is worked out. Only its address is
+    // used: the object may be gone, which the loop finds out when it gets there.
     if (i + kPrefetchAhead < n) {
       const Run& ahead = runs[i + kPrefetchAhead];
       __builtin_prefetch(ahead.object);
-      __builtin_prefetch(&ahead.object->transform(), 1);
       if (ahead.prop == Prop::Rotation) __builtin_prefetch(&details[i + kPrefetchAhead], 1);
     }
     // Records are reached by index again after anything that may run a completion, which may
