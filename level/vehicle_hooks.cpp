@@ -22,6 +22,12 @@ void InstallVehicleHooks(Engine& engine) {
   hooks.setReverse = [](bool reverse) {
     if (GameManager* gm = GameManager::_instance.get()) gm->isReverse = reverse;
   };
+  // In a level, driving starts with the on-screen controls: a key held through the instruction
+  // page or the count-down neither moves the car nor starts the computer driver.
+  hooks.playerMayDrive = [] {
+    GameManager* gm = GameManager::_instance.get();
+    return !gm || (gm->controls && gm->controls->ActiveInHierarchy());
+  };
 }
 
 }  // namespace tethered

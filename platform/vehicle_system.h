@@ -23,6 +23,10 @@ struct VehicleHooks {
   std::function<bool()> aiMayDrive;        // empty: computer drivers drive freely
   std::function<void()> enableAiControls;  // first gas, or any press on a driving control
   std::function<void(bool)> setReverse;    // the gear selector stands in reverse or not
+  // Whether the player may drive now (the driving controls are on show); empty: always. Every
+  // input path (buttons, keys, scripts) meets here: while it says no, the player's controls give
+  // nothing and no press reaches enableAiControls.
+  std::function<bool()> playerMayDrive;
 };
 
 struct KeyboardDriveInput {
@@ -61,6 +65,7 @@ class VehicleSystem : public EngineSystem {
 
   // Called by the driving controls on any press.
   void NotifyControlPressed();
+  bool PlayerMayDrive() const;  // hooks.playerMayDrive, true when unset
   vehicle::SystemImpl& impl() { return *impl_; }
 
  private:

@@ -128,15 +128,22 @@ void VehicleSystem::SelectGear(Gear gear) {
 
 Gear VehicleSystem::CurrentGear() const { return impl_->gear; }
 
+bool VehicleSystem::PlayerMayDrive() const {
+  return !hooks.playerMayDrive || hooks.playerMayDrive();
+}
+
 float VehicleSystem::Gas() const {
+  if (!PlayerMayDrive()) return 0;
   return impl_->pressed[static_cast<int>(DriveKind::Gas)] > 0 || impl_->keys.gas ? 1.f : 0.f;
 }
 
 float VehicleSystem::Brake() const {
+  if (!PlayerMayDrive()) return 0;
   return impl_->pressed[static_cast<int>(DriveKind::Brake)] > 0 || impl_->keys.brake ? 1.f : 0.f;
 }
 
 float VehicleSystem::Steer() const {
+  if (!PlayerMayDrive()) return 0;
   bool left = impl_->pressed[static_cast<int>(DriveKind::Left)] > 0 || impl_->keys.left;
   bool right = impl_->pressed[static_cast<int>(DriveKind::Right)] > 0 || impl_->keys.right;
   return (right ? 1.f : 0.f) - (left ? 1.f : 0.f);
@@ -154,7 +161,7 @@ void VehicleSystem::BeforeSceneUnload(Engine&) {
 }
 
 void VehicleSystem::NotifyControlPressed() {
-  if (hooks.enableAiControls) hooks.enableAiControls();
+  if (hooks.enableAiControls && PlayerMayDrive()) hooks.enableAiControls();
 }
 
 // ---------------------------------------------------------------- VehicleController
