@@ -139,6 +139,59 @@ class DragScript : public EngineSystem {
   std::vector<Drag> drags_;
 };
 
+// Driving controls held from the command line, each by a finger of its own on the control's
+// middle, so a script drives through the same touches a player's thumbs give.
+class HoldScript : public EngineSystem {
+ public:
+  explicit HoldScript(const std::vector<TimedHold>& holds) {
+    for (const auto& h : holds) holds_.push_back({h});
+  }
+  void BeginFrame(Engine& engine) override {
+    const double now = engine.time().unscaledTime + 1e-9;
+    for (size_t i = 0; i < holds_.size(); ++i) {
+      Hold& h = holds_[i];
+      if (h.phase == Phase::Done || now < h.at.from) continue;
+      const int finger = 40 + static_cast<int>(i);
+      if (h.phase == Phase::Down) {
+        if (now < h.at.to) continue;
+        engine.ui().InjectTouch(finger, h.point, TouchPhase::Ended);
+        h.phase = Phase::Done;
+        continue;
+      }
+      if (now >= h.at.to) {
+        h.phase = Phase::Done;  // never on show in its time
+        continue;
+      }
+      GameObject* control = engine.FindIncludingInactive(h.at.name);
+      if (!control || !control->ActiveInHierarchy()) {
+        // Held once it shows, as a thumb waiting over the place the pedal appears.
+        if (!h.warned) {
+          char at[32];
+          std::snprintf(at, sizeof at, "%g", h.at.from);
+          engine.log().Warning("--hold " + h.at.name + ": not on show at " + at +
+                               " s; held once it shows");
+        }
+        h.warned = true;
+        continue;
+      }
+      const Rect r = engine.ui().ScreenRect(*control);
+      h.point = {r.x + r.w / 2, r.y + r.h / 2};
+      engine.ui().InjectTouch(finger, h.point, TouchPhase::Began);
+      h.phase = Phase::Down;
+    }
+  }
+
+ private:
+  enum class Phase { Waiting, Down, Done };
+  struct Hold {
+    TimedHold at;
+    Phase phase = Phase::Waiting;
+    bool warned = false;
+    Vec2 point{};
+  };
+  std::vector<Hold> holds_;
+};
+
 // Keeps a system registered exactly as long as it lives, so the engine never reaches a dead one.
 class Registration {
  public:
@@ -334,10 +387,13 @@ int Run(const std::vector<std::string>& args) {
     Registration pressing(engine, presses);
     DragScript drags(opt.drags);
     Registration dragging(engine, drags);
+    HoldScript holds(opt.holds);
+    Registration holding(engine, holds);
     std::optional<Registration> monkeying;
     if (monkey) monkeying.emplace(engine, *monkey);
     Autoplay autoplay;
     std::optional<Registration> playing;
+    if (opt.novice) autoplay.DriveAsNovice(opt.seed.value_or(NoviceDriver::kDefaultSeed));
     if (opt.autoplay) playing.emplace(engine, autoplay);
     if (opt.level) {
       auto& test = scenes::LevelSceneTestMode();

@@ -76,6 +76,7 @@ void Autoplay::Hold(Engine& e, int finger, bool down) {
 
 void Autoplay::ReleaseAll(Engine& e) {
   for (int i = 0; i < 4; ++i) Hold(e, i, false);
+  if (novice_) novice_->Forget();
 }
 
 void Autoplay::BeginFrame(Engine& e) {
@@ -92,6 +93,7 @@ void Autoplay::BeginFrame(Engine& e) {
   } else if (!gm && inLevel_) {
     inLevel_ = false;
     for (auto& f : fingers_) f.down = false;
+    if (novice_) novice_->Forget();
   }
   if (gm)
     Level(e);
@@ -171,10 +173,26 @@ void Autoplay::Level(Engine& e) {
     }
     return;
   }
-  if (Active(gm.controls) && !gm.isLevelComplete)
-    Drive(e);
-  else
+  if (Active(gm.controls) && !gm.isLevelComplete) {
+    if (novice_)
+      DriveNovice(e);
+    else
+      Drive(e);
+  } else
     ReleaseAll(e);
+}
+
+void Autoplay::DriveNovice(Engine& e) {
+  std::optional<NoviceView> view = NoviceDriver::Look(e, *GameManager::_instance.get());
+  if (!view) {
+    ReleaseAll(e);
+    return;
+  }
+  NoviceKeys keys = novice_->Step(e.time().unscaledTime, *view);
+  Hold(e, kGas, keys.gas);
+  Hold(e, kBrake, keys.brake);
+  Hold(e, kLeft, keys.left);
+  Hold(e, kRight, keys.right);
 }
 
 void Autoplay::Drive(Engine& e) {

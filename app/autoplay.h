@@ -1,9 +1,12 @@
 #pragma once
 // A built-in player for soak runs, benchmarks and balance tools: it presses through the menus to
 // the highest unlocked level and drives it through the on-screen controls only, keeping the
-// computer driver's speed, then takes the reward once and goes on to the next level.
+// computer driver's speed, then takes the reward once and goes on to the next level. As a
+// novice it drives with a person's limits instead (app/novice.h).
+#include <optional>
 #include <string>
 
+#include "app/novice.h"
 #include "platform/engine.h"
 
 namespace tethered::app {
@@ -12,6 +15,9 @@ class Autoplay : public EngineSystem {
  public:
   explicit Autoplay(bool throughMenus = true) : throughMenus_(throughMenus) {}
   void BeginFrame(Engine& engine) override;
+  // From now on it drives as a beginner whose misjudgements come from `seed`.
+  void DriveAsNovice(uint64_t seed) { novice_.emplace(seed); }
+  const NoviceDriver* Novice() const { return novice_ ? &*novice_ : nullptr; }
 
   // Levels finished so far in this run.
   int Completed() const { return completed_; }
@@ -20,6 +26,7 @@ class Autoplay : public EngineSystem {
   void Menus(Engine& engine);
   void Level(Engine& engine);
   void Drive(Engine& engine);
+  void DriveNovice(Engine& engine);
   void ReleaseAll(Engine& engine);
   // Taps the active button of that name with a finger on its middle; false when there is none.
   bool Press(Engine& engine, const std::string& name);
@@ -44,6 +51,7 @@ class Autoplay : public EngineSystem {
     bool down = false;
     Vec2 at{};
   } fingers_[4];
+  std::optional<NoviceDriver> novice_;
 };
 
 }  // namespace tethered::app

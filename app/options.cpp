@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -43,7 +44,26 @@ bool ParseDrag(const std::string& text, TimedDrag* out) {
   return true;
 }
 
+// NAME@T1-T2 with NAME one of the driving controls and T2 after T1.
+bool ParseHold(const std::string& text, TimedHold* out) {
+  auto at = text.rfind('@');
+  if (at == std::string::npos) return false;
+  out->name = text.substr(0, at);
+  const auto& names = HoldableControls();
+  if (std::find(names.begin(), names.end(), out->name) == names.end()) return false;
+  auto dash = text.find('-', at + 1);
+  if (dash == std::string::npos) return false;
+  return ParseNumber(text.substr(at + 1, dash - at - 1), &out->from) &&
+         ParseNumber(text.substr(dash + 1), &out->to) && out->to > out->from;
+}
+
 }  // namespace
+
+const std::vector<std::string>& HoldableControls() {
+  static const std::vector<std::string> names = {"GasPedal", "BrakePedal", "SteerLeft",
+                                                 "SteerRight"};
+  return names;
+}
 
 std::string Usage() {
   return "usage: tethered [options]\n"
@@ -57,11 +77,14 @@ std::string Usage() {
          "  --drag X1,Y1,X2,Y2@T  at game time T, draw a finger from one point to the other over\n"
          "                        half a second (fractions of the screen from its bottom-left)\n"
          "  --list-buttons T      at game time T, print the names --press accepts then\n"
+         "  --hold NAME@T1-T2     hold a driving control (GasPedal, BrakePedal, SteerLeft,\n"
+         "                        SteerRight) with a finger from game time T1 to T2 (repeatable)\n"
          "  --stats               print frame-time percentiles and peak memory at exit\n"
          "  --monkey SEED         press the buttons on show at random (seeded) and check that\n"
          "                        progress stays sound every frame; status 4 when it does not\n"
-
-         "  --autoplay            a built-in player presses through the menus and drives\n"
+         "  --seed N              seed of the run's random draws (a whole number)\n"
+         "  --autoplay [novice]   a built-in player presses through the menus and drives;\n"
+         "                        novice: with a person's reactions, keys and sense of speed\n"
          "  --check-levels        read every level file, report each and its problems; status 1\n"
          "                        when there is one\n"
          "  --level N             start level N (1-25) directly, in test mode\n"
@@ -96,9 +119,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.verbose = true;
     else if (a == "--check-levels")
       o.checkLevels = true;
-    else if (a == "--autoplay")
+    else if (a == "--autoplay") {
       o.autoplay = true;
-    else if (a == "--level" || a == "--vehicle") {
+      // An optional style: the next word unless it is the next flag.
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        v = args[++i];
+        if (v != "novice" && v != "expert") {
+          *error = "--autoplay takes novice or expert (the default), not \"" + v + "\"";
+          return std::nullopt;
+        }
+        o.novice = v == "novice";
+      }
+    } else if (a == "--level" || a == "--vehicle") {
       double n = 0;
       if (!value(&v)) return std::nullopt;
       int hi = a == "--level" ? 25 : 30;
@@ -129,6 +161,28 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.monkey = seed;
+    } else if (a == "--seed") {
+      if (!value(&v)) return std::nullopt;
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0])) || *end != '\0' ||
+          errno == ERANGE) {
+        *error = "--seed wants a whole number, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.seed = seed;
+    } else if (a == "--hold") {
+      if (!value(&v)) return std::nullopt;
+      TimedHold h;
+      if (!ParseHold(v, &h)) {
+        *error =
+            "--hold wants NAME@T1-T2 with NAME GasPedal, BrakePedal, SteerLeft or SteerRight and "
+            "T2 after T1, not \"" +
+            v + "\"";
+        return std::nullopt;
+      }
+      o.holds.push_back(h);
     } else if (a == "--quality") {
       // Checked when the window opens: a bad value is a warning and auto, not a refusal.
       if (!value(&o.quality)) return std::nullopt;

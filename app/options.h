@@ -20,6 +20,13 @@ struct TimedDrag {
   double seconds = 0.5;
 };
 
+// A driving control held by a finger from game time `from` to `to`: "GasPedal", "BrakePedal",
+// "SteerLeft" or "SteerRight".
+struct TimedHold {
+  std::string name;
+  double from = 0, to = 0;
+};
+
 struct Options {
   bool headless = false;
   std::optional<double> seconds;
@@ -29,12 +36,15 @@ struct Options {
   std::vector<TimedName> presses;
   std::vector<TimedName> screenshots;  // file@T
   std::vector<TimedDrag> drags;
+  std::vector<TimedHold> holds;
   std::vector<double> buttonLists;  // game times to print the active buttons' names at
   std::optional<uint64_t> monkey;   // seed of the random presses
+  std::optional<uint64_t> seed;
   bool stats = false;
   bool verbose = false;
   bool help = false;
   bool autoplay = false;
+  bool novice = false;       // with autoplay: the built-in player drives with a person's limits
   bool checkLevels = false;  // judge every level file and exit
   int level = 0;             // 1..25: start that level in test mode; 0: the menu as usual
   int vehicle = 1;           // 1..30: the garage vehicle for --level
@@ -44,6 +54,8 @@ struct Options {
 // Parses argv; on a bad flag or value returns nullopt and sets `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
 std::string Usage();
+// The driving controls --hold accepts.
+const std::vector<std::string>& HoldableControls();
 // $XDG_DATA_HOME/tethered, else ~/.local/share/tethered, else ./tethered-data.
 std::string DefaultDataDir();
 
