@@ -57,7 +57,7 @@ def main():
     ap.add_argument("--levels", default="1-5", help="e.g. 1-5, 1-25 or 2,4")
     ap.add_argument("--seeds", type=int, default=10, help="seeds 1..N")
     ap.add_argument("--first-seed", type=int, default=1)
-    ap.add_argument("--seconds", type=float, default=400,
+    ap.add_argument("--seconds", type=float, default=700,
                     help="game seconds per run (more than any level's limit)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     args = ap.parse_args()
