@@ -1,6 +1,7 @@
 #include "level/level_events.h"
 
 #include <string>
+#include <string_view>
 
 #include "level/game_manager.h"
 #include "level/level_data.h"
