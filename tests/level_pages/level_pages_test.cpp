@@ -133,6 +133,17 @@ TEST_F(LevelPagesTest, StartsWithTheHudShownAndEveryPageHidden) {
   EXPECT_TRUE(p.completeTotalCoinsText->gameObject().ActiveSelf());
   EXPECT_NE(p.doubleCoinsPopup->FindChild("doubleCoins"), nullptr);
   EXPECT_NE(p.continueBtn->FindChild("WatchVideoAndContinue"), nullptr);
+  // Continuing plays no advert, so the popup promises none; each message says what it gives.
+  for (Text* t : All<Text>())
+    for (GameObject* o = &t->gameObject(); o; o = o->Parent())
+      if (o == p.preLevelFailPage) {
+        EXPECT_EQ(t->text.find("video"), std::string::npos) << t->text;
+        break;
+      }
+  Text* crashedOffer = p.youCrashed->FindChild("Offer")->GetComponent<Text>();
+  Text* timeUpOffer = p.timeUp->FindChild("Offer")->GetComponent<Text>();
+  EXPECT_NE(crashedOffer->text, timeUpOffer->text);
+  EXPECT_NE(timeUpOffer->text.find("40 s"), std::string::npos);
   // The read-outs come and go with the driving controls.
   EXPECT_EQ(p.speedometer->Parent(), p.controls);
   EXPECT_EQ(p.chainGauge->Parent(), p.controls);
