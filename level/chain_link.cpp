@@ -1,6 +1,7 @@
 #include "level/chain_link.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "level/game_manager.h"
 #include "level/level_events.h"
@@ -20,6 +21,9 @@ void ChainLink::Start() {
     joints_.push_back(child->GetComponents<Joint>().size());
   }
   islinkedCount = static_cast<int>(AllChild.size());
+  tension_ = 0;
+  torn_ = false;
+  restLie_ = Lie();
 }
 
 bool ChainLink::Whole(size_t index) const {
@@ -29,6 +33,7 @@ bool ChainLink::Whole(size_t index) const {
 }
 
 void ChainLink::Update() {
+  FollowTension();
   for (size_t i = 0; i < AllChild.size(); ++i) {
     if (!Whole(i)) continue;
     if (checklinkCount >= islinkedCount) checklinkCount = 0;
@@ -41,6 +46,52 @@ void ChainLink::Update() {
   ShowBreak();
   gm->Invoke("ShowLevelFailPopUp", 2);
   isLevelFail = true;
+}
+
+float ChainLink::Lie() const {
+  // Each joint's anchor in chain order: the hook on the player's side, the links' meeting
+  // points, the hook on the computer's side.
+  std::vector<Vec3> points;
+  for (const Ref<GameObject>& ref : AllChild)
+    if (GameObject* link = ref.get())
+      for (Joint* j : link->GetComponents<Joint>())
+        points.push_back(link->transform().TransformPoint(j->anchor));
+  if (points.size() < 2) return 1;
+  float along = 0;
+  for (size_t i = 1; i < points.size(); ++i) along += (points[i] - points[i - 1]).Length();
+  if (along <= 1e-4f) return 1;
+  return std::min(1.0f, (points.back() - points.front()).Length() / along);
+}
+
+float ChainLink::Load() const {
+  float most = 0;
+  for (const Ref<GameObject>& ref : AllChild)
+    if (GameObject* link = ref.get())
+      for (Joint* j : link->GetComponents<Joint>())
+        if (std::isfinite(j->breakForce) && j->breakForce > 0)
+          most = std::max(most, j->CurrentForce() / j->breakForce);
+  return std::min(most, 1.0f);
+}
+
+float ChainLink::Straightness() const {
+  float room = 1 - restLie_;
+  if (room <= 1e-4f) return 0;
+  return std::clamp((Lie() - restLie_) / room, 0.0f, 1.0f);
+}
+
+void ChainLink::FollowTension() {
+  if (torn_) return;
+  for (size_t i = 0; i < AllChild.size(); ++i)
+    if (!Whole(i)) {
+      torn_ = true;
+      tension_ = 1;
+      return;
+    }
+  const float dt = static_cast<float>(engine().time().deltaTime);
+  if (dt <= 0) return;
+  const float target = std::max(Load(), straightShare * Straightness());
+  const float time = target > tension_ ? riseTime : fallTime;
+  tension_ += (target - tension_) * (time > 0 ? 1 - std::exp(-dt / time) : 1.0f);
 }
 
 void ChainLink::ShowBreak() {

@@ -19,6 +19,23 @@ class ChainLink : public Component {
   // The chain has failed the level; nothing clears it before the next scene.
   static bool isLevelFail;
 
+  // How near the chain is to tearing: 0 slack .. 1 at the point of tearing (and 1 once torn).
+  // The most loaded joint against its breakForce, lightly smoothed; under little load, how
+  // straight the chain lies between its ends beyond how it hung at the start.
+  float Tension() const { return tension_; }
+  bool Torn() const { return torn_; }
+  // What `Tension` follows, unsmoothed: the load alone, and the lie alone (0 as it hung at the
+  // start .. 1 pulled straight).
+  float Load() const;
+  float Straightness() const;
+
+  // Seconds the reading takes to rise and to fall most of the way to a new value: it rises at
+  // once, so a yank shows before it tears, and falls slowly enough to be read.
+  float riseTime = 0;
+  float fallTime = 0.3f;
+  // The share of the gauge a chain pulled straight reaches without load: taut, not tearing.
+  float straightShare = 0.5f;
+
   void Start() override;
   void Update() override;
 
@@ -27,7 +44,12 @@ class ChainLink : public Component {
   // that fastens an end to its vehicle counts like the others.
   bool Whole(size_t index) const;
   void ShowBreak();
+  void FollowTension();
+  float Lie() const;  // the distance between the chain's ends over its length along the links
   std::vector<size_t> joints_;
+  float tension_ = 0;
+  float restLie_ = 1;
+  bool torn_ = false;
 };
 
 // Remembers how the pair and the chain lay at the start, relative to the player's body, so a

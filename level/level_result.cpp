@@ -6,6 +6,7 @@
 #include "frontend/labels.h"
 #include "frontend/store.h"
 #include "level/game_manager.h"
+#include "level/level_events.h"
 #include "shell/ad_manager.h"
 
 namespace tethered {
@@ -70,10 +71,27 @@ void LevelComplete::NextBtnClick() {
 
 // ---------------------------------------------------------------- level fail
 
+FailReason FailReasonFor(std::string_view cause) {
+  if (cause == "chain")
+    return {"LEVEL FAILED", "THE CHAIN BROKE",
+            "Keep the computer's speed: braking hard,\nswerving or pulling away tears the chain."};
+  if (cause == "crash")
+    return {"LEVEL FAILED", "YOU FELL OFF THE ROAD",
+            "Slow down before the bends\nand keep to your lane, left of the computer."};
+  if (cause == "timeout")
+    return {"LEVEL FAILED", "TIME RAN OUT",
+            "Drive at the computer's speed all the way:\nwaiting and slowing down cost time."};
+  return {"RUN STOPPED", "YOU LEFT THIS RUN", "Don't give up, try again!"};
+}
+
 void LevelFail::OnEnable() {
   engine().events().Emit("page", {{"name", gameObject().Name()}});
   isLevelFail = true;
   if (GameManager* gm = GameManager::_instance.get()) Show(gm->loading, false);
+  const FailReason r = FailReasonFor(RunEndCause());
+  SetLabel(headingTxt, r.heading);
+  SetLabel(reasonTxt, r.reason);
+  SetLabel(adviceTxt, r.advice);
 }
 
 void LevelFail::Start() {

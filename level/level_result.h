@@ -1,5 +1,7 @@
 #pragma once
 // The result pages of a level: complete (reward, total, double coins, Next) and fail (Retry).
+#include <string_view>
+
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -28,12 +30,23 @@ class LevelComplete : public Component {
   int Reward() const;
 };
 
+// What the level-fail page says about why the run ended.
+struct FailReason {
+  const char* heading;
+  const char* reason;
+  const char* advice;
+};
+// For a cause of RunEndCause(): "chain", "crash", "timeout", or anything else for a run the
+// player stopped.
+FailReason FailReasonFor(std::string_view cause);
+
 // The level-fail page; its flag is never cleared in a run.
 class LevelFail : public Component {
  public:
   static Ref<LevelFail> _instance;
   static bool isLevelFail;
   Ref<Text> totalCoinsText;
+  Ref<Text> headingTxt, reasonTxt, adviceTxt;  // filled each time the page shows
 
   void OnEnable() override;
   void Start() override;

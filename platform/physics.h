@@ -222,6 +222,9 @@ class Joint : public Component {
 
   bool Broken() const { return broken_; }
   bool InWorld() const;
+  // Newtons the joint carried in the last step along its most loaded linear axis: the measure
+  // breakForce is held against. 0 while it is not in the world.
+  float CurrentForce() const;
 
   void Awake() override;
   void OnEnable() override;

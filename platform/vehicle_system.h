@@ -59,6 +59,8 @@ class VehicleSystem : public EngineSystem {
   float Gas() const;  // 0..1, buttons and keys together
   float Brake() const;
   float Steer() const;  // -1..1
+  // A control of this kind is held, by a finger on it or by its key.
+  bool Held(DriveKind kind) const;
   void ReleaseAll();
 
   void BeforeSceneUnload(Engine& engine) override;

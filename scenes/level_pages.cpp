@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "level/hud_gauges.h"
 #include "platform/vehicle.h"
 #include "scenes/ui_builder.h"
 #include "uimotion/cross_fade.h"
@@ -22,7 +23,7 @@ namespace {
 using namespace palette;
 
 constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0};
-constexpr Vec2 kTop{0.5f, 1}, kCentre{0.5f, 0.5f};
+constexpr Vec2 kTop{0.5f, 1}, kCentre{0.5f, 0.5f}, kBottom{0.5f, 0};
 
 // Where the driving controls sit, so the first-time help can point at the same places.
 struct ControlPlace {
@@ -224,6 +225,69 @@ void BuildControls(Engine& e, GameObject& canvas, LevelPages& p) {
   }
 }
 
+// ---------------------------------------------------------------- speed and chain read-outs
+
+// Side by side at the bottom, between the steering and the pedals: under the player's vehicle,
+// clear of the road ahead, where the thumbs already are. They come and go with the controls.
+constexpr Vec2 kReadoutSize{330, 230};
+constexpr float kReadoutX = 180, kReadoutY = 135;
+constexpr Color kCaption{0.7f, 0.8f, 1, 1};
+
+void BuildSpeedometer(Engine& e, GameObject& controls, LevelPages& p) {
+  GameObject& o =
+      Element(e, controls, "Speedometer", {-kReadoutX, kReadoutY}, kReadoutSize, kBottom);
+  Image& face = Panel(o, kPanel, 40);
+  Text& speed = Label(e, o, "speedTxt", "0", {-50, 38}, {210, 124}, 112, kWhite);
+  speed.alignment = TextAlign::Right;
+  speed.bold = true;
+  Text& unit = Label(e, o, "Unit", "km/h", {112, 14}, {100, 60}, 40, kCaption);
+  unit.alignment = TextAlign::Left;
+  Text& cue = Label(e, o, "speedCueTxt", "SPEED UP", {0, -46}, {310, 52}, 40, kGold);
+  cue.bold = true;
+  Text& computer = Label(e, o, "computerSpeedTxt", "COMPUTER 0", {0, -88}, {310, 40}, 30, kCaption);
+  auto& meter = o.AddComponent<Speedometer>();
+  meter.speedTxt = speed.refAs<Text>();
+  meter.computerTxt = computer.refAs<Text>();
+  meter.cueTxt = cue.refAs<Text>();
+  meter.face = face.refAs<Image>();
+  p.speedometer = &o;
+  p.speedTxt = &speed;
+  p.speedCueTxt = &cue;
+  p.computerSpeedTxt = &computer;
+}
+
+void BuildChainGauge(Engine& e, GameObject& controls, LevelPages& p) {
+  GameObject& o = Element(e, controls, "ChainGauge", {kReadoutX, kReadoutY}, kReadoutSize, kBottom);
+  Panel(o, kPanel, 40);
+  auto& gauge = o.AddComponent<ChainGauge>();
+  Label(e, o, "Caption", "CHAIN", {0, 80}, {300, 46}, 36, kCaption).bold = true;
+  // The bands under the bar, dimmed; the bar lights over them in the colour of its band.
+  constexpr Vec2 kBar{290, 50};
+  GameObject& bar = Element(e, o, "ChainBar", {0, 22}, kBar);
+  Panel(bar, {0, 0, 0, 0.45f}, 12);
+  const float edges[] = {0, gauge.tautAt, gauge.tearingAt, 1};
+  const Color bands[] = {gauge.slackColor, gauge.tautColor, gauge.tearingColor};
+  for (int i = 0; i < 3; ++i) {
+    const float from = edges[i] * kBar.x, to = edges[i + 1] * kBar.x;
+    GameObject& band = Element(e, bar, "Band", {-kBar.x / 2 + (from + to) / 2, -kBar.y / 2 + 5},
+                               {to - from - 4, 10});
+    Color c = bands[i];
+    c.a = 0.8f;
+    Panel(band, c, 4);
+  }
+  GameObject& fillObject = Element(e, bar, "chainFill", {0, 4}, {kBar.x - 8, kBar.y - 20});
+  Image& fill = Panel(fillObject, gauge.slackColor, 8);
+  fill.fillMethod = FillMethod::Horizontal;
+  fill.fillAmount = 0;
+  Text& word = Label(e, o, "chainWord", "SLACK", {0, -62}, {310, 76}, 62, gauge.slackColor);
+  word.bold = true;
+  gauge.fill = fill.refAs<Image>();
+  gauge.word = word.refAs<Text>();
+  p.chainGauge = &o;
+  p.chainFill = &fill;
+  p.chainWord = &word;
+}
+
 // ---------------------------------------------------------------- the start sequence
 
 // A small picture of the idea: two vehicles side by side, a chain between them.
@@ -328,7 +392,13 @@ void BuildPreLevelFail(Engine& e, GameObject& canvas, const LevelPageActions& a,
   Text& up = Label(e, panel, "timeUp", "TIME'S UP!", {0, 230}, {1000, 130}, 96, kOrange);
   up.bold = true;
   up.gameObject().SetActive(false);
-  Label(e, panel, "Offer", "Watch a short video and go on\nfrom your last save point.", {0, 70},
+  // What a continue gives back, under the message that shows: the clock as it stood at the
+  // save point, and after a time-out 40 s more.
+  Label(e, crashed.gameObject(), "Offer",
+        "Go on from your last save point\nwith the time you had there.", {0, -160}, {1000, 150},
+        50);
+  Label(e, up.gameObject(), "Offer",
+        "Go on from your last save point\nwith 40 s more than you had there.", {0, -160},
         {1000, 150}, 50);
   GameObject& holder = Element(e, panel, "continueBtn", {0, -170}, {820, 170});
   // Continuing costs nothing: no advert plays, so the button promises none.
@@ -375,16 +445,26 @@ void BuildLevelComplete(Engine& e, GameObject& canvas, const LevelPageActions& a
   p.levelCompletePage = &page;
 }
 
+// Says why the run ended, what to do about it, and offers another go or the way home.
 void BuildLevelFail(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
   GameObject& page = Page(e, canvas, "levelFailPage");
-  GameObject& panel = Popup(e, page, {1100, 720});
-  Label(e, panel, "Heading", "LEVEL FAILED", {0, 250}, {1000, 120}, 96, kRed).bold = true;
-  Label(e, panel, "Text", "Don't give up, try again!", {0, 130}, {1000, 80}, 52);
-  p.failTotalCoinsText = &CoinRow(e, panel, "TotalRow", "TOTAL", "totalCoinsText", 10);
-  GameObject& retry =
-      TextButton(e, panel, "RetryClick", "RETRY", {0, -220}, {500, 170}, kGreen, a.RetryClick, 72);
-  SlideUp(page, {&retry});
+  GameObject& panel = Popup(e, page, {1200, 840});
+  Text& heading =
+      Label(e, panel, "failHeadingTxt", "LEVEL FAILED", {0, 320}, {1000, 120}, 96, kRed);
+  heading.bold = true;
+  Text& reason = Label(e, panel, "failReasonTxt", "", {0, 205}, {1100, 90}, 68, kGold);
+  reason.bold = true;
+  Text& advice = Label(e, panel, "failAdviceTxt", "", {0, 85}, {1100, 130}, 44);
+  p.failTotalCoinsText = &CoinRow(e, panel, "TotalRow", "TOTAL", "totalCoinsText", -50);
+  GameObject& retry = TextButton(e, panel, "RetryClick", "RETRY", {-250, -280}, {440, 170}, kGreen,
+                                 a.RetryClick, 72);
+  GameObject& home = IconButton(e, panel, "FailHomeClick", "home", "HOME", {250, -280}, {440, 170},
+                                kGrey, a.FailHomeClick, 64);
+  SlideUp(page, {&retry, &home});
   p.levelFailPage = &page;
+  p.failHeadingTxt = &heading;
+  p.failReasonTxt = &reason;
+  p.failAdviceTxt = &advice;
 }
 
 void BuildPause(Engine& e, GameObject& canvas, const LevelPageActions& a, LevelPages& p) {
@@ -478,6 +558,8 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
   // Later siblings draw on top and take touches first.
   BuildHud(e, canvas, actions, p);
   BuildControls(e, canvas, p);
+  BuildSpeedometer(e, *p.controls, p);
+  BuildChainGauge(e, *p.controls, p);
   Text& count = Label(e, canvas, "countDownTxt", "3", {0, 80}, {360, 160}, 110, kGold, kCentre);
   count.bold = true;
   count.outline = {0.25f, 0.12f, 0, 0.8f};

@@ -13,7 +13,7 @@ namespace tethered::scenes {
 struct LevelPageActions {
   std::function<void()> HideInstruction_1, HideInstruction_2, PauseClick, ResumeClick, HomeClick,
       PauseRetryClick, RetryClick, NextBtnClick, doubleCoins, WatchVideoAndContinue,
-      ClosePreLevelPopUp;
+      ClosePreLevelPopUp, FailHomeClick;
 };
 
 struct LevelPages {
@@ -29,6 +29,14 @@ struct LevelPages {
   Text* aiSpeedTxtDescription = nullptr;
   GameObject* pauseButton = nullptr;  // named "PauseClick"
   GameObject* controls = nullptr;     // the on-screen driving controls
+  // Among the controls: the speed read-out (`Speedometer`) and the chain gauge (`ChainGauge`).
+  GameObject* speedometer = nullptr;
+  Text* speedTxt = nullptr;
+  Text* speedCueTxt = nullptr;
+  Text* computerSpeedTxt = nullptr;
+  GameObject* chainGauge = nullptr;
+  Image* chainFill = nullptr;
+  Text* chainWord = nullptr;
   GameObject* levelCompletePage = nullptr;
   Text* levelRewardTxt = nullptr;
   Text* completeTotalCoinsText = nullptr;
@@ -36,6 +44,9 @@ struct LevelPages {
   GameObject* doubleCoinsPopup = nullptr;  // "DoubleMyCoinsPopUP", holds the "doubleCoins" button
   GameObject* levelFailPage = nullptr;
   Text* failTotalCoinsText = nullptr;
+  Text* failHeadingTxt = nullptr;  // the page's heading, why the run ended and what to do
+  Text* failReasonTxt = nullptr;
+  Text* failAdviceTxt = nullptr;
   GameObject* pausePage = nullptr;
   GameObject* preLevelFailPage = nullptr;
   GameObject* youCrashed = nullptr;

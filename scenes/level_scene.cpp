@@ -174,6 +174,7 @@ void BuildLevelScene(Engine& e) {
   actions.PauseRetryClick = gm(&GameManager::PauseRetryClick);
   actions.WatchVideoAndContinue = gm(&GameManager::WatchVideoAndContinue);
   actions.ClosePreLevelPopUp = gm(&GameManager::ClosePreLevelPopUp);
+  actions.FailHomeClick = gm(&GameManager::HomeClick);
   actions.RetryClick = [] {
     if (auto* f = LevelFail::_instance.get()) f->RetryClick();
   };
@@ -195,6 +196,9 @@ void BuildLevelScene(Engine& e) {
   if (pages.doubleCoinsPopup) pages.doubleCoinsPopup->AddComponent<DoubleMyCoinsPopUP>();
   auto& fail = pages.levelFailPage->AddComponent<LevelFail>();
   if (pages.failTotalCoinsText) fail.totalCoinsText = pages.failTotalCoinsText->refAs<Text>();
+  if (pages.failHeadingTxt) fail.headingTxt = pages.failHeadingTxt->refAs<Text>();
+  if (pages.failReasonTxt) fail.reasonTxt = pages.failReasonTxt->refAs<Text>();
+  if (pages.failAdviceTxt) fail.adviceTxt = pages.failAdviceTxt->refAs<Text>();
   auto& prefail = pages.preLevelFailPage->AddComponent<PreLevelFail>();
   if (pages.continueBtn) prefail.continueBtn = pages.continueBtn->ref();
   if (pages.youCrashed) prefail.youCrashed = pages.youCrashed->ref();

@@ -8,9 +8,10 @@ namespace tethered {
 
 namespace {
 // An open advert first, then the popups (the quit question's No among them), then the pages;
-// in a level, the pause button.
-constexpr std::string_view kBackButtons[] = {"AdvertClose", "QuitNo", "StoreClose", "SettingsClose",
-                                             "BackBtn",     "Back",   "PauseClick"};
+// in a level, the fail page's way home, then the pause button.
+constexpr std::string_view kBackButtons[] = {"AdvertClose",   "QuitNo",    "StoreClose",
+                                             "SettingsClose", "BackBtn",   "Back",
+                                             "FailHomeClick", "PauseClick"};
 }  // namespace
 
 std::string GoBack(Engine& engine) {

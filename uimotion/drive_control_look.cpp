@@ -24,9 +24,22 @@ void HoldLook::OnDisable() {
   Apply();
 }
 
+bool HoldLook::Held() const {
+  if (!pointers_.empty()) return true;
+  auto* button = gameObject().GetComponent<DriveButton>();
+  auto* system = button ? engine().FindSystem<VehicleSystem>() : nullptr;
+  return system && system->Held(button->kind);
+}
+
+void HoldLook::Update() {
+  if (static_cast<int>(Held()) != shown_) Apply();
+}
+
 void HoldLook::Apply() {
-  if (auto* img = gameObject().GetComponent<Image>()) img->color = Held() ? held : idle;
-  const float s = Held() ? heldScale : 1;
+  const bool lit = Held();
+  shown_ = lit;
+  if (auto* img = gameObject().GetComponent<Image>()) img->color = lit ? held : idle;
+  const float s = lit ? heldScale : 1;
   transform().SetLocalScale({s, s, 1});
 }
 

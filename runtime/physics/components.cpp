@@ -1,6 +1,9 @@
 // The physics components and the Physics facade: thin adapters over PhysicsSystem.
 #include "runtime/physics/physics_system.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tethered {
 
 using physics::FromBt;
@@ -304,5 +307,17 @@ void Joint::OnDestroy() {
 }
 
 bool Joint::InWorld() const { return entry_ && entry_->constraint; }
+
+float Joint::CurrentForce() const {
+  if (!InWorld()) return 0;
+  const btGeneric6DofSpring2Constraint& c = *entry_->constraint;
+  // The linear rows lie along the axes of the first frame, so the force read along each of
+  // them is what that row's impulse was over the step.
+  const btVector3& f = entry_->feedback.m_appliedForceBodyB;
+  const btMatrix3x3& axes = c.getCalculatedTransformA().getBasis();
+  float most = 0;
+  for (int i = 0; i < 3; ++i) most = std::max(most, std::fabs(axes.getColumn(i).dot(f)));
+  return most;
+}
 
 }  // namespace tethered

@@ -486,6 +486,9 @@ void PhysicsSystem::BuildJoint(JointEntry& j) {
   j.createdStep = stepCount_;
   j.armed = false;
   c.setBreakingImpulseThreshold(SIMD_INFINITY);
+  j.feedback = btJointFeedback();
+  c.setJointFeedback(&j.feedback);
+  c.enableFeedback(true);
   world_->addConstraint(&c, !comp.enableCollision);
   j.a = a;
   j.b = b;

@@ -78,6 +78,9 @@ struct JointEntry {
   uint64_t createdStep = 0;
   bool armed = false;  // the real break threshold is in force
   bool removed = false;
+  // Bullet's solver sums what each row applied in the last step here; the applied impulse it
+  // reports itself is only its last row's.
+  btJointFeedback feedback;
 };
 
 // Pre-step hooks see each fixed step before Bullet runs it; vehicles drive from there.

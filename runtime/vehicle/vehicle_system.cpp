@@ -149,6 +149,15 @@ float VehicleSystem::Steer() const {
   return (right ? 1.f : 0.f) - (left ? 1.f : 0.f);
 }
 
+bool VehicleSystem::Held(DriveKind kind) const {
+  const KeyboardDriveInput& k = impl_->keys;
+  const bool key = kind == DriveKind::Gas     ? k.gas
+                   : kind == DriveKind::Brake ? k.brake
+                   : kind == DriveKind::Left  ? k.left
+                                              : k.right;
+  return key || impl_->pressed[static_cast<int>(kind)] > 0;
+}
+
 void VehicleSystem::ReleaseAll() {
   for (int& n : impl_->pressed) n = 0;
   impl_->keys = {};

@@ -52,12 +52,14 @@ TEST(PageMotion, ResultButtonsRiseIntoPlace) {
   run.game.Frames(1);
   run.clock().timeToReach = 1;
   ASSERT_TRUE(run.RunUntil([&] { return run.Shown(run.gm().levelFailPage); }, 4));
-  GameObject* retry = run.game.Find("RetryClick");
-  ASSERT_NE(retry, nullptr);
-  const float placed = -220;
-  EXPECT_LT(retry->transform().LocalPosition().y, placed - 100);
+  const float placed = -280;
+  GameObject* buttons[] = {run.game.Find("RetryClick"), run.game.Find("FailHomeClick")};
+  for (GameObject* b : buttons) {
+    ASSERT_NE(b, nullptr);
+    EXPECT_LT(b->transform().LocalPosition().y, placed - 100) << b->Name();
+  }
   run.game.Run(1.5);
-  EXPECT_NEAR(retry->transform().LocalPosition().y, placed, 0.5f);
+  for (GameObject* b : buttons) EXPECT_NEAR(b->transform().LocalPosition().y, placed, 0.5f);
   // Where it rests it still takes the tap.
   EXPECT_TRUE(run.game.Press("RetryClick"));
 }

@@ -2,10 +2,14 @@
 // a real touch, several fingers on the driving controls, sizes and text that fits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "level/hud_gauges.h"
+#include "level/level_result.h"
 #include "platform/assets.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -38,6 +42,7 @@ class LevelPagesTest : public ::testing::Test {
       a.doubleCoins = count("doubleCoins");
       a.WatchVideoAndContinue = count("WatchVideoAndContinue");
       a.ClosePreLevelPopUp = count("ClosePreLevelPopUp");
+      a.FailHomeClick = count("FailHomeClick");
       p = scenes::BuildLevelPages(en, a);
     });
     e.LoadSceneNow(kPagesScene);
@@ -101,6 +106,8 @@ TEST_F(LevelPagesTest, StartsWithTheHudShownAndEveryPageHidden) {
       {"loading", p.loading, false},
       {"outOfTimeTxt", &p.outOfTimeTxt->gameObject(), false},
       {"controls", p.controls, true},
+      {"Speedometer", p.speedometer, true},
+      {"ChainGauge", p.chainGauge, true},
       {"timeToReachText", &p.timeToReachText->gameObject(), true},
       {"totalCoins", &p.totalCoins->gameObject(), true},
       {"aiSpeedTxtDescription", &p.aiSpeedTxtDescription->gameObject(), true},
@@ -126,6 +133,22 @@ TEST_F(LevelPagesTest, StartsWithTheHudShownAndEveryPageHidden) {
   EXPECT_TRUE(p.completeTotalCoinsText->gameObject().ActiveSelf());
   EXPECT_NE(p.doubleCoinsPopup->FindChild("doubleCoins"), nullptr);
   EXPECT_NE(p.continueBtn->FindChild("WatchVideoAndContinue"), nullptr);
+  // Continuing plays no advert, so the popup promises none; each message says what it gives.
+  for (Text* t : All<Text>())
+    for (GameObject* o = &t->gameObject(); o; o = o->Parent())
+      if (o == p.preLevelFailPage) {
+        EXPECT_EQ(t->text.find("video"), std::string::npos) << t->text;
+        break;
+      }
+  Text* crashedOffer = p.youCrashed->FindChild("Offer")->GetComponent<Text>();
+  Text* timeUpOffer = p.timeUp->FindChild("Offer")->GetComponent<Text>();
+  EXPECT_NE(crashedOffer->text, timeUpOffer->text);
+  EXPECT_NE(timeUpOffer->text.find("40 s"), std::string::npos);
+  // The read-outs come and go with the driving controls.
+  EXPECT_EQ(p.speedometer->Parent(), p.controls);
+  EXPECT_EQ(p.chainGauge->Parent(), p.controls);
+  EXPECT_NE(p.speedometer->GetComponent<Speedometer>(), nullptr);
+  EXPECT_NE(p.chainGauge->GetComponent<ChainGauge>(), nullptr);
   // The fader is see-through and lets touches by.
   EXPECT_EQ(p.screenFader->CanvasAlpha(), 0);
   EXPECT_FALSE(p.screenFader->raycastTarget);
@@ -146,6 +169,7 @@ TEST_F(LevelPagesTest, EveryButtonRunsItsOwnActionOnceWhenTouched) {
       {"HomeClick", p.pausePage},
       {"PauseRetryClick", p.pausePage},
       {"RetryClick", p.levelFailPage},
+      {"FailHomeClick", p.levelFailPage},
       {"NextBtnClick", p.levelCompletePage},
       {"doubleCoins", p.levelCompletePage},
       {"WatchVideoAndContinue", p.preLevelFailPage},
@@ -218,6 +242,44 @@ TEST_F(LevelPagesTest, SeveralFingersDriveAtOnce) {
   EXPECT_EQ(vehicles().Brake(), 0);
 }
 
+// Keys, and anything else that holds a kind of control in the driving state, light the control
+// as a finger on it does.
+TEST_F(LevelPagesTest, ControlsLightForWhateverHoldsThem) {
+  struct Case {
+    const char* what;
+    std::function<void(bool)> hold;
+    std::vector<const char*> lit;
+  };
+  const Case cases[] = {
+      {"gas key", [&](bool on) { vehicles().SetKeyboardInput({.gas = on}); }, {"GasPedal"}},
+      {"brake and left keys",
+       [&](bool on) { vehicles().SetKeyboardInput({.brake = on, .left = on}); },
+       {"BrakePedal", "SteerLeft"}},
+      {"right held elsewhere",
+       [&](bool on) { vehicles().PressControl(DriveKind::Right, on); },
+       {"SteerRight"}},
+  };
+  const char* controls[] = {"GasPedal", "BrakePedal", "SteerLeft", "SteerRight"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.hold(true);
+    h.Frames(1);
+    for (const char* name : controls) {
+      const bool lit = std::find_if(c.lit.begin(), c.lit.end(), [&](const char* n) {
+                         return std::string(n) == name;
+                       }) != c.lit.end();
+      auto* look = Named(name).GetComponent<HoldLook>();
+      EXPECT_EQ(look->Held(), lit) << name;
+      EXPECT_EQ(Named(name).GetComponent<Image>()->color.b, lit ? look->held.b : look->idle.b)
+          << name;
+      EXPECT_EQ(Named(name).transform().LocalScale().x, lit ? look->heldScale : 1) << name;
+    }
+    c.hold(false);
+    h.Frames(1);
+    for (const char* name : controls) EXPECT_FALSE(Named(name).GetComponent<HoldLook>()->Held());
+  }
+}
+
 TEST_F(LevelPagesTest, TwoFingersOnOneControlHoldItUntilBothLift) {
   Down(1, "GasPedal");
   Down(2, "GasPedal");
@@ -273,7 +335,7 @@ TEST_F(LevelPagesTest, ButtonsAreLargeEnoughAndOnTheScreen) {
     for (Button* b : All<Button>()) targets.push_back(&b->gameObject());
     for (DriveButton* b : All<DriveButton>()) targets.push_back(&b->gameObject());
     for (GearSelector* b : All<GearSelector>()) targets.push_back(&b->gameObject());
-    ASSERT_EQ(targets.size(), 16u);  // 11 page buttons, 4 driving controls, the gear
+    ASSERT_EQ(targets.size(), 17u);  // 12 page buttons, 4 driving controls, the gear
     for (GameObject* o : targets) {
       SCOPED_TRACE(o->Name() + " at " + std::to_string(int(screen.x)) + "x" +
                    std::to_string(int(screen.y)));
@@ -292,6 +354,27 @@ TEST_F(LevelPagesTest, ButtonsAreLargeEnoughAndOnTheScreen) {
   }
 }
 
+// The speed and chain read-outs lie between the steering and the pedals, overlapping neither,
+// and low on the screen, under the road ahead.
+TEST_F(LevelPagesTest, ReadOutsSitBetweenTheControlsBelowTheRoadAhead) {
+  auto overlap = [](Rect a, Rect b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  for (Vec2 screen : {Vec2{1280, 720}, Vec2{800, 600}, Vec2{2400, 1080}}) {
+    SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+    ui().SetScreenSize(screen);
+    for (GameObject* readout : {p.speedometer, p.chainGauge}) {
+      Rect r = ui().ScreenRect(*readout);
+      EXPECT_GE(r.y, 0);
+      EXPECT_LE(r.y + r.h, screen.y * 0.36f) << readout->Name();
+      for (const char* control :
+           {"SteerLeft", "SteerRight", "BrakePedal", "GasPedal", "GearSelector"})
+        EXPECT_FALSE(overlap(r, ui().ScreenRect(Named(control)))) << readout->Name() << control;
+    }
+    EXPECT_FALSE(overlap(ui().ScreenRect(*p.speedometer), ui().ScreenRect(*p.chainGauge)));
+  }
+}
+
 // Each label laid out with the game's fonts stays inside its box, with the longest values the
 // game writes into it.
 TEST_F(LevelPagesTest, EveryTextFitsItsBox) {
@@ -305,6 +388,18 @@ TEST_F(LevelPagesTest, EveryTextFitsItsBox) {
                   p.failTotalCoinsText})
     t->text = std::to_string(999999);
   p.countDownTxt->text = std::string("GO.!");
+  p.speedTxt->text = "188";
+  p.computerSpeedTxt->text = "COMPUTER 188";
+  p.speedCueTxt->text = "SAME SPEED";
+  p.chainWord->text = "TEARING!";
+  // The longest of what the fail page says, whatever ended the run.
+  for (const char* cause : {"chain", "crash", "timeout", ""}) {
+    const FailReason r = FailReasonFor(cause);
+    for (auto [label, text] :
+         {std::pair{p.failHeadingTxt, r.heading}, std::pair{p.failReasonTxt, r.reason},
+          std::pair{p.failAdviceTxt, r.advice}})
+      if (std::string(text).size() > label->text.size()) label->text = text;
+  }
   for (Vec2 screen : {Vec2{1280, 720}, Vec2{800, 600}}) {
     ui().SetScreenSize(screen);
     const float s = ui().Scale();

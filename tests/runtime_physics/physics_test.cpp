@@ -432,6 +432,29 @@ TEST_F(PhysicsTest, OverloadedJointBreaksIsRemovedAndReported) {
   EXPECT_EQ(Physics::BrokenJointCount(engine), 1);
 }
 
+// A body hanging still loads its joint with its own weight, step after step, whatever it
+// weighs; a joint not yet in the world carries nothing.
+TEST_F(PhysicsTest, JointForceReadsTheLoadItCarries) {
+  const float masses[] = {5, 20, 60};
+  std::vector<Joint*> joints;
+  for (size_t i = 0; i < std::size(masses); ++i) {
+    Rigidbody& bob = Box("Bob" + std::to_string(i), {4.0f * i, 5, 0}, masses[i]);
+    auto& j = bob.gameObject().AddComponent<Joint>();  // to the world, above it
+    j.anchor = {0, 0.5f, 0};
+    joints.push_back(&j);
+  }
+  EXPECT_EQ(joints[0]->CurrentForce(), 0);
+  Run(1);
+  for (int second = 0; second < 3; ++second) {
+    for (size_t i = 0; i < joints.size(); ++i) {
+      SCOPED_TRACE(masses[i]);
+      const float weight = masses[i] * 9.81f;
+      EXPECT_NEAR(joints[i]->CurrentForce(), weight, weight * 0.03f);
+    }
+    Run(1);
+  }
+}
+
 TEST_F(PhysicsTest, CompoundBodyFromChildColliders) {
   Ground();
   GameObject& cart = engine.CreateObject("Cart");
