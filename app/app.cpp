@@ -189,7 +189,7 @@ QualityChoice ChooseQuality(const std::string& flag, Log* log) {
 
 namespace {
 
-int RunInWindow(Engine& engine, const Options& opt) {
+int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   KeyboardDrive drive;
   Registration driving(engine, drive);
   UseDesktopLinkOpener(engine, true);
@@ -232,11 +232,13 @@ int RunInWindow(Engine& engine, const Options& opt) {
     scaleBeforePause = engine.time().timeScale;
     listenerBeforePause = engine.audio().ListenerVolume();
     engine.SetTimeScale(0);
+    if (monkey) monkey->SetInBackground(true);
     engine.audio().SetListenerVolume(0);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(true);
   };
   w.onResume = [&] {
     engine.SetTimeScale(scaleBeforePause);
+    if (monkey) monkey->SetInBackground(false);
     engine.audio().SetListenerVolume(listenerBeforePause);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
   };
@@ -350,7 +352,7 @@ int Run(const std::vector<std::string>& args) {
     std::signal(SIGTERM, OnSignal);
 
     if (!opt.headless) {
-      status = RunInWindow(engine, opt);
+      status = RunInWindow(engine, opt, monkey.get());
     } else {
       if (!opt.screenshots.empty() || opt.stats)
         Warn("--screenshot and --stats need the window; ignored with --headless");

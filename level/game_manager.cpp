@@ -384,7 +384,17 @@ void GameManager::ClosePreLevelPopUp() {
 
 // ---------------------------------------------------------------- pause page
 
+bool GameManager::CanPause() const {
+  if (isLevelComplete || isLevelFail || isPreLevelFail) return false;
+  for (const Ref<GameObject>* page :
+       {&instruction_1, &instruction_2, &help, &handHelp, &preLevelFailPage, &levelCompletePage,
+        &levelFailPage, &pausePage, &loading})
+    if (const GameObject* o = page->get(); o && o->ActiveInHierarchy()) return false;
+  return true;
+}
+
 void GameManager::PauseClick() {
+  if (!CanPause()) return;
   AudioClipManager::PlaySlot(2);
   Show(pausePage, true);
   engine().SetTimeScale(0);

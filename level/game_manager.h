@@ -93,6 +93,9 @@ class GameManager : public Component {
   void ResettingTrailers();
 
   // Pause page.
+  // Only while driving: never over a page (the instruction, the help, a result, the pre-fail
+  // popup, the pause page itself) nor once the level's outcome is decided.
+  bool CanPause() const;
   void PauseClick();
   void ResumeClick();
   void HomeClick();
