@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
 
 #include "tests/level/level_fixture.h"
@@ -60,6 +62,46 @@ TEST(PageMotion, ResultButtonsRiseIntoPlace) {
   EXPECT_NEAR(retry->transform().LocalPosition().y, placed, 0.5f);
   // Where it rests it still takes the tap.
   EXPECT_TRUE(run.game.Press("RetryClick"));
+}
+
+// Pages that show, or stay up, with the game stopped come in all the same: on unscaled time.
+TEST(PageMotion, PagesComeInWhileTheClockIsStopped) {
+  struct Case {
+    const char* page;
+    std::function<void(GameManager&)> open;
+    const char* element;  // under the page
+    float restingY;       // its local height in place; NAN: check its scale instead
+  };
+  const Case cases[] = {
+      {"pausePage", [](GameManager& gm) { gm.PauseClick(); }, "Panel", NAN},
+      {"levelFailPage", [](GameManager& gm) { gm.ShowLevelFailPopUp(); }, "RetryClick", -220},
+      {"levelFailPage", [](GameManager& gm) { gm.ShowLevelFailPopUp(); }, "Panel", NAN},
+      {"levelCompletePage", [](GameManager& gm) { gm.LevelComplete(); }, "NextBtnClick", -270},
+      {"levelCompletePage", [](GameManager& gm) { gm.LevelComplete(); }, "Star", NAN},
+  };
+  for (const Case& c : cases) {
+    LevelRun run;
+    GameManager::isRetryClick = true;
+    run.EnterFromMenu(1);
+    run.game.Frames(2);
+    c.open(run.gm());
+    run.game.engine().SetTimeScale(0);  // paused, or the window in the background
+    GameObject* page = run.game.Find(c.page);
+    ASSERT_NE(page, nullptr) << c.page;
+    GameObject* element = nullptr;
+    for (auto& o : run.game.engine().Objects())
+      for (GameObject* p = o.get(); p && !element; p = p->Parent())
+        if (p == page && o->Name() == c.element) element = o.get();
+    ASSERT_NE(element, nullptr) << c.page << " " << c.element;
+    run.game.Run(2.5);
+    EXPECT_EQ(run.game.engine().time().timeScale, 0) << c.page;
+    if (std::isnan(c.restingY)) {
+      EXPECT_NEAR(element->transform().LocalScale().x, 1, 1e-3f) << c.page << " " << c.element;
+    } else {
+      EXPECT_NEAR(element->transform().LocalPosition().y, c.restingY, 0.5f)
+          << c.page << " " << c.element;
+    }
+  }
 }
 
 }  // namespace
