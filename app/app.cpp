@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 
 #include "ads/ad_service_bridge.h"
 #include "app/autoplay.h"
@@ -282,8 +283,17 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (opt.checkLevels) return CheckLevels(std::cout).empty() ? 0 : 1;
-  // Each run draws its computer vehicles afresh, also when one process runs the game twice.
-  GameManager::ResetDraws();
+  // A player meets a different computer vehicle from run to run; a scripted run repeats
+  // exactly unless --seed says otherwise. Either way each run starts its draws afresh, also when
+  // one process runs the game twice.
+  if (opt.seed) {
+    GameManager::SeedDraws(*opt.seed);
+  } else if (Scripted(opt)) {
+    GameManager::ResetDraws();
+  } else {
+    std::random_device entropy;
+    GameManager::SeedDraws(uint64_t{entropy()} << 32 | entropy());
+  }
   std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
   if (opt.printPrefs) return PrintPrefs(dataDir);
 

@@ -61,6 +61,8 @@ std::string Usage() {
          "  --monkey SEED         press the buttons on show at random (seeded) and check that\n"
          "                        progress stays sound every frame; status 4 when it does not\n"
 
+         "  --seed N              fixes the random draws (the computer vehicle of each level);\n"
+         "                        without it they differ every run, unless the run is scripted\n"
          "  --autoplay            a built-in player presses through the menus and drives\n"
          "  --check-levels        read every level file, report each and its problems; status 1\n"
          "                        when there is one\n"
@@ -118,17 +120,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.seconds = s;
-    } else if (a == "--monkey") {
+    } else if (a == "--monkey" || a == "--seed") {
       if (!value(&v)) return std::nullopt;
       char* end = nullptr;
       errno = 0;
       unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
       if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0])) || *end != '\0' ||
           errno == ERANGE) {
-        *error = "--monkey wants a seed, a whole number, not \"" + v + "\"";
+        *error = a + " wants a seed, a whole number, not \"" + v + "\"";
         return std::nullopt;
       }
-      o.monkey = seed;
+      (a == "--monkey" ? o.monkey : o.seed) = seed;
     } else if (a == "--quality") {
       // Checked when the window opens: a bad value is a warning and auto, not a refusal.
       if (!value(&o.quality)) return std::nullopt;
@@ -176,6 +178,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
   }
   return o;
+}
+
+bool Scripted(const Options& o) {
+  return !o.presses.empty() || !o.drags.empty() || o.autoplay || o.monkey || o.level != 0;
 }
 
 std::string DefaultDataDir() {
