@@ -4,6 +4,7 @@
 
 #include "audio/audio_clip_manager.h"
 #include "frontend/labels.h"
+#include "frontend/upgrade.h"
 #include "shell/page_handler.h"
 
 namespace tethered {
@@ -108,6 +109,7 @@ void LevelSelection::SelectLevel(int currentLevel) {
   AudioClipManager::PlaySlot(2);
   levelNumber = currentLevel;
   if (Unlocked(engine()) < currentLevel) return;
+  if (Upgrade* garage = Upgrade::_instance.live()) garage->RememberChoice();
   Show(loading, true);
   engine().LoadScene("InGame");
 }
