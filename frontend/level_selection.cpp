@@ -5,6 +5,7 @@
 #include "audio/audio_clip_manager.h"
 #include "frontend/labels.h"
 #include "frontend/upgrade.h"
+#include "level/level_result.h"
 #include "shell/page_handler.h"
 
 namespace tethered {
@@ -110,6 +111,7 @@ void LevelSelection::SelectLevel(int currentLevel) {
   levelNumber = currentLevel;
   if (Unlocked(engine()) < currentLevel) return;
   if (Upgrade* garage = Upgrade::_instance.live()) garage->RememberChoice();
+  LevelFail::retriedLevel = 0;  // whichever level starts, the retry is taken
   Show(loading, true);
   engine().LoadScene("InGame");
 }

@@ -14,6 +14,7 @@ Ref<LevelComplete> LevelComplete::_instance;
 bool LevelComplete::isLevelComplete = false;
 Ref<LevelFail> LevelFail::_instance;
 bool LevelFail::isLevelFail = false;
+int LevelFail::retriedLevel = 0;
 
 int LevelRewardOf(int levelNumber) {
   GameManager* gm = GameManager::_instance.get();
@@ -87,6 +88,7 @@ void LevelFail::UpdateCoinText() {
 
 void LevelFail::RetryClick() {
   GameManager::isRetryClick = true;
+  retriedLevel = Played();
   ShowLoading();
   engine().LoadScene("MainMenu");
 }

@@ -10,6 +10,7 @@
 #include "frontend/menu_feedback.h"
 #include "frontend/notice.h"
 #include "frontend/quit_prompt.h"
+#include "frontend/retry_shortcut.h"
 #include "frontend/settings_brix.h"
 #include "frontend/showroom.h"
 #include "frontend/store.h"
@@ -469,6 +470,18 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   // The level shortcut rides on the select button, so it shows only for vehicles that may drive.
   NameButton(e, select, d, "CarSelect", "LEVELS", {330, 0}, {200, 110}, kBlue, {0.5f, 0.5f}, 40);
   up.selectBtn = select.ref();
+  // After a Retry: the same level again in one press, above SELECT so it rides with it.
+  auto& retry = page.AddComponent<RetryShortcut>();
+  Ref<RetryShortcut> r = retry.refAs<RetryShortcut>();
+  GameObject& again = MakeButton(
+      e, select, "RetryLevel", "RETRY LEVEL 1", {0, 140}, {460, 110}, kOrange,
+      [r] {
+        if (r) r->Go();
+      },
+      {0.5f, 0.5f}, 50);
+  retry.button = again.ref();
+  retry.caption = again.GetComponentInChildren<Text>()->refAs<Text>();
+  again.SetActive(false);
 
   GameObject& buy =
       NameButton(e, page, d, "CarBuy", "BUY", {0, 150}, {460, 150}, kOrange, kBottom, 60);
@@ -512,6 +525,7 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   GameObject& loading = Overlay(e, page, "GarageLoading", {0, 0, 0, 0.85f});
   Blink(Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 64));
   up.loading = loading.ref();
+  retry.loading = loading.ref();
   GameObject& barObj = Element(e, loading, "LoadingBar", {0, -120}, {900, 40});
   auto& bar = AddImage(barObj, kGreen, {}, 20);
   bar.fillMethod = FillMethod::Horizontal;
