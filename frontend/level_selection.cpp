@@ -55,6 +55,7 @@ void LevelSelection::ShowPicture(int index, bool shown) {
 void LevelSelection::OnEnable() {
   PageHandler::Record(pageTypeEnum::levelselection);
   CheckLevelImages();
+  ShowDoneMarks();
   UpdateCoinText();
   const int unlocked = Unlocked(engine());
   if (unlocked >= 1 && Count() > 0) {
@@ -78,6 +79,12 @@ void LevelSelection::CheckLevelImages() {
     if (auto* b = picture->GetComponent<Button>()) b->interactable = true;
     if (auto* lock = picture->Child(0)) lock->SetActive(false);
   }
+}
+
+void LevelSelection::ShowDoneMarks() {
+  // Every level below the highest unlocked one has been finished: finishing is what unlocks.
+  const int unlocked = Unlocked(engine());
+  for (int i = 0; i < static_cast<int>(doneMarks.size()); ++i) Show(doneMarks[i], i + 1 < unlocked);
 }
 
 void LevelSelection::UpdateTexts() {
