@@ -483,7 +483,11 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
   // Later siblings draw on top and take touches first.
   BuildHud(e, canvas, actions, p);
   BuildControls(e, canvas, p);
-  Text& count = Label(e, canvas, "countDownTxt", "3", {0, 80}, {360, 160}, 110, kGold, kCentre);
+  // At rest at three times its size, so the first figure comes in as large as the others: the
+  // count-down snaps the label to 3x before each next one and shrinks it away from there.
+  Text& count =
+      Label(e, canvas, "countDownTxt", "3", {0, 80}, {120, 160.0f / 3}, 110.0f / 3, kGold, kCentre);
+  count.gameObject().transform().SetLocalScale({3, 3, 1});
   count.bold = true;
   count.outline = {0.25f, 0.12f, 0, 0.8f};
   auto& flash = count.gameObject().AddComponent<TextFlash>();

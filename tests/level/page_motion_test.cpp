@@ -6,6 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/level/level_fixture.h"
 
@@ -62,6 +65,30 @@ TEST(PageMotion, ResultButtonsRiseIntoPlace) {
   EXPECT_NEAR(retry->transform().LocalPosition().y, placed, 0.5f);
   // Where it rests it still takes the tap.
   EXPECT_TRUE(run.game.Press("RetryClick"));
+}
+
+// Each figure of the count-down, the first included, comes in at one size, and "GO.!" is
+// written exactly so.
+TEST(PageMotion, CountDownFiguresComeInAtOneSize) {
+  LevelRun run;
+  run.game.engine().prefs().SetString("HELP", "true");
+  run.EnterFromMenu(2);
+  run.DismissInstruction();
+  Text* count = run.gm().countDownTxt.get();
+  std::vector<std::pair<std::string, float>> arrivals;  // text and scale as it first shows
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        if (count->gameObject().ActiveInHierarchy() &&
+            (arrivals.empty() || arrivals.back().first != count->text))
+          arrivals.emplace_back(count->text, count->gameObject().transform().LocalScale().x);
+        return run.Shown(run.gm().controls);
+      },
+      5));
+  ASSERT_EQ(arrivals.size(), 4u);
+  EXPECT_EQ(arrivals[3].first, "GO.!");
+  for (const auto& [text, scale] : arrivals)
+    EXPECT_NEAR(scale, arrivals[0].second, 0.05f) << text << " arrives at another size";
+  EXPECT_NEAR(arrivals[0].second, 3, 0.2f);  // seen a frame into its shrink
 }
 
 // Pages that show, or stay up, with the game stopped come in all the same: on unscaled time.
