@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 
 #include "ads/ad_service_bridge.h"
 #include "app/autoplay.h"
@@ -242,7 +243,7 @@ QualityChoice ChooseQuality(const std::string& flag, Log* log) {
 
 namespace {
 
-int RunInWindow(Engine& engine, const Options& opt) {
+int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   KeyboardDrive drive;
   Registration driving(engine, drive);
   UseDesktopLinkOpener(engine, true);
@@ -285,11 +286,13 @@ int RunInWindow(Engine& engine, const Options& opt) {
     scaleBeforePause = engine.time().timeScale;
     listenerBeforePause = engine.audio().ListenerVolume();
     engine.SetTimeScale(0);
+    if (monkey) monkey->SetInBackground(true);
     engine.audio().SetListenerVolume(0);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(true);
   };
   w.onResume = [&] {
     engine.SetTimeScale(scaleBeforePause);
+    if (monkey) monkey->SetInBackground(false);
     engine.audio().SetListenerVolume(listenerBeforePause);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
   };
@@ -333,8 +336,17 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (opt.checkLevels) return CheckLevels(std::cout).empty() ? 0 : 1;
-  // Each run draws its computer vehicles afresh, also when one process runs the game twice.
-  GameManager::ResetDraws();
+  // A player meets a different computer vehicle from run to run; a scripted run repeats
+  // exactly unless --seed says otherwise. Either way each run starts its draws afresh, also when
+  // one process runs the game twice.
+  if (opt.seed) {
+    GameManager::SeedDraws(*opt.seed);
+  } else if (Scripted(opt)) {
+    GameManager::ResetDraws();
+  } else {
+    std::random_device entropy;
+    GameManager::SeedDraws(uint64_t{entropy()} << 32 | entropy());
+  }
   std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
   if (opt.printPrefs) return PrintPrefs(dataDir);
 
@@ -406,7 +418,7 @@ int Run(const std::vector<std::string>& args) {
     std::signal(SIGTERM, OnSignal);
 
     if (!opt.headless) {
-      status = RunInWindow(engine, opt);
+      status = RunInWindow(engine, opt, monkey.get());
     } else {
       if (!opt.screenshots.empty() || opt.stats)
         Warn("--screenshot and --stats need the window; ignored with --headless");

@@ -4,11 +4,38 @@
 #include <vector>
 
 #include "frontend/upgrade.h"
+#include "level/game_manager.h"
 #include "platform/ui.h"
 #include "shell/back_navigation.h"
 #include "shell/game_enum.h"
 
 namespace tethered::app {
+
+namespace {
+
+// The pages and popups a player can be on, the one drawn over the others first.
+constexpr std::string_view kPages[] = {"AdvertCard",         "quitPage",      "storePage",
+                                       "settingsPages",      "levelFailPage", "levelCompletePage",
+                                       "preLevelFailPage",   "pausePage",     "instruction_2",
+                                       "instruction_1",      "handHelp",      "help",
+                                       "levelSelectionPage", "upgradePage",   "menuPage"};
+
+// "scene/page" for the page on top; in a level with no page up, "scene/driving".
+std::string PageOnShow(Engine& engine) {
+  const std::string& scene = engine.ActiveScene().name;
+  for (auto name : kPages)
+    if (engine.Find(name)) return scene + "/" + std::string(name);
+  if (GameManager::_instance.get()) return scene + "/driving";
+  return {};
+}
+
+bool PausePageShown() {
+  const GameManager* gm = GameManager::_instance.get();
+  const GameObject* page = gm ? gm->pausePage.get() : nullptr;
+  return page && page->ActiveInHierarchy();
+}
+
+}  // namespace
 
 Monkey::Monkey(uint64_t seed) : rng_(seed) {}
 
@@ -77,19 +104,31 @@ void Monkey::Written(std::string_view key, const PrefValue& value) {
   }
 }
 
+void Monkey::BeforeSceneUnload(Engine&) { sceneLoaded_ = true; }
+
 void Monkey::BeginFrame(Engine& engine) {
   ++frames_;
-  if (frames_ < nextPress_) return;
+  if (sceneLoaded_) {
+    sceneLoaded_ = false;
+    if (engine.time().timeScale != 1)
+      Fail("the scene \"" + engine.ActiveScene().name + "\" began at time scale " +
+           std::to_string(engine.time().timeScale));
+  }
+  // A page not yet left by the back key gets it at once, so none depends on luck to be tried.
+  const std::string page = PageOnShow(engine);
+  const bool owed = !page.empty() && !backed_.contains(page);
+  if (!owed && frames_ < nextPress_) return;
   std::vector<GameObject*> buttons;
   for (auto& o : engine.Objects())
     if (!o->IsDestroyed() && o->ActiveInHierarchy() && o->GetComponent<Button>())
       buttons.push_back(o.get());
   // Now and then the back key; otherwise one of the buttons on show.
   std::uniform_int_distribution<size_t> pick(0, buttons.size());
-  const size_t choice = pick(rng_);
+  const size_t choice = owed ? buttons.size() : pick(rng_);
   if (choice == buttons.size()) {
     const std::string left = GoBack(engine);
-    engine.events().Emit("monkey", {{"press", "back"}, {"left", left}});
+    if (!page.empty()) backed_.insert(page);
+    engine.events().Emit("monkey", {{"press", "back"}, {"page", page}, {"left", left}});
   } else {
     GameObject& target = *buttons[choice];
     const bool tapped = engine.ui().Tap(target);
@@ -111,6 +150,11 @@ void Monkey::EndFrame(Engine& engine) {
     Fail("the stored levelUnlocked is " + std::to_string(level) + ", below " +
          std::to_string(level_));
   if (owedForPurchase_ >= 0) Fail("a purchase ended the frame without its balance");
+  // Only the pause page (or a window in the background) stops the clock; anything else that
+  // leaves it at 0 freezes the game for good.
+  if (engine.time().timeScale <= 0 && !background_ && !PausePageShown())
+    Fail("the clock stands still (time scale 0) on \"" + PageOnShow(engine) +
+         "\" with no pause page");
 }
 
 }  // namespace tethered::app

@@ -82,7 +82,9 @@ std::string Usage() {
          "  --stats               print frame-time percentiles and peak memory at exit\n"
          "  --monkey SEED         press the buttons on show at random (seeded) and check that\n"
          "                        progress stays sound every frame; status 4 when it does not\n"
-         "  --seed N              seed of the run's random draws (a whole number)\n"
+         "  --seed N              fixes the random draws (the computer vehicle of each level,\n"
+         "                        the novice's misjudgement); without it they differ every run,\n"
+         "                        unless the run is scripted\n"
          "  --autoplay [novice]   a built-in player presses through the menus and drives;\n"
          "                        novice: with a person's reactions, keys and sense of speed\n"
          "  --check-levels        read every level file, report each and its problems; status 1\n"
@@ -150,28 +152,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.seconds = s;
-    } else if (a == "--monkey") {
+    } else if (a == "--monkey" || a == "--seed") {
       if (!value(&v)) return std::nullopt;
       char* end = nullptr;
       errno = 0;
       unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
       if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0])) || *end != '\0' ||
           errno == ERANGE) {
-        *error = "--monkey wants a seed, a whole number, not \"" + v + "\"";
+        *error = a + " wants a seed, a whole number, not \"" + v + "\"";
         return std::nullopt;
       }
-      o.monkey = seed;
-    } else if (a == "--seed") {
-      if (!value(&v)) return std::nullopt;
-      char* end = nullptr;
-      errno = 0;
-      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
-      if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0])) || *end != '\0' ||
-          errno == ERANGE) {
-        *error = "--seed wants a whole number, not \"" + v + "\"";
-        return std::nullopt;
-      }
-      o.seed = seed;
+      (a == "--monkey" ? o.monkey : o.seed) = seed;
     } else if (a == "--hold") {
       if (!value(&v)) return std::nullopt;
       TimedHold h;
@@ -230,6 +221,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
   }
   return o;
+}
+
+bool Scripted(const Options& o) {
+  return !o.presses.empty() || !o.drags.empty() || !o.holds.empty() || o.autoplay || o.monkey ||
+         o.level != 0;
 }
 
 std::string DefaultDataDir() {

@@ -39,7 +39,7 @@ struct Options {
   std::vector<TimedHold> holds;
   std::vector<double> buttonLists;  // game times to print the active buttons' names at
   std::optional<uint64_t> monkey;   // seed of the random presses
-  std::optional<uint64_t> seed;
+  std::optional<uint64_t> seed;     // fixes the game's own draws (the computer vehicles)
   bool stats = false;
   bool verbose = false;
   bool help = false;
@@ -50,6 +50,10 @@ struct Options {
   int vehicle = 1;           // 1..30: the garage vehicle for --level
   std::string quality;       // --quality as given: "low", "high", "auto"; empty: the setting
 };
+
+// True when presses, drags, a built-in player or test mode drive the run: without --seed such a
+// run keeps the game's draws fixed, so it repeats exactly.
+bool Scripted(const Options& o);
 
 // Parses argv; on a bad flag or value returns nullopt and sets `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);

@@ -4,6 +4,8 @@
 
 #include "audio/audio_clip_manager.h"
 #include "frontend/labels.h"
+#include "frontend/upgrade.h"
+#include "level/level_result.h"
 #include "shell/page_handler.h"
 
 namespace tethered {
@@ -53,6 +55,7 @@ void LevelSelection::ShowPicture(int index, bool shown) {
 void LevelSelection::OnEnable() {
   PageHandler::Record(pageTypeEnum::levelselection);
   CheckLevelImages();
+  ShowDoneMarks();
   UpdateCoinText();
   const int unlocked = Unlocked(engine());
   if (unlocked >= 1 && Count() > 0) {
@@ -76,6 +79,12 @@ void LevelSelection::CheckLevelImages() {
     if (auto* b = picture->GetComponent<Button>()) b->interactable = true;
     if (auto* lock = picture->Child(0)) lock->SetActive(false);
   }
+}
+
+void LevelSelection::ShowDoneMarks() {
+  // Every level below the highest unlocked one has been finished: finishing is what unlocks.
+  const int unlocked = Unlocked(engine());
+  for (int i = 0; i < static_cast<int>(doneMarks.size()); ++i) Show(doneMarks[i], i + 1 < unlocked);
 }
 
 void LevelSelection::UpdateTexts() {
@@ -108,6 +117,8 @@ void LevelSelection::SelectLevel(int currentLevel) {
   AudioClipManager::PlaySlot(2);
   levelNumber = currentLevel;
   if (Unlocked(engine()) < currentLevel) return;
+  if (Upgrade* garage = Upgrade::_instance.live()) garage->RememberChoice();
+  LevelFail::retriedLevel = 0;  // whichever level starts, the retry is taken
   Show(loading, true);
   engine().LoadScene("InGame");
 }

@@ -16,7 +16,8 @@ class LevelSelection : public Component {
   static Kept<LevelSelection> _instance;
 
   int levelNumber = 0;
-  std::vector<Ref<GameObject>> levels;  // pictures with a button; first child the lock
+  std::vector<Ref<GameObject>> levels;     // pictures with a button; first child the lock
+  std::vector<Ref<GameObject>> doneMarks;  // per level: shown once the level is finished
   Ref<Text> totalCoinText, lvNumTxt, levelNameTxt, outOfLevelsTxt;
   Ref<GameObject> loading;
   int clickCount = 0;
@@ -42,6 +43,7 @@ class LevelSelection : public Component {
   int Count() const { return static_cast<int>(levels.size()); }
   void UpdateTexts();
   void ShowPicture(int index, bool shown);
+  void ShowDoneMarks();
 };
 
 }  // namespace tethered

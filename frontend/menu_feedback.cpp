@@ -59,19 +59,24 @@ void LockedLevelHint::OnPointerUp(const PointerEvent& e) {
     }
 }
 
+void SetButtonOpen(GameObject* button, bool open) {
+  if (!button) return;
+  if (auto* b = button->GetComponent<Button>()) b->interactable = open;
+  const float a = open ? 1.0f : BrowseArrows::kDimmed;
+  if (auto* img = button->GetComponent<Image>()) img->SetCanvasAlpha(a);
+  for (GameObject* c : button->Children())
+    if (auto* t = c->GetComponent<Text>()) t->SetCanvasAlpha(a);
+}
+
+void DimWhenShut::LateUpdate() {
+  if (open) SetButtonOpen(button.get(), open());
+}
+
 void BrowseArrows::LateUpdate() {
   if (!index || !count) return;
   const int i = index(), n = count();
-  auto set = [](GameObject* arrow, bool open) {
-    if (!arrow) return;
-    if (auto* b = arrow->GetComponent<Button>()) b->interactable = open;
-    const float a = open ? 1.0f : kDimmed;
-    if (auto* img = arrow->GetComponent<Image>()) img->SetCanvasAlpha(a);
-    for (GameObject* c : arrow->Children())
-      if (auto* t = c->GetComponent<Text>()) t->SetCanvasAlpha(a);
-  };
-  set(previous.get(), i > 0);
-  set(next.get(), i < n - 1);
+  SetButtonOpen(previous.get(), i > 0);
+  SetButtonOpen(next.get(), i < n - 1);
 }
 
 void CoinRoll::LateUpdate() {

@@ -24,6 +24,17 @@ class LockedLevelHint : public Component {
 // Tells the player about a locked level: the note and the locked sound.
 void SayLevelLocked(int level);
 
+// The look of a button that cannot be pressed: not interactable, drawn at `kDimmed` alpha.
+void SetButtonOpen(GameObject* button, bool open);
+
+// Dims and disables a button while `open` says no (level selection's START on a locked level).
+class DimWhenShut : public Component {
+ public:
+  Ref<GameObject> button;
+  std::function<bool()> open;
+  void LateUpdate() override;
+};
+
 // Dims and disables the previous arrow at the first item and the next arrow at the last.
 class BrowseArrows : public Component {
  public:

@@ -27,6 +27,42 @@ void Upgrade::Start() {
     camInitPos = cam->transform().Position();
     camInitRotation = cam->transform().LocalEulerAngles();
   }
+  ShowRememberedChoice();
+}
+
+bool Upgrade::MayDrive(int i) {
+  if (i < 0 || i >= kVehicleCount) return false;
+  if (i < static_cast<int>(vehiclePurchasedStr.size()) && vehiclePurchasedStr[i] == '1')
+    return true;
+  return i == kShareVehicle && engine().prefs().GetString(GameEnum::isShareDone) == "true";
+}
+
+void Upgrade::ShowRememberedChoice() {
+  Prefs& prefs = engine().prefs();
+  if (!prefs.HasKey(GameEnum::carIndex)) return;
+  const int k = prefs.GetInt(GameEnum::carIndex);
+  if (k == carIndex) return;
+  if (k < 0 || k >= Count() || !MayDrive(k)) {
+    engine().log().Warning("Upgrade: the stored \"carIndex\" " + std::to_string(k) +
+                           " is no vehicle that may be driven; vehicle 0 is shown");
+    return;
+  }
+  Show(myCars[carIndex], false);
+  carIndex = k;
+  Show(myCars[carIndex], true);
+  Show(previousBtn, carIndex > 0);
+  Show(nextBtn, carIndex < Count() - 1);
+  CheckCamZoom();
+  CheckBuyBtn();
+  ChangeTruckDetails();
+  CheckShareBtn();
+}
+
+void Upgrade::RememberChoice() {
+  Prefs& prefs = engine().prefs();
+  if (!MayDrive(carIndex)) return;
+  if (prefs.HasKey(GameEnum::carIndex) && prefs.GetInt(GameEnum::carIndex) == carIndex) return;
+  prefs.SetInt(GameEnum::carIndex, carIndex);
 }
 
 void Upgrade::UpdateCoinText() {

@@ -56,6 +56,10 @@ class Upgrade : public Component {
   void UpdateCoinText();
   void ShareClick();
   void SelectClick();
+  // Whether vehicle i may be driven: owned, or the share vehicle once shared.
+  bool MayDrive(int i);
+  // Stores the vehicle on show as the one chosen, for the next visit and the next run.
+  void RememberChoice();
 
   void MoveBaseDown();
   void MoveBaseUp();
@@ -74,6 +78,7 @@ class Upgrade : public Component {
   void ChangePreviousCar();
   void CheckShareBtn();
   void ChangeTruckDetails();
+  void ShowRememberedChoice();
   int Count() const { return static_cast<int>(myCars.size()); }
 };
 

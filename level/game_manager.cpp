@@ -31,8 +31,9 @@ const std::array<float, 25> kAiSpeedTable = {25, 30, 30, 35, 40, 45, 40, 30, 30,
 
 namespace {
 
-// One generator for the run: the computer vehicle drawn at each level start is the same for the
-// same sequence of levels, so scripted runs repeat exactly.
+// One generator for the run. Scripted runs and tests start it from a fixed seed, so the computer
+// vehicle drawn at each level start is the same for the same sequence of levels; a player's run
+// starts it afresh.
 constexpr uint32_t kDrawSeed = 20261223u;
 std::mt19937& Draws() {
   static std::mt19937 rng(kDrawSeed);
@@ -42,6 +43,11 @@ std::mt19937& Draws() {
 }  // namespace
 
 void GameManager::ResetDraws() { Draws().seed(kDrawSeed); }
+
+void GameManager::SeedDraws(uint64_t seed) {
+  std::seed_seq seq{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
+  Draws().seed(seq);
+}
 
 namespace {
 
@@ -384,7 +390,17 @@ void GameManager::ClosePreLevelPopUp() {
 
 // ---------------------------------------------------------------- pause page
 
+bool GameManager::CanPause() const {
+  if (isLevelComplete || isLevelFail || isPreLevelFail) return false;
+  for (const Ref<GameObject>* page :
+       {&instruction_1, &instruction_2, &help, &handHelp, &preLevelFailPage, &levelCompletePage,
+        &levelFailPage, &pausePage, &loading})
+    if (const GameObject* o = page->get(); o && o->ActiveInHierarchy()) return false;
+  return true;
+}
+
 void GameManager::PauseClick() {
+  if (!CanPause()) return;
   AudioClipManager::PlaySlot(2);
   Show(pausePage, true);
   engine().SetTimeScale(0);

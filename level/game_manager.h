@@ -2,6 +2,7 @@
 // The level scene's central component: picks the level and the vehicles, themes the scene,
 // runs the start sequence and decides the outcomes. The class-wide flags carry across scenes.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,11 @@ class GameManager : public Component {
   Ref<GameObject> loading;
   // Set by Retry on the level-fail page; never cleared.
   static bool isRetryClick;
-  // Starts the computer-vehicle draws from the beginning, as a fresh run of the game does.
+  // Starts the computer-vehicle draws from the beginning of the fixed sequence that scripted
+  // runs and tests repeat.
   static void ResetDraws();
+  // Starts them from a sequence of their own: a player's runs differ, `--seed N` repeats one.
+  static void SeedDraws(uint64_t seed);
   std::vector<int> sunnyThemeLevels, cityTheme_Levels, desertTheme_1_Levels, desertTheme_2_Levels,
       mountainTheme_Levels;
   float aiSped = 0;
@@ -93,6 +97,9 @@ class GameManager : public Component {
   void ResettingTrailers();
 
   // Pause page.
+  // Only while driving: never over a page (the instruction, the help, a result, the pre-fail
+  // popup, the pause page itself) nor once the level's outcome is decided.
+  bool CanPause() const;
   void PauseClick();
   void ResumeClick();
   void HomeClick();

@@ -15,6 +15,7 @@ Ref<LevelComplete> LevelComplete::_instance;
 bool LevelComplete::isLevelComplete = false;
 Ref<LevelFail> LevelFail::_instance;
 bool LevelFail::isLevelFail = false;
+int LevelFail::retriedLevel = 0;
 
 int LevelRewardOf(int levelNumber) {
   GameManager* gm = GameManager::_instance.get();
@@ -105,6 +106,7 @@ void LevelFail::UpdateCoinText() {
 
 void LevelFail::RetryClick() {
   GameManager::isRetryClick = true;
+  retriedLevel = Played();
   ShowLoading();
   engine().LoadScene("MainMenu");
 }

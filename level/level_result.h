@@ -45,6 +45,8 @@ class LevelFail : public Component {
  public:
   static Ref<LevelFail> _instance;
   static bool isLevelFail;
+  // The level left through Retry, until a level is started again; 0: none.
+  static int retriedLevel;
   Ref<Text> totalCoinsText;
   Ref<Text> headingTxt, reasonTxt, adviceTxt;  // filled each time the page shows
 

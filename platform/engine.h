@@ -70,7 +70,8 @@ class Engine {
 
   // ---- scenes
   void RegisterScene(int buildIndex, std::string name, SceneBuilder build);
-  // Requests are carried out at the end of the frame: a single-scene replacement.
+  // Requests are carried out at the end of the frame: a single-scene replacement, which starts
+  // with the default render settings and at time scale 1.
   void LoadScene(int buildIndex);
   void LoadScene(std::string_view name);
   // Loads at once; for start-up and tests, never from inside a frame.

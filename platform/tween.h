@@ -5,7 +5,8 @@
 // Parameter names match without regard to case; an unknown name or a value of the wrong kind is
 // a warning in the log and is ignored. Numbers may be int, float or double alike. Axes a request
 // does not name are not written at all, so whatever else moves them keeps doing so.
-// "delay" always counts scaled time; "ignoretimescale" lets the running tween go on at time
+// "delay" counts scaled time unless "unscaleddelay" is true (interface motion on a page that
+// shows while the game is stopped); "ignoretimescale" lets the running tween go on at time
 // scale 0. When a tween starts running on a property (position, rotation, scale or alpha) of an
 // object that another running tween drives, the older one stops there without completing.
 // A tween with no delay starts within the request; with "time" 0 as well it lands (and sends

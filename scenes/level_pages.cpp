@@ -71,6 +71,8 @@ GameObject& Page(Engine& e, GameObject& canvas, const char* name) {
 }
 
 // A popup page: a dimmer that keeps touches from the game behind, and a panel that grows in.
+// Its motion runs on unscaled time, as every page's here: the pause page shows with the game
+// stopped, and a page already up may be stopped under (the window losing the focus).
 GameObject& Popup(Engine& e, GameObject& page, Vec2 size) {
   Overlay(e, page, "Dim", kDim);
   GameObject& panel = Element(e, page, "Panel", {0, 0}, size);
@@ -79,13 +81,15 @@ GameObject& Popup(Engine& e, GameObject& page, Vec2 size) {
   pop.buttons = {panel.ref()};
   pop.delay = 0;
   pop.time = 0.35f;
+  pop.unscaledTime = true;
   return panel;
 }
 
-// A result page's buttons rise into place one after the other as the page shows. Pages that
-// show with the game stopped (pause) keep theirs still: the slide runs on game time.
+// A result page's buttons rise into place one after the other as the page shows, on unscaled
+// time: a stopped clock must never leave one half off the screen.
 void SlideUp(GameObject& page, std::initializer_list<GameObject*> buttons) {
   auto& slide = page.AddComponent<MoveUI>();
+  slide.unscaledTime = true;
   slide.axis = MoveUI::MoveAxis::Y;
   slide.fromY = -760;
   slide.time = 0.45f;
@@ -426,6 +430,7 @@ void BuildLevelComplete(Engine& e, GameObject& canvas, const LevelPageActions& a
   auto& pop = stars.AddComponent<ScaleUI>();
   pop.delay = 1;
   pop.time = 0.4f;
+  pop.unscaledTime = true;
   for (int i = 0; i < 3; ++i) {
     const float size = i == 1 ? 140.0f : 110.0f;
     Image& star = Picture(e, stars, "Star", "star", {-170.0f + 170.0f * i, i == 1 ? 10.0f : -8.0f},
@@ -560,7 +565,11 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
   BuildControls(e, canvas, p);
   BuildSpeedometer(e, *p.controls, p);
   BuildChainGauge(e, *p.controls, p);
-  Text& count = Label(e, canvas, "countDownTxt", "3", {0, 80}, {360, 160}, 110, kGold, kCentre);
+  // At rest at three times its size, so the first figure comes in as large as the others: the
+  // count-down snaps the label to 3x before each next one and shrinks it away from there.
+  Text& count =
+      Label(e, canvas, "countDownTxt", "3", {0, 80}, {120, 160.0f / 3}, 110.0f / 3, kGold, kCentre);
+  count.gameObject().transform().SetLocalScale({3, 3, 1});
   count.bold = true;
   count.outline = {0.25f, 0.12f, 0, 0.8f};
   auto& flash = count.gameObject().AddComponent<TextFlash>();

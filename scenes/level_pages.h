@@ -22,7 +22,7 @@ struct LevelPages {
   GameObject* instruction_2 = nullptr;
   GameObject* help = nullptr;      // first-time help
   GameObject* handHelp = nullptr;  // its hand hint, pointing at the gas pedal
-  Text* countDownTxt = nullptr;    // big centred label; the count-down scales it 0..3x
+  Text* countDownTxt = nullptr;    // big centred label at 3x; the count-down scales it 3x..0
   Text* timeToReachText = nullptr;
   Text* outOfTimeTxt = nullptr;  // the clock's last-10-s warning
   Text* totalCoins = nullptr;    // the coin badge's label

@@ -10,6 +10,7 @@
 #include "frontend/menu_feedback.h"
 #include "frontend/notice.h"
 #include "frontend/quit_prompt.h"
+#include "frontend/retry_shortcut.h"
 #include "frontend/settings_brix.h"
 #include "frontend/showroom.h"
 #include "frontend/store.h"
@@ -469,6 +470,18 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   // The level shortcut rides on the select button, so it shows only for vehicles that may drive.
   NameButton(e, select, d, "CarSelect", "LEVELS", {330, 0}, {200, 110}, kBlue, {0.5f, 0.5f}, 40);
   up.selectBtn = select.ref();
+  // After a Retry: the same level again in one press, above SELECT so it rides with it.
+  auto& retry = page.AddComponent<RetryShortcut>();
+  Ref<RetryShortcut> r = retry.refAs<RetryShortcut>();
+  GameObject& again = MakeButton(
+      e, select, "RetryLevel", "RETRY LEVEL 1", {0, 140}, {460, 110}, kOrange,
+      [r] {
+        if (r) r->Go();
+      },
+      {0.5f, 0.5f}, 50);
+  retry.button = again.ref();
+  retry.caption = again.GetComponentInChildren<Text>()->refAs<Text>();
+  again.SetActive(false);
 
   GameObject& buy =
       NameButton(e, page, d, "CarBuy", "BUY", {0, 150}, {460, 150}, kOrange, kBottom, 60);
@@ -512,6 +525,7 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   GameObject& loading = Overlay(e, page, "GarageLoading", {0, 0, 0, 0.85f});
   Blink(Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 64));
   up.loading = loading.ref();
+  retry.loading = loading.ref();
   GameObject& barObj = Element(e, loading, "LoadingBar", {0, -120}, {900, 40});
   auto& bar = AddImage(barObj, kGreen, {}, 20);
   bar.fillMethod = FillMethod::Horizontal;
@@ -569,25 +583,34 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
     AddImage(padlock, kGold, {}, 24).raycastTarget = false;
     Label(e, lock, "Locked", "LOCKED", {0, -130}, {400, 80}, 56);
     Label(e, pic, "Number", std::to_string(n), {-290, 160}, {120, 100}, 80).bold = true;
+    // A finished level wears a tick in the corner facing its number.
+    GameObject& done = Element(e, pic, "Done", {230, 165}, {230, 90});
+    AddImage(done, kGreen, {}, 45).raycastTarget = false;
+    Text& tick = Label(e, done, "DoneText", "\u2714 DONE", {0, 0}, {210, 80}, 50);
+    tick.bold = true;
+    done.SetActive(false);
+    sel.doneMarks.push_back(done.ref());
     pic.SetActive(false);
     sel.levels.push_back(pic.ref());
   }
   sel.lvNumTxt = Label(e, page, "LevelNumber", "Level 1", {0, 330}, {700, 90}, 70).refAs<Text>();
   sel.levelNameTxt =
       Label(e, page, "LevelName", "", {0, -175}, {1200, 80}, 56, kGold).refAs<Text>();
-  // A plain way in to the level shown; a locked one says how to unlock it instead.
-  MakeButton(
+  // A plain way in to the level shown; dimmed, and deaf, while that level is locked (its picture
+  // says how to unlock it).
+  auto shownUnlocked = [s] {
+    LevelSelection* l = s.get();
+    return l && l->clickCount + 1 <= l->engine().prefs().GetInt(GameEnum::levelUnlocked);
+  };
+  GameObject& start = MakeButton(
       e, page, "LevelStart", "START", {0, -285}, {400, 130}, kGreen,
-      [s] {
-        LevelSelection* l = s.get();
-        if (!l) return;
-        const int n = l->clickCount + 1;
-        if (n > l->engine().prefs().GetInt(GameEnum::levelUnlocked))
-          SayLevelLocked(n);
-        else
-          l->SelectLevel(n);
+      [s, shownUnlocked] {
+        if (LevelSelection* l = s.get(); l && shownUnlocked()) l->SelectLevel(l->clickCount + 1);
       },
       {0.5f, 0.5f}, 64);
+  auto& startLook = page.AddComponent<DimWhenShut>();
+  startLook.button = start.ref();
+  startLook.open = shownUnlocked;
   sel.outOfLevelsTxt =
       Label(e, page, "LevelCount", "1 / 25", {0, -400}, {400, 70}, 48).refAs<Text>();
   GameObject& previous = CallButton(e, page, sel, "LevelPreviousClick", "PreviousClick", "<",

@@ -1,6 +1,8 @@
 #pragma once
 // The platform's back action (a phone's back button, Escape on a desktop): taps the first
-// shown button that leaves the current page, closest first.
+// shown button that leaves the current page, closest first. A page of the level takes its own
+// way out (Resume, Retry, Next, the pre-fail popup's close, the instruction's dismissal) or
+// nothing; only a level with no page up is paused.
 #include "platform/engine.h"
 
 namespace tethered {

@@ -1,5 +1,5 @@
 #pragma once
-// Names of the four progress keys of the preferences store.
+// Names of the progress keys of the preferences store.
 #include <optional>
 #include <string_view>
 
@@ -10,6 +10,8 @@ struct GameEnum {
   static constexpr std::string_view vehiclePurchased = "vehiclePurchased";
   static constexpr std::string_view levelUnlocked = "levelUnlocked";
   static constexpr std::string_view isShareDone = "isShareDone";
+  // The garage vehicle last driven, 0 to 29, shown again when the garage next opens.
+  static constexpr std::string_view carIndex = "carIndex";
 };
 
 // The ownership string of a fresh installation: only vehicle 0 owned.
@@ -24,8 +26,8 @@ enum class PrefKind { kInt, kString };
 inline std::optional<PrefKind> KeyKind(std::string_view key) {
   if (key == GameEnum::vehiclePurchased || key == GameEnum::isShareDone || key == "HELP")
     return PrefKind::kString;
-  if (key == GameEnum::totalCoins || key == GameEnum::levelUnlocked || key == "handhelp" ||
-      key == "sessioncount" || key == "Rateclick")
+  if (key == GameEnum::totalCoins || key == GameEnum::levelUnlocked || key == GameEnum::carIndex ||
+      key == "handhelp" || key == "sessioncount" || key == "Rateclick")
     return PrefKind::kInt;
   return std::nullopt;
 }

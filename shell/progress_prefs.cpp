@@ -10,6 +10,7 @@ PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
   if (int* i = std::get_if<int>(&value)) {
     if (key == GameEnum::totalCoins) *i = std::max(*i, 0);
     if (key == GameEnum::levelUnlocked) *i = std::clamp(*i, 1, kLevelCount);
+    if (key == GameEnum::carIndex) *i = std::clamp(*i, 0, kVehicleCount - 1);
   } else if (key == GameEnum::vehiclePurchased) {
     std::string& owned = std::get<std::string>(value);
     // Anything but '1' already counts as not owned, so writing it as '0' takes nothing away.

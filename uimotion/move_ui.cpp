@@ -12,18 +12,16 @@ void MoveUI::OnEnable() {
     GameObject* element = button[k].get();
     if (!element) continue;
     const double delay = static_cast<double>(k + 1) * kStagger;
-    if (axis == MoveAxis::X)
-      tween::MoveFrom(*element, {{"x", fromX},
-                                 {"time", time},
-                                 {"delay", delay},
-                                 {"islocal", true},
-                                 {"easetype", easetype}});
-    if (axis == MoveAxis::Y)
-      tween::MoveFrom(*element, {{"y", fromY},
-                                 {"time", time},
-                                 {"delay", delay},
-                                 {"islocal", true},
-                                 {"easetype", easetype}});
+    tween::Args args{{axis == MoveAxis::X ? "x" : "y", axis == MoveAxis::X ? fromX : fromY},
+                     {"time", time},
+                     {"delay", delay},
+                     {"islocal", true},
+                     {"easetype", easetype}};
+    if (unscaledTime) {
+      args.emplace_back("ignoretimescale", true);
+      args.emplace_back("unscaleddelay", true);
+    }
+    if (axis == MoveAxis::X || axis == MoveAxis::Y) tween::MoveFrom(*element, args);
   }
 }
 

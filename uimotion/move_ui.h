@@ -19,6 +19,9 @@ class MoveUI : public Component {
   float time = 0.5f;
   std::vector<Ref<GameObject>> button;  // in order of arrival
   tween::Ease easetype = tween::Ease::easeInQuad;
+  // The slides and their stagger run on unscaled time: set on pages that may show, or stay up,
+  // while the game is stopped, so a pause never leaves a button half way in.
+  bool unscaledTime = false;
 
   void OnEnable() override;
   void OnDisable() override;

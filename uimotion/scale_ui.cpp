@@ -13,6 +13,7 @@ void ScaleUI::OnEnable() {
                                 {"ignoretimescale", true},
                                 {"islocal", true},
                                 {"delay", wait},
+                                {"unscaleddelay", unscaledTime},
                                 {"easetype", easetype}});
   }
 }

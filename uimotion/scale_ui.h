@@ -15,6 +15,8 @@ class ScaleUI : public Component {
   float delay = 1;                       // stagger offset, in steps
   float buttonQueDelay = 0.2f;           // seconds per stagger step
   tween::Ease easetype = tween::Ease::easeOutBack;
+  // The stagger counts unscaled time too: set on pages that may show while the game is stopped.
+  bool unscaledTime = false;
 
   void OnEnable() override;
   bool WantsUpdate() const override { return false; }

@@ -247,6 +247,10 @@ void Engine::BuildScene(int index) {
   // A scene's look is its own: what the last one set (a storm's dark ambient light, a theme's
   // fog) must not carry over into the next.
   *renderSettings_ = RenderSettings{};
+  // Nor does a stopped or slowed clock: a pause left on (a scene left from under the pause page,
+  // a slow-motion trigger whose reset died with its scene) would freeze every delayed call of
+  // the new scene.
+  time_.timeScale = 1;
   events_->Emit("scene", {{"name", entry->name}, {"index", entry->index}});
   ++building_;
   builtObjects_.clear();

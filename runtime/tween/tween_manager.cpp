@@ -115,6 +115,7 @@ struct Parsed {
   tween::LoopType loop = tween::LoopType::none;
   bool local = false;
   bool ignoreTimeScale = false;
+  bool unscaledDelay = false;
   std::string onComplete;
   GameObject* completeTarget = nullptr;
   bool completeTargetGiven = false;
@@ -129,6 +130,7 @@ struct TweenManager::Impl {
     kLocal = 4,
     kIgnoreTimeScale = 8,
     kWritten = 16,  // `rotationWritten` holds what this tween last set
+    kUnscaledDelay = 32,
   };
 
   // What every frame reads and writes, kept small and together; the rest is in `Detail`, at
@@ -379,6 +381,8 @@ void TweenManager::Impl::Parse(Op op, const GameObject& target, const tween::Arg
       flag(p, r.local);
     } else if (n == "ignoretimescale") {
       flag(p, r.ignoreTimeScale);
+    } else if (n == "unscaleddelay") {
+      flag(p, r.unscaledDelay);
     } else if (n == "oncomplete") {
       if (auto* s = std::get_if<std::string>(&p.value))
         r.onComplete = *s;
@@ -416,6 +420,7 @@ void TweenManager::Impl::Add(Op op, GameObject& target, const tween::Args& args)
   t.axes = r.axes;
   if (r.local) t.flags |= kLocal;
   if (r.ignoreTimeScale) t.flags |= kIgnoreTimeScale;
+  if (r.unscaledDelay) t.flags |= kUnscaledDelay;
   t.ease = r.ease;
   t.loop = r.loop;
   t.duration = r.time;
@@ -662,11 +667,12 @@ void TweenManager::Impl::Update(const Time& time) {
     if (!o->ActiveSelf() || (o->Parent() && !o->ActiveInHierarchy())) continue;
     double step = (t->flags & kIgnoreTimeScale) ? unscaled : scaled;
     if (!(t->flags & kRunning)) {
-      t->delayLeft -= scaled;
+      const double waited = (t->flags & kUnscaledDelay) ? unscaled : scaled;
+      t->delayLeft -= waited;
       if (t->delayLeft > kTimeSlack) continue;
       // The part of this frame after the delay ran out already counts.
       double over = std::max(0.0, -t->delayLeft);
-      step = scaled > 0 ? step * std::min(1.0, over / scaled) : 0;
+      step = waited > 0 ? step * std::min(1.0, over / waited) : 0;
       Start(i);
       t = &runs[i];
       if (t->flags & kDead) continue;

@@ -228,7 +228,10 @@ TEST(Options, BadFlagsAndValuesAreRefused) {
                                                      {"--monkey", "x"},
                                                      {"--monkey", "-1"},
                                                      {"--monkey", "1.5"},
-                                                     {"--monkey", "99999999999999999999999"}};
+                                                     {"--monkey", "99999999999999999999999"},
+                                                     {"--seed"},
+                                                     {"--seed", "x"},
+                                                     {"--seed", "-1"}};
   for (auto& args : bad) {
     std::string error;
     EXPECT_FALSE(app::ParseOptions(args, &error).has_value()) << args[0];
@@ -251,6 +254,34 @@ TEST(Options, BadFlagsAndValuesAreRefused) {
   ok = app::ParseOptions({"--monkey", "18446744073709551615"}, &error);
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->monkey, 18446744073709551615ull);
+  ok = app::ParseOptions({"--seed", "42"}, &error);
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->seed, 42u);
+  EXPECT_FALSE(ok->monkey);
+}
+
+// Runs that something other than a person drives keep the game's draws fixed without --seed.
+TEST(Options, ScriptedRunsAreTheOnesDrivenByTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    bool scripted;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"--headless", "--seconds", "5", "--events", "e.jsonl", "--seed", "3"}, false},
+      {{"--press", "Play@2"}, true},
+      {{"--drag", "0.1,0.1,0.9,0.9@1"}, true},
+      {{"--hold", "GasPedal@1-3"}, true},
+      {{"--autoplay"}, true},
+      {{"--monkey", "7"}, true},
+      {{"--level", "3"}, true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = app::ParseOptions(c.args, &error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(app::Scripted(*o), c.scripted) << (c.args.empty() ? "" : c.args[0]);
+  }
 }
 
 // A few thousand frames of random presses on a store with coins: the rules hold, and the same

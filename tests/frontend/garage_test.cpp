@@ -1,5 +1,8 @@
 // The garage's buy, share and select rules, its camera glides and the turntable dip.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "frontend/store.h"
 #include "frontend/upgrade.h"
@@ -168,6 +171,84 @@ TEST_F(Garage, NamesAndPricesHaveRoomClearOfTheCoins) {
     EXPECT_FALSE(Overlap(ui.ScreenRect(name->gameObject()), ui.ScreenRect(*badge)));
     EXPECT_FALSE(Overlap(ui.ScreenRect(price->gameObject()), ui.ScreenRect(*coin)));
   }
+}
+
+}  // namespace
+}  // namespace tethered
+
+namespace tethered {
+namespace {
+
+// The vehicle last driven opens the garage again, in this run and the next; a stored choice
+// that cannot be driven (or is no vehicle) is a warning and vehicle 0.
+TEST_F(Garage, OpensOnTheStoredChoiceOrOnVehicleZero) {
+  struct Case {
+    const char* what;
+    std::string owned;
+    bool shared;
+    int stored;  // written straight into the store
+    int shown;
+    bool warned;
+  };
+  const std::string ownsThree = "100100000000000000000000000000";
+  const Case cases[] = {
+      {"owned", ownsThree, false, 3, 3, false},
+      {"not owned", "100000000000000000000000000000", false, 3, 0, true},
+      {"the share vehicle, shared", "100000000000000000000000000000", true, 1, 1, false},
+      {"the share vehicle, not shared", "100000000000000000000000000000", false, 1, 0, true},
+      {"past the last", ownsThree, false, 40, 0, true},
+      {"negative", ownsThree, false, -2, 0, true},
+  };
+  for (const Case& c : cases) {
+    testing::GameHarness fresh;
+    fresh.prefs().SetString("isShareDone", c.shared ? "true" : "false");
+    fresh.prefs().SetInt("carIndex", c.stored);
+    fresh.prefs().SetString("vehiclePurchased", c.owned);
+    fresh.BootToMenu();
+    PageHandler::_instance->Open_Upgrade();
+    fresh.Frames(1);
+    Upgrade* garage = Upgrade::_instance.live();
+    ASSERT_NE(garage, nullptr);
+    EXPECT_EQ(garage->carIndex, c.shown) << c.what;
+    EXPECT_TRUE(garage->myCars[c.shown]->ActiveSelf()) << c.what;
+    EXPECT_EQ(garage->myCars[0]->ActiveSelf(), c.shown == 0) << c.what;
+    EXPECT_EQ(Shown(garage->selectBtn), true) << c.what;
+    EXPECT_EQ(Shown(garage->previousBtn), c.shown > 0) << c.what;
+    EXPECT_EQ(garage->vehicleNameTxt->text, garage->vehicleName[c.shown]) << c.what;
+    EXPECT_EQ(fresh.engine().log().Contains("carIndex"), c.warned) << c.what;
+  }
+}
+
+TEST(GarageChoice, TheVehicleDrivenIsRememberedAcrossRuns) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("tethered-garage-choice-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  {
+    testing::GameHarness game(dir);
+    game.BootToMenu();
+    game.engine().prefs().SetString("vehiclePurchased", "101000000000000000000000000000");
+    ASSERT_TRUE(game.Press("Play"));
+    game.Run(0.5);
+    Upgrade* garage = Upgrade::_instance.live();
+    garage->vehiclePurchasedStr = game.engine().prefs().GetString("vehiclePurchased");
+    for (int i = 0; i < 2; ++i) {
+      garage->NextClick();
+      game.Run(0.9);
+    }
+    ASSERT_EQ(garage->carIndex, 2);
+    ASSERT_TRUE(game.Press("CarSelect"));
+    game.Run(0.5);
+    ASSERT_TRUE(game.Press("LevelStart"));
+    game.Run(0.5);
+    ASSERT_EQ(game.engine().ActiveScene().name, "InGame");
+    EXPECT_EQ(game.engine().prefs().GetInt("carIndex"), 2);
+  }
+  testing::GameHarness again(dir);
+  again.BootToMenu();
+  ASSERT_TRUE(again.Press("Play"));
+  again.Run(0.5);
+  EXPECT_EQ(Upgrade::_instance.live()->carIndex, 2);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

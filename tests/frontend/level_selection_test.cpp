@@ -61,6 +61,32 @@ TEST_F(Levels, LocksFollowTheHighestUnlockedLevel) {
   EXPECT_EQ(LevelSelection::_instance.get()->levelNumber, 3);
 }
 
+// Finishing a level is what unlocks the next, so every level below the highest unlocked one
+// shows its tick; the others do not.
+TEST_F(Levels, FinishedLevelsShowAsDone) {
+  struct Case {
+    int unlocked;
+    int done;  // levels 1..done carry the mark
+  };
+  for (Case c : {Case{1, 0}, Case{4, 3}, Case{25, 24}}) {
+    testing::GameHarness fresh;
+    fresh.prefs().SetInt("levelUnlocked", c.unlocked);
+    fresh.BootToMenu();
+    PageHandler::_instance->Open_LevelSelection();
+    fresh.Frames(1);
+    LevelSelection* s = LevelSelection::_instance.live();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->doneMarks.size(), 25u);
+    for (int n = 1; n <= 25; ++n) {
+      EXPECT_EQ(s->doneMarks[n - 1]->ActiveSelf(), n <= c.done)
+          << "level " << n << " of " << c.unlocked;
+      EXPECT_EQ(s->doneMarks[n - 1]->Parent(), s->levels[n - 1].get());
+    }
+    // The mark is on the picture, over it; the lock stays its first child.
+    EXPECT_EQ(s->levels[0]->Child(0)->Name(), "Lock");
+  }
+}
+
 TEST_F(Levels, BrowsingRunsToTheEndsAndSoundsEachStep) {
   Open(25);
   EXPECT_EQ(sel->outOfLevelsTxt->text, "25 / 25");

@@ -141,15 +141,21 @@ TEST_F(MenuFeedbackPages, LockedLevelSaysHowToUnlockAndSounds) {
   EXPECT_EQ(Note(), "Finish level 2 to unlock level 3");
   EXPECT_EQ(SoundsSince(before), std::vector<int>{3});
   EXPECT_EQ(game.engine().ActiveScene().name, "MainMenu");
-  // The start button says the same for the locked level...
+  // The start button is dimmed and does nothing for the locked level...
   Notice::_instance->Show("");
   before = game.Events("sound").size();
-  ASSERT_TRUE(game.Press("LevelStart"));
-  EXPECT_EQ(Note(), "Finish level 2 to unlock level 3");
-  EXPECT_EQ(SoundsSince(before), std::vector<int>{3});
+  EXPECT_FALSE(Interactable("LevelStart"));
+  EXPECT_LT(game.Find("LevelStart")->GetComponent<Image>()->CanvasAlpha(), 0.5f);
+  EXPECT_FALSE(game.Press("LevelStart"));
+  game.Frames(1);
+  EXPECT_EQ(Note(), "");
+  EXPECT_TRUE(SoundsSince(before).empty());
+  EXPECT_EQ(game.engine().ActiveScene().name, "MainMenu");
   // ...and starts an open one.
   sel->PreviousClick();
   game.Frames(2);
+  EXPECT_TRUE(Interactable("LevelStart"));
+  EXPECT_FLOAT_EQ(game.Find("LevelStart")->GetComponent<Image>()->CanvasAlpha(), 1);
   ASSERT_TRUE(game.Press("LevelStart"));
   EXPECT_EQ(sel->levelNumber, 2);
   EXPECT_TRUE(game.FindAny("LevelLoading")->ActiveInHierarchy());

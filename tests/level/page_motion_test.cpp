@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/level/level_fixture.h"
 
@@ -62,6 +67,70 @@ TEST(PageMotion, ResultButtonsRiseIntoPlace) {
   for (GameObject* b : buttons) EXPECT_NEAR(b->transform().LocalPosition().y, placed, 0.5f);
   // Where it rests it still takes the tap.
   EXPECT_TRUE(run.game.Press("RetryClick"));
+}
+
+// Each figure of the count-down, the first included, comes in at one size, and "GO.!" is
+// written exactly so.
+TEST(PageMotion, CountDownFiguresComeInAtOneSize) {
+  LevelRun run;
+  run.game.engine().prefs().SetString("HELP", "true");
+  run.EnterFromMenu(2);
+  run.DismissInstruction();
+  Text* count = run.gm().countDownTxt.get();
+  std::vector<std::pair<std::string, float>> arrivals;  // text and scale as it first shows
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        if (count->gameObject().ActiveInHierarchy() &&
+            (arrivals.empty() || arrivals.back().first != count->text))
+          arrivals.emplace_back(count->text, count->gameObject().transform().LocalScale().x);
+        return run.Shown(run.gm().controls);
+      },
+      5));
+  ASSERT_EQ(arrivals.size(), 4u);
+  EXPECT_EQ(arrivals[3].first, "GO.!");
+  for (const auto& [text, scale] : arrivals)
+    EXPECT_NEAR(scale, arrivals[0].second, 0.05f) << text << " arrives at another size";
+  EXPECT_NEAR(arrivals[0].second, 3, 0.2f);  // seen a frame into its shrink
+}
+
+// Pages that show, or stay up, with the game stopped come in all the same: on unscaled time.
+TEST(PageMotion, PagesComeInWhileTheClockIsStopped) {
+  struct Case {
+    const char* page;
+    std::function<void(GameManager&)> open;
+    const char* element;  // under the page
+    float restingY;       // its local height in place; NAN: check its scale instead
+  };
+  const Case cases[] = {
+      {"pausePage", [](GameManager& gm) { gm.PauseClick(); }, "Panel", NAN},
+      {"levelFailPage", [](GameManager& gm) { gm.ShowLevelFailPopUp(); }, "RetryClick", -280},
+      {"levelFailPage", [](GameManager& gm) { gm.ShowLevelFailPopUp(); }, "Panel", NAN},
+      {"levelCompletePage", [](GameManager& gm) { gm.LevelComplete(); }, "NextBtnClick", -270},
+      {"levelCompletePage", [](GameManager& gm) { gm.LevelComplete(); }, "Star", NAN},
+  };
+  for (const Case& c : cases) {
+    LevelRun run;
+    GameManager::isRetryClick = true;
+    run.EnterFromMenu(1);
+    run.game.Frames(2);
+    c.open(run.gm());
+    run.game.engine().SetTimeScale(0);  // paused, or the window in the background
+    GameObject* page = run.game.Find(c.page);
+    ASSERT_NE(page, nullptr) << c.page;
+    GameObject* element = nullptr;
+    for (auto& o : run.game.engine().Objects())
+      for (GameObject* p = o.get(); p && !element; p = p->Parent())
+        if (p == page && o->Name() == c.element) element = o.get();
+    ASSERT_NE(element, nullptr) << c.page << " " << c.element;
+    run.game.Run(2.5);
+    EXPECT_EQ(run.game.engine().time().timeScale, 0) << c.page;
+    if (std::isnan(c.restingY)) {
+      EXPECT_NEAR(element->transform().LocalScale().x, 1, 1e-3f) << c.page << " " << c.element;
+    } else {
+      EXPECT_NEAR(element->transform().LocalPosition().y, c.restingY, 0.5f)
+          << c.page << " " << c.element;
+    }
+  }
 }
 
 }  // namespace

@@ -183,6 +183,24 @@ TEST_F(EngineTest, ScenesReplaceEverythingButPersistentObjects) {
   EXPECT_EQ(builds, 2);
 }
 
+// A scene left while the clock was stopped (the pause page) or slowed (slow motion) must not
+// start frozen: nothing of it would ever run.
+TEST_F(EngineTest, EverySceneStartsAtTimeScaleOne) {
+  engine.RegisterScene(0, "First", [](Engine&) {});
+  engine.RegisterScene(1, "Second", [](Engine& e) { e.CreateObject("second"); });
+  engine.LoadSceneNow(0);
+  for (double left : {0.0, 0.3, 2.0}) {
+    engine.SetTimeScale(left);
+    engine.LoadScene("Second");
+    engine.Step();
+    ASSERT_NE(engine.Find("second"), nullptr);
+    EXPECT_EQ(engine.time().timeScale, 1) << "left at " << left;
+    const double before = engine.time().time;
+    engine.Step();
+    EXPECT_NEAR(engine.time().time - before, 1.0 / 60, 1e-9) << "left at " << left;
+  }
+}
+
 TEST_F(EngineTest, SceneBuildWiresBeforeAnyAwake) {
   // A builder sets fields after creating components; Awake must see them.
   struct Reader : Component {

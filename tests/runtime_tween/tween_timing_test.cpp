@@ -60,6 +60,26 @@ TEST_F(TweenTest, PopInOpenedWhilePausedWaitsForTheClock) {
   ExpectVec(o.transform().LocalScale(), {1, 1, 1});
 }
 
+// A page shown with the game stopped: its pop waits its delay on unscaled time when asked to.
+TEST_F(TweenTest, UnscaledDelayRunsOutWhilePaused) {
+  GameObject& o = Make("o");
+  e.SetTimeScale(0);
+  tween::ScaleFrom(o, {{"x", 0},
+                       {"y", 0},
+                       {"time", 0.5},
+                       {"ignoretimescale", true},
+                       {"unscaleddelay", true},
+                       {"islocal", true},
+                       {"delay", 0.4},
+                       {"easetype", "linear"}});
+  Seconds(0.4);
+  ExpectVec(o.transform().LocalScale(), {0, 0, 1});
+  Seconds(0.25);
+  EXPECT_NEAR(o.transform().LocalScale().x, 0.5f, 0.04f);
+  Seconds(0.3);
+  ExpectVec(o.transform().LocalScale(), {1, 1, 1});
+}
+
 TEST_F(TweenTest, PingPongGoesThereAndBackForever) {
   GameObject& o = Make("o");
   auto& log = o.AddComponent<CallLog>();

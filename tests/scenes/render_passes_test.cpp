@@ -39,11 +39,14 @@ TEST_F(RenderPasses, TheMenuDrawsOneCameraOnEachPage) {
 }
 
 TEST_F(RenderPasses, ALevelDrawsItsMapAndMainCameraUntilTheLoadingScreenCoversThem) {
+  // Past the first-time help, which cannot be paused over.
+  run.game.engine().prefs().SetString("HELP", "true");
   run.EnterTestMode(1);
   run.DismissInstruction();
   run.game.Frames(2);
   EXPECT_EQ(Drawn(run.game.engine()), (Names{"MapCamera", "Main Camera"}));
   ASSERT_TRUE(run.game.Press("PauseClick"));
+  ASSERT_TRUE(run.Shown(run.gm().pausePage));
   run.game.Frames(2);
   EXPECT_EQ(Drawn(run.game.engine()), (Names{"MapCamera", "Main Camera"}));
   // Home shows the loading screen, then the menu loads at the end of the frame.
