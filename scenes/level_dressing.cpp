@@ -161,7 +161,7 @@ LevelCameraRig BuildLevelCamera(Engine& e) {
   chase.lookAhead = kChaseLookAhead;
   chase.partnerShare = kChasePartnerShare;
   chase.pairFill = kChasePairFill;
-  chase.rotationSmoothing = 3;
+  chase.rotationSmoothing = 6;  // the road's path is smooth already
   r.camera = &e.CreateObject("Main Camera", r.rig);
   r.camera->SetTag("MainCamera");
   r.camera->AddComponent<Camera>().fieldOfView = 60;
