@@ -145,6 +145,7 @@ void GameManager::ChooseAndPlace() {
   if (GameObject* body = PlayerBody()) {
     if (auto* cam = engine().FindObjectOfType<ChaseCamera>()) {
       cam->SetTarget(body);
+      cam->SetPartner(aiVehicle.get());  // the chained pair is framed together
       cam->Snap();
     }
   }

@@ -22,6 +22,19 @@ constexpr float kCentreLineStep = 2;     // metres between centre-line points
 constexpr float kGroundMargin = 450;     // metres of ground beyond the course on every side
 constexpr float kSceneryClearance = 30;  // scenery keeps this far from the centre line
 constexpr float kSceneryTile = 100;      // metres of ground per scenery mesh
+// The road's edges, painted and posted so the drop beside them shows; drawn only, so nothing
+// there holds a vehicle back from going over.
+constexpr float kKerbWidth = 0.6f;
+constexpr float kKerbStep = 2;      // metres of each red or white block
+constexpr float kKerbLift = 0.03f;  // above the surface, clear of its depth
+constexpr float kPostSpacing = 10;
+constexpr float kPostHeight = 0.8f;
+constexpr float kPostSize = 0.14f;
+constexpr float kFasciaDepth = 0.3f;  // the light band along the top of the deck's sides
+constexpr Color kKerbRed{0.86f, 0.12f, 0.1f, 1};
+constexpr Color kKerbWhite{0.96f, 0.96f, 0.96f, 1};
+constexpr Color kFascia{1.15f, 1.15f, 1.12f, 1};  // brighter than the concrete it is painted on
+constexpr Color kDeckSide{0.5f, 0.5f, 0.54f, 1};  // the face under it, in its own shade
 
 RoadFrame FrameOf(const CourseStation& s) {
   RoadFrame f;
@@ -90,13 +103,22 @@ GameObject& BuildPiece(Engine& e, GameObject& parent, const std::string& name,
     const float ua = a.distance / 4, ub = b.distance / 4;
     deck->AddTriangle(V(aLd, -a.up, {0, ua}), V(aRd, -a.up, {1, ua}), V(bRd, -b.up, {1, ub}));
     deck->AddTriangle(V(aLd, -a.up, {0, ua}), V(bRd, -b.up, {1, ub}), V(bLd, -b.up, {0, ub}));
-    const float th = kDeckThickness / 4;
+    // Each side: a light band under the edge over a darker face, so the slab's depth and the
+    // drop below it show from the road.
+    const float th = kDeckThickness / 4, tf = kFasciaDepth / 4;
     for (float side : {-1.0f, 1.0f}) {
       const Vec3 na = a.right * side, nb = b.right * side;
       const Vec3 at = side < 0 ? aL : aR, ad = side < 0 ? aLd : aRd;
       const Vec3 bt = side < 0 ? bL : bR, bd = side < 0 ? bLd : bRd;
-      deck->AddTriangle(V(at, na, {ua, th}), V(ad, na, {ua, 0}), V(bd, nb, {ub, 0}));
-      deck->AddTriangle(V(at, na, {ua, th}), V(bd, nb, {ub, 0}), V(bt, nb, {ub, th}));
+      const Vec3 am = at - a.up * kFasciaDepth, bm = bt - b.up * kFasciaDepth;
+      deck->AddTriangle(V(at, na, {ua, th}, kFascia), V(am, na, {ua, th - tf}, kFascia),
+                        V(bm, nb, {ub, th - tf}, kFascia));
+      deck->AddTriangle(V(at, na, {ua, th}, kFascia), V(bm, nb, {ub, th - tf}, kFascia),
+                        V(bt, nb, {ub, th}, kFascia));
+      deck->AddTriangle(V(am, na, {ua, th - tf}, kDeckSide), V(ad, na, {ua, 0}, kDeckSide),
+                        V(bd, nb, {ub, 0}, kDeckSide));
+      deck->AddTriangle(V(am, na, {ua, th - tf}, kDeckSide), V(bd, nb, {ub, 0}, kDeckSide),
+                        V(bm, nb, {ub, th - tf}, kDeckSide));
     }
   }
   auto cap = [&](const RoadFrame& c, Vec3 n) {
@@ -356,6 +378,56 @@ RoadFrame Interpolate(const std::vector<RoadFrame>& frames, float distance) {
   return f;
 }
 
+// Red and white kerbs along both edges of the road and short posts at its lip, merged into one
+// mesh per square of ground as the scenery is. No colliders: going over the edge stays a fall.
+void BuildRoadEdges(Engine& e, GameObject& parent, const std::vector<RoadFrame>& frames,
+                    float endDistance) {
+  std::map<std::pair<int, int>, std::shared_ptr<Mesh>> tiles;
+  auto at = [&](Vec3 p) -> Mesh& {
+    auto& m = tiles[{static_cast<int>(std::floor(p.x / kSceneryTile)),
+                     static_cast<int>(std::floor(p.z / kSceneryTile))}];
+    if (!m) m = std::make_shared<Mesh>();
+    return *m;
+  };
+  const int blocks = static_cast<int>(std::ceil(endDistance / kKerbStep));
+  for (int i = 0; i < blocks; ++i) {
+    const RoadFrame a = Interpolate(frames, static_cast<float>(i) * kKerbStep);
+    const RoadFrame b =
+        Interpolate(frames, std::min(endDistance, static_cast<float>(i + 1) * kKerbStep));
+    const Color c = i % 2 == 0 ? kKerbRed : kKerbWhite;
+    for (float side : {-1.0f, 1.0f}) {
+      const Vec3 aOut = a.Lane(side * a.width / 2) + a.up * kKerbLift;
+      const Vec3 aIn = a.Lane(side * (a.width / 2 - kKerbWidth)) + a.up * kKerbLift;
+      const Vec3 bOut = b.Lane(side * b.width / 2) + b.up * kKerbLift;
+      const Vec3 bIn = b.Lane(side * (b.width / 2 - kKerbWidth)) + b.up * kKerbLift;
+      Mesh& m = at((aOut + bOut) * 0.5f);
+      m.AddTriangle(V(aIn, a.up, {0, 0}, c), V(aOut, a.up, {1, 0}, c), V(bOut, b.up, {1, 1}, c));
+      m.AddTriangle(V(aIn, a.up, {0, 0}, c), V(bOut, b.up, {1, 1}, c), V(bIn, b.up, {0, 1}, c));
+    }
+  }
+  auto box = Mesh::Box({1, 1, 1});
+  for (float d = kPostSpacing / 2; d < endDistance; d += kPostSpacing) {
+    const RoadFrame f = Interpolate(frames, d);
+    const Quat q = f.Rotation();
+    for (float side : {-1.0f, 1.0f}) {
+      const Vec3 foot = f.Lane(side * (f.width / 2 - kPostSize));
+      Mesh& m = at(foot);
+      const float white = kPostHeight * 0.7f, red = kPostHeight - white;
+      m.Append(*box, foot + f.up * (white / 2), q, {kPostSize, white, kPostSize}, kKerbWhite);
+      m.Append(*box, foot + f.up * (white + red / 2), q, {kPostSize, red, kPostSize}, kKerbRed);
+    }
+  }
+  if (tiles.empty()) return;
+  GameObject& edges = e.CreateObject("RoadEdges", &parent);
+  for (auto& [cell, mesh] : tiles) {
+    mesh->vertices.shrink_to_fit();
+    mesh->indices.shrink_to_fit();
+    GameObject& tile = e.CreateObject("RoadEdgeTile", &edges);
+    auto& r = tile.AddComponent<MeshRenderer>(mesh, Mat({1, 1, 1, 1}));
+    r.castShadows = false;
+  }
+}
+
 }  // namespace
 
 Quat RoadFrame::Rotation() const { return FromAxes(up.Cross(forward), up, forward); }
@@ -459,6 +531,8 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
     c.ground = &ground;
     c.groundHeight = tr.TransformPoint({0, 0, 0}).y;
   }
+
+  BuildRoadEdges(e, levelObject, localFrames, c.endDistance);
 
   std::vector<Vec3> localCentre;
   for (const auto& piece : trace.pieces)

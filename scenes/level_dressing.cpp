@@ -20,6 +20,20 @@ using namespace palette;
 
 // Pulled back and up from the chase position, pitched down so the pair and the road ahead stay
 // in the picture.
+// Behind and well above the middle of the chained pair, looking down past them at the road ahead:
+// high enough that the road's edges and the drop beside them show, and that the pair sits above
+// the driving controls in the lower corners.
+constexpr float kChaseDistance = 12;
+constexpr float kChaseHeight = 6.5f;
+constexpr float kChaseLookHeight = 0.5f;
+constexpr float kChaseLookAhead = 3;
+// Past the middle toward the computer's vehicle: the bigger body of the two keeps off the right
+// corner's controls, the player's off the left one's.
+constexpr float kChasePartnerShare = 0.58f;
+// Across a screen narrower than 16:9 (a tablet) the camera stands farther back, so the pair's
+// width still fits beside the controls.
+constexpr float kChasePairFill = 0.35f;
+
 constexpr Vec3 kLongViewPosition{0, 5, -9};
 constexpr Vec3 kLongViewAngles{14, 0, 0};
 
@@ -141,8 +155,13 @@ LevelCameraRig BuildLevelCamera(Engine& e) {
   LevelCameraRig r;
   r.rig = &e.CreateObject("CameraRig");
   auto& chase = r.rig->AddComponent<ChaseCamera>();
-  chase.distance = 9;
-  chase.height = 3.6f;
+  chase.distance = kChaseDistance;
+  chase.height = kChaseHeight;
+  chase.lookHeight = kChaseLookHeight;
+  chase.lookAhead = kChaseLookAhead;
+  chase.partnerShare = kChasePartnerShare;
+  chase.pairFill = kChasePairFill;
+  chase.rotationSmoothing = 6;  // the road's path is smooth already
   r.camera = &e.CreateObject("Main Camera", r.rig);
   r.camera->SetTag("MainCamera");
   r.camera->AddComponent<Camera>().fieldOfView = 60;
@@ -176,6 +195,10 @@ void AddEmergencyLights(Engine& e, GameObject& body, const VehicleLook& look) {
 
 MapIcons DressLevelScene(Engine& e, const LevelCameraRig& camera, const DressingInputs& in) {
   MapIcons icons;
+  // The chase camera turns with the road ahead of the pair.
+  if (auto* chase = camera.rig ? camera.rig->GetComponent<ChaseCamera>() : nullptr;
+      chase && in.course)
+    chase->SetPath(in.course->centreLine);
   if (!in.pages) return icons;
   if (auto* view = camera.camera ? camera.camera->GetComponent<BrixCameraView>() : nullptr)
     AddViewButton(e, *in.pages, *view);

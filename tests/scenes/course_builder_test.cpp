@@ -20,6 +20,7 @@ namespace tethered::scenes {
 namespace {
 
 constexpr int kVehicleLayer = 8;
+constexpr float kKerbReach = 1.5f;  // metres from the road's edge to its nearest marking
 
 class CourseTest : public ::testing::TestWithParam<int> {
  protected:
@@ -255,6 +256,42 @@ TEST_P(CourseTest, SceneryComesInSquaresOfGround) {
   for (const Extent& e : tiles) {
     EXPECT_LT(e.x1 - e.x0, (all.x1 - all.x0) * 0.6f);
     EXPECT_LT(e.z1 - e.z0, (all.z1 - all.z0) * 0.6f);
+  }
+}
+
+// The edges read as a drop: red and white kerbs and posts along both sides the whole way, in
+// squares of ground, drawn only, so a vehicle crossing them still goes over.
+TEST_P(CourseTest, EdgesAreMarkedOnBothSidesButHoldNothingBack) {
+  Build(GetParam());
+  GameObject* edges = levelObject->FindChild("RoadEdges");
+  ASSERT_NE(edges, nullptr);
+  std::vector<Vec3> points;
+  bool red = false, white = false;
+  for (GameObject* t : edges->Children()) {
+    auto* r = t->GetComponent<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->castShadows);
+    EXPECT_TRUE(t->GetComponents<Collider>().empty());
+    for (const Vertex& v : r->mesh->vertices) {
+      points.push_back(levelObject->transform().TransformPoint(v.position));
+      red = red || (v.color.r > 0.8f && v.color.g < 0.2f);
+      white = white || (v.color.r > 0.9f && v.color.g > 0.9f);
+    }
+  }
+  EXPECT_TRUE(red && white);
+  EXPECT_GT(edges->Children().size(), 2u);
+  for (float d = 5; d < course.endDistance - 5; d += 20) {
+    const RoadFrame f = course.FrameAt(d);
+    for (float side : {-1.0f, 1.0f}) {
+      const Vec3 edge = f.Lane(side * f.width / 2);
+      const bool marked = std::any_of(points.begin(), points.end(),
+                                      [&](Vec3 p) { return (p - edge).Length() < kKerbReach; });
+      EXPECT_TRUE(marked) << d << " m, side " << side;
+      // Nothing stands across the way from the lane over the edge at a vehicle's height.
+      const Vec3 from = f.Lane(side * kLaneOffset) + f.up * 0.5f;
+      RaycastHit hit;
+      EXPECT_FALSE(Physics::Raycast(e, from, f.right * side, f.width, &hit)) << d;
+    }
   }
 }
 
