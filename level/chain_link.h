@@ -36,9 +36,10 @@ class ChainLink : public Component {
 class ChainLayout : public Component {
  public:
   Ref<GameObject> playerBody, aiBody;
-  // What the links hold for a pair of 1200 kg vehicles; heavier pairs pull harder in the same
-  // driving, so the chain is made stronger for them in proportion.
-  float breakForce = 7200;
+  // What each joint holds for a pair of 2400 kg vehicles (3.75 N per kg of the pair); heavier
+  // pairs pull harder in the same driving, so the chain is made stronger for them in proportion.
+  // docs/chain.md has the loads this was chosen from.
+  float breakForce = 9000;
   float referenceMass = 2400;
   void Start() override;
   bool WantsUpdate() const override { return false; }
@@ -62,7 +63,7 @@ class ChainEnd : public Component {
  public:
   Ref<GameObject> link;     // the end link of the chain
   Vec3 linkAnchor{};        // on the link, its local space
-  float breakForce = 7200;  // newtons; the links' own
+  float breakForce = 9000;  // newtons; the links' own
   Vec3 angularLimit{17, 34, 34};
 
   void Fasten(Rigidbody& body);
