@@ -141,6 +141,9 @@ void GameManager::ChooseAndPlace() {
       cam->SetTarget(body);
       cam->Snap();
     }
+    // The computer driver leaves room for the player's vehicle rather than pushing into it.
+    if (auto* v = aiVehicle.get())
+      if (auto* driver = v->GetComponentInChildren<AIDriver>()) driver->keepClearOf = body->ref();
   }
   Invoke("AttachChainToChainHolder", 1);
   SetAiSpeed();
