@@ -1,6 +1,7 @@
 #pragma once
 // The chain between the two vehicles: its links are the chain object's children, each holding
-// the joint to its neighbour; a missing joint fails the level.
+// the joint to its neighbour; a missing joint fails the level, unless the player's vehicle has
+// left the road: then the fall tore it, and the crash decides.
 #include <vector>
 
 #include "platform/engine.h"
@@ -18,9 +19,17 @@ class ChainLink : public Component {
   Ref<GameObject> breakEffect;
   // The chain has failed the level; nothing clears it before the next scene.
   static bool isLevelFail;
+  // A chain torn on the road fails the level once this long has passed without the player's
+  // vehicle leaving the road. Steering off the edge tears the chain a moment before the wheels
+  // leave the deck, and that fall is a crash, not a torn chain. The level-fail page still comes
+  // 2 s after the tear.
+  static constexpr double kFallGraceSeconds = 1.8;
 
   void Start() override;
   void Update() override;
+  // The player's vehicle is off the road: no wheel on anything and its body below the course's
+  // surface where it is nearest.
+  static bool OffTheDeck(GameObject& body, const GameObject* level);
 
  private:
   // A link counts while every joint it had at the first frame is still there, so the joint
@@ -28,6 +37,8 @@ class ChainLink : public Component {
   bool Whole(size_t index) const;
   void ShowBreak();
   std::vector<size_t> joints_;
+  double tornAt_ = -1;    // game time the chain was first found torn since it was last whole
+  bool fellOff_ = false;  // the player's vehicle has left the road since the chain was last whole
 };
 
 // Remembers how the pair and the chain lay at the start, relative to the player's body, so a
@@ -46,6 +57,8 @@ class ChainLayout : public Component {
   // Lays the computer vehicle and every link around the player's body at `position`/`rotation`,
   // still; they stay kinematic until Release.
   void LayAround(Vec3 position, Quat rotation);
+  // Lets them go, and puts back every joint the chain had at the start that has broken since,
+  // so play goes on with the chain whole.
   void Release();
 
  private:
@@ -54,7 +67,16 @@ class ChainLayout : public Component {
     Vec3 position;  // relative to the player's body
     Quat rotation;
   };
+  struct JointSetup {
+    Ref<GameObject> link;
+    Ref<Joint> joint;  // empty once it has broken
+    Ref<Rigidbody> connectedBody;
+    Vec3 anchor, axis, lower, upper;
+    float breakForce = 0;
+  };
+  void Rejoin();
   std::vector<Pose> poses_;
+  std::vector<JointSetup> joints_;
 };
 
 // One end of the chain, riding on its vehicle: fastens the end link to the vehicle's body with
