@@ -50,9 +50,9 @@ void ChainLink::Update() {
     if (checklinkCount >= islinkedCount) checklinkCount = 0;
     ++checklinkCount;
   }
-  // The running count can come round to a full count with a link missing; whether the chain is
-  // whole again (after a continue) is asked of the links themselves.
-  const bool whole = checklinkCount == islinkedCount;
+  // The running count alone can read full with links missing: it stands still when a yank has
+  // broken a joint on every link at once, and comes round to full every few frames with one
+  // link gone. So the links themselves say whether the chain is whole.
   GameManager* gm = GameManager::_instance.get();
   GameObject* body = gm ? gm->PlayerBody() : nullptr;
   const bool off = body && OffTheDeck(*body, gm->myLevel.get());
@@ -60,8 +60,8 @@ void ChainLink::Update() {
   if (allWhole) {
     tornAt_ = -1;
     if (!off) fellOff_ = false;
+    return;
   }
-  if (whole) return;
   if (isLevelFail || !gm || gm->isLevelComplete) return;
   const double now = engine().time().time;
   if (tornAt_ < 0) {
