@@ -374,7 +374,7 @@ void AIDriver::DriveStep(VehicleController& car, double dtd) {
     }
   }
   wanted = std::clamp(wanted, -std::max(sideRoom, 0.0f), std::max(sideRoom, 0.0f));
-  const float shiftRate = 2.0f * dt;  // m per step: moves aside briskly, comes back gently
+  const float shiftRate = 2.0f * dt;  // metres per step, either way: a step aside, not a jerk
   shift_ += std::clamp(wanted - shift_, -shiftRate, shiftRate);
 
   const float heading = std::atan2(along.Dot(right), along.Dot(fwd));
