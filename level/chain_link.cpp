@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "level/course_info.h"
 #include "level/game_manager.h"
 #include "level/level_events.h"
 #include "platform/vehicle.h"
@@ -32,19 +33,50 @@ bool ChainLink::Whole(size_t index) const {
   return link->GetComponents<Joint>().size() >= joints_[index];
 }
 
+bool ChainLink::OffTheDeck(GameObject& body, const GameObject* level) {
+  auto* car = body.GetComponent<VehicleController>();
+  auto* course = level ? level->GetComponent<CourseInfo>() : nullptr;
+  if (!car || !course || course->centreLine.size() < 2) return false;
+  for (int i = 0; i < car->WheelCount(); ++i)
+    if (car->WheelGrounded(i)) return false;
+  // Below the surface: a body on the road rides with its origin above it, even on a crest.
+  Vec3 p = body.transform().Position();
+  return p.y < course->NearestTo(p).point.y - 0.3f;
+}
+
 void ChainLink::Update() {
   FollowTension();
+  bool allWhole = true;
   for (size_t i = 0; i < AllChild.size(); ++i) {
-    if (!Whole(i)) continue;
+    if (!Whole(i)) {
+      allWhole = false;
+      continue;
+    }
     if (checklinkCount >= islinkedCount) checklinkCount = 0;
     ++checklinkCount;
   }
-  if (checklinkCount == islinkedCount || isLevelFail) return;
+  // The running count alone can read full with links missing: it stands still when a yank has
+  // broken a joint on every link at once, and comes round to full every few frames with one
+  // link gone. So the links themselves say whether the chain is whole.
   GameManager* gm = GameManager::_instance.get();
-  if (!gm || gm->isLevelComplete) return;
+  GameObject* body = gm ? gm->PlayerBody() : nullptr;
+  const bool off = body && OffTheDeck(*body, gm->myLevel.get());
+  if (off) fellOff_ = true;
+  if (allWhole) {
+    tornAt_ = -1;
+    if (!off) fellOff_ = false;
+    return;
+  }
+  if (isLevelFail || !gm || gm->isLevelComplete) return;
+  const double now = engine().time().time;
+  if (tornAt_ < 0) {
+    tornAt_ = now;
+    ShowBreak();
+  }
+  // A fall tore it: the ground contact that follows decides, and a continue mends the chain.
+  if (fellOff_ || now - tornAt_ < kFallGraceSeconds) return;
   EmitOutcome(engine(), "chain");
-  ShowBreak();
-  gm->Invoke("ShowLevelFailPopUp", 2);
+  gm->Invoke("ShowLevelFailPopUp", static_cast<float>(std::max(0.0, tornAt_ + 2 - now)));
   isLevelFail = true;
 }
 
@@ -129,6 +161,11 @@ void ChainLayout::Start() {
   };
   if (auto* ai = aiBody.get()) keep(*ai);
   for (GameObject* link : gameObject().Children()) keep(*link);
+  joints_.clear();
+  for (GameObject* link : gameObject().Children())
+    for (Joint* j : link->GetComponents<Joint>())
+      joints_.push_back({link->ref(), j->refAs<Joint>(), j->connectedBody, j->anchor, j->axis,
+                         j->angularLowerLimit, j->angularUpperLimit, j->breakForce});
 }
 
 void ChainLayout::LayAround(Vec3 position, Quat rotation) {
@@ -153,6 +190,24 @@ void ChainLayout::Release() {
   for (auto& p : poses_)
     if (GameObject* o = p.object.get())
       if (auto* rb = o->GetComponent<Rigidbody>()) rb->SetKinematic(false);
+  Rejoin();
+}
+
+void ChainLayout::Rejoin() {
+  // Called once the links lie still where they lay at the start, so each new joint takes up the
+  // same hold as the one it replaces.
+  for (auto& s : joints_) {
+    GameObject* link = s.link.get();
+    if (!link || s.joint || !s.connectedBody) continue;
+    auto& j = link->AddComponent<Joint>();
+    j.connectedBody = s.connectedBody;
+    j.anchor = s.anchor;
+    j.axis = s.axis;
+    j.angularLowerLimit = s.lower;
+    j.angularUpperLimit = s.upper;
+    j.breakForce = s.breakForce;
+    s.joint = j.refAs<Joint>();
+  }
 }
 
 void ChainEnd::Fasten(Rigidbody& body) {

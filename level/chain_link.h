@@ -1,6 +1,7 @@
 #pragma once
 // The chain between the two vehicles: its links are the chain object's children, each holding
-// the joint to its neighbour; a missing joint fails the level.
+// the joint to its neighbour; a missing joint fails the level, unless the player's vehicle has
+// left the road: then the fall tore it, and the crash decides.
 #include <vector>
 
 #include "platform/engine.h"
@@ -18,6 +19,11 @@ class ChainLink : public Component {
   Ref<GameObject> breakEffect;
   // The chain has failed the level; nothing clears it before the next scene.
   static bool isLevelFail;
+  // A chain torn on the road fails the level once this long has passed without the player's
+  // vehicle leaving the road. Steering off the edge tears the chain a moment before the wheels
+  // leave the deck, and that fall is a crash, not a torn chain. The level-fail page still comes
+  // 2 s after the tear.
+  static constexpr double kFallGraceSeconds = 1.8;
 
   // How near the chain is to tearing: 0 slack .. 1 at the point of tearing (and 1 once torn).
   // The most loaded joint against its breakForce, lightly smoothed; under little load, how
@@ -38,6 +44,9 @@ class ChainLink : public Component {
 
   void Start() override;
   void Update() override;
+  // The player's vehicle is off the road: no wheel on anything and its body below the course's
+  // surface where it is nearest.
+  static bool OffTheDeck(GameObject& body, const GameObject* level);
 
  private:
   // A link counts while every joint it had at the first frame is still there, so the joint
@@ -50,6 +59,8 @@ class ChainLink : public Component {
   float tension_ = 0;
   float restLie_ = 1;
   bool torn_ = false;
+  double tornAt_ = -1;    // game time the chain was first found torn since it was last whole
+  bool fellOff_ = false;  // the player's vehicle has left the road since the chain was last whole
 };
 
 // Remembers how the pair and the chain lay at the start, relative to the player's body, so a
@@ -58,15 +69,18 @@ class ChainLink : public Component {
 class ChainLayout : public Component {
  public:
   Ref<GameObject> playerBody, aiBody;
-  // What the links hold for a pair of 1200 kg vehicles; heavier pairs pull harder in the same
-  // driving, so the chain is made stronger for them in proportion.
-  float breakForce = 7200;
+  // What each joint holds for a pair of 2400 kg vehicles (3.75 N per kg of the pair); heavier
+  // pairs pull harder in the same driving, so the chain is made stronger for them in proportion.
+  // docs/chain.md has the loads this was chosen from.
+  float breakForce = 9000;
   float referenceMass = 2400;
   void Start() override;
   bool WantsUpdate() const override { return false; }
   // Lays the computer vehicle and every link around the player's body at `position`/`rotation`,
   // still; they stay kinematic until Release.
   void LayAround(Vec3 position, Quat rotation);
+  // Lets them go, and puts back every joint the chain had at the start that has broken since,
+  // so play goes on with the chain whole.
   void Release();
 
  private:
@@ -75,7 +89,16 @@ class ChainLayout : public Component {
     Vec3 position;  // relative to the player's body
     Quat rotation;
   };
+  struct JointSetup {
+    Ref<GameObject> link;
+    Ref<Joint> joint;  // empty once it has broken
+    Ref<Rigidbody> connectedBody;
+    Vec3 anchor, axis, lower, upper;
+    float breakForce = 0;
+  };
+  void Rejoin();
   std::vector<Pose> poses_;
+  std::vector<JointSetup> joints_;
 };
 
 // One end of the chain, riding on its vehicle: fastens the end link to the vehicle's body with
@@ -84,7 +107,7 @@ class ChainEnd : public Component {
  public:
   Ref<GameObject> link;     // the end link of the chain
   Vec3 linkAnchor{};        // on the link, its local space
-  float breakForce = 7200;  // newtons; the links' own
+  float breakForce = 9000;  // newtons; the links' own
   Vec3 angularLimit{17, 34, 34};
 
   void Fasten(Rigidbody& body);

@@ -148,6 +148,9 @@ void GameManager::ChooseAndPlace() {
       cam->SetPartner(aiVehicle.get());  // the chained pair is framed together
       cam->Snap();
     }
+    // The computer driver leaves room for the player's vehicle rather than pushing into it.
+    if (auto* v = aiVehicle.get())
+      if (auto* driver = v->GetComponentInChildren<AIDriver>()) driver->keepClearOf = body->ref();
   }
   Invoke("AttachChainToChainHolder", 1);
   SetAiSpeed();

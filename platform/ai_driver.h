@@ -13,6 +13,11 @@ class VehicleController;
 // Follows a path (the course's centre line) up to maxSpeed, slowing for bends, and finds its
 // way back when pushed off. Drives the VehicleController on its object, only while that
 // controller has control and the game's aiMayDrive hook agrees; otherwise it holds still.
+//
+// It steers its front axle onto the path (heading error plus a cross-track term), so it keeps
+// to the path through bends instead of cutting them. With `keepClearOf` set it keeps at least
+// `clearance` between its body and that body sideways: when the other comes closer it moves
+// away from it, up to `sideRoom` off its path, and never steers towards it.
 class AIDriver : public Component {
  public:
   AIDriver();
@@ -21,15 +26,18 @@ class AIDriver : public Component {
   float maxSpeed = 30;              // km/h
   std::vector<Vec3> path;           // world space; change it through SetPath once driving
   bool loop = false;                // the path is closed
-  float lookAheadMin = 6;           // metres
-  float lookAheadTime = 0.7f;       // seconds of travel added to the look-ahead
   float cornerAcceleration = 3.0f;  // m/s^2 sideways it allows itself in bends
   float brakeDeceleration = 3.0f;   // m/s^2 it plans with before a bend or the path's end
+  float crossTrackGain = 1.5f;      // steering (rad) per m off the path, at 1 m/s
+  Ref<GameObject> keepClearOf;      // a body to leave room for (its box, or its vehicle's size)
+  float clearance = 0.6f;           // metres kept between the two bodies' sides
+  float sideRoom = 0;               // metres it may move off its path to keep that clearance
 
   void SetPath(std::vector<Vec3> points, bool closed = false);
   float TargetSpeedKmh() const { return targetSpeedKmh_; }
   float DistanceFromPath() const { return crossTrack_; }
-  bool Driving() const { return driving_; }  // allowed to drive at the last step
+  float SideShift() const { return shift_; }  // metres off its path it aims, + right
+  bool Driving() const { return driving_; }   // allowed to drive at the last step
 
   void OnEnable() override;
   void OnDisable() override;
@@ -50,6 +58,7 @@ class AIDriver : public Component {
   float stuckTime_ = 0;
   float reverseTime_ = 0;
   float integral_ = 0;
+  float shift_ = 0;
 };
 
 // A path for computer drivers: its own points, or the world positions of its children in order

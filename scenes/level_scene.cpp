@@ -1,5 +1,6 @@
 // The level scene "InGame": the course of the chosen level from its file, the player's vehicles
 // and the computer vehicles, the chain, the interface, and the components that run the level.
+#include <algorithm>
 #include <string>
 
 #include "audio/audio_clip_manager.h"
@@ -39,6 +40,8 @@ LevelSceneOptions& LevelSceneTestMode() {
 namespace {
 
 constexpr int kLevelCount = 25;
+constexpr float kRoadEdgeMargin =
+    0.3f;  // the computer vehicle never steps aside closer to the edge
 
 // Leaves a scene that cannot be built for the menu, from its first frame.
 class BackToMenu : public Component {
@@ -135,10 +138,17 @@ void BuildLevelScene(Engine& e) {
     dressing.playerLooks.push_back(r.look);
   }
   std::vector<Ref<GameObject>> aiVehicles;
+  // Room beside the computer's lane at the course's narrowest, for making way for the player.
+  float narrowest = course.frames.empty() ? 0 : course.frames.front().width;
+  for (const RoadFrame& f : course.frames) narrowest = std::min(narrowest, f.width);
   for (int j = 0; j < ComputerVehicleCount(); ++j) {
     VehicleLook look = ComputerVehicleLook(j);
-    GameObject& entry = BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look,
-                                           DesignForLook(look, ComputerVehicleDesign(j)), start);
+    VehicleDesign design = DesignForLook(look, ComputerVehicleDesign(j));
+    GameObject& entry =
+        BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look, design, start);
+    if (auto* driver = entry.GetComponent<AIDriver>())
+      driver->sideRoom =
+          std::max(0.0f, narrowest / 2 - kLaneOffset - design.size.x / 2 - kRoadEdgeMargin);
     aiVehicles.push_back(entry.ref());
     AddComputerSounds(e, entry, &camObj);
     dressing.computerBodies.push_back(&entry);

@@ -19,8 +19,7 @@ constexpr int kLinks = 12;
 constexpr float kLinkMass = 10;
 constexpr float kLinkRadius = 0.06f;
 constexpr float kSlack = 0.05f;
-constexpr float kBreakForce = 7200;  // 120 N*s in one 1/60 s step
-constexpr float kHookGap = 0.05f;    // between a body's side and its hook
+constexpr float kBreakForce = 9000;  // for a 2400 kg pair; ChainLayout scales it by the mass
 
 // The rotation that turns +X onto `dir`.
 Quat FromXTo(Vec3 dir) {
@@ -75,8 +74,6 @@ GameObject& BuildBody(Engine& e, GameObject* parent, const std::string& name,
   }
   return body;
 }
-
-float HalfWidth(const VehicleDesign& d) { return d.size.x / 2; }
 
 // The sparks where the chain tears: hidden until then, gone a second after.
 GameObject& BuildChainSparks(Engine& e) {
@@ -140,8 +137,7 @@ GameObject& BuildPlayerEntry(Engine& e, const std::string& name, const VehicleLo
   GameObject& body = BuildBody(e, &entry, "Body", look, design);
   body.SetTag("Player");
   body.AddComponent<PlayerManager>();
-  body.transform().SetLocalPosition(
-      {-(HalfWidth(design) + kHookGap), BodyHeight(design) - kHookHeight, 0});
+  body.transform().SetLocalPosition({-kHookReach, BodyHeight(design) - kHookHeight, 0});
   entry.SetActive(false);
   return entry;
 }
@@ -151,13 +147,12 @@ GameObject& BuildComputerEntry(Engine& e, const std::string& name, const Vehicle
   GameObject& body = BuildBody(e, nullptr, name, look, design);
   body.SetTag("AI");
   body.AddComponent<AIDriver>();
-  Vec3 hook{-(HalfWidth(design) + kHookGap), kHookHeight - BodyHeight(design), 0};
+  Vec3 hook{-kHookReach, kHookHeight - BodyHeight(design), 0};
   GameObject& holder = e.CreateObject("ChainHolder", &body);
   holder.transform().SetLocalPosition(hook);
   auto& ai = body.AddComponent<AiManager>();
   ai.chainHolder = holder.ref();
-  ai.chainAttachPos =
-      start.right * (HalfWidth(design) + kHookGap) + start.up * (BodyHeight(design) - kHookHeight);
+  ai.chainAttachPos = start.right * kHookReach + start.up * (BodyHeight(design) - kHookHeight);
   body.SetActive(false);
   return body;
 }
@@ -233,7 +228,7 @@ LevelChain BuildLevelChain(Engine& e, const StartFrame& s) {
   rightEnd.linkAnchor = {link / 2, 0, 0};
   rightEnd.breakForce = kBreakForce;
   root.AddComponent<ChainLink>().breakEffect = BuildChainSparks(e).ref();
-  root.AddComponent<ChainLayout>();
+  root.AddComponent<ChainLayout>().breakForce = kBreakForce;
   return c;
 }
 

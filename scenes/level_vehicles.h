@@ -11,9 +11,17 @@ namespace tethered::scenes {
 
 inline constexpr int kVehicleLayer = 8;
 inline constexpr int kLinkLayer = 9;
-// Hooks of the chain sit this far above the road, and this far apart across it.
-inline constexpr float kHookHeight = 0.8f;
+// Hooks of the chain sit this far above the road, and this far apart across it when both
+// vehicles ride their lane centres. High enough that the hanging chain clears the road when the
+// bodies bounce on the bumps of a fast course: a link that strikes the road at speed jerks every
+// joint at once.
+inline constexpr float kHookHeight = 1.0f;
 inline constexpr float kChainSpan = 3.0f;
+// Each hook sits this far from its body's centre line, whatever the body's width, so on their
+// lanes (5 m apart) every pair of vehicles has its hooks kChainSpan apart and the same slack in
+// the chain: a hook on each body's side would leave a narrow pair's chain almost taut and let a
+// wide pair's drag on the road. On a wide body the hook is set into its side.
+inline constexpr float kHookReach = 1.0f;
 
 // Where the pair starts: the road's centre and its axes.
 struct StartFrame {

@@ -337,16 +337,68 @@ void AIDriver::DriveStep(VehicleController& car, double dtd) {
 
   auto proj = f.path.Project(pos);
   crossTrack_ = std::hypot(pos.x - proj.point.x, pos.z - proj.point.z);  // the body rides above it
-  float look = std::max(lookAheadMin, lookAheadTime * std::fabs(v));
-  Vec3 aim = f.path.PointAt(proj.s + look);
-  if (!loop && f.path.Remaining(proj.s) < look)  // past the end: keep the last heading
-    aim = aim + f.path.TangentAt(f.path.Length()) * (look - f.path.Remaining(proj.s));
-  Vec3 d = aim - pos;
-  float dx = d.Dot(right), dz = d.Dot(fwd);
-  float alpha = std::atan2(dx, dz);
-  float reach = std::max(std::sqrt(dx * dx + dz * dz), 1.0f);
-  // Pure pursuit: the arc through the aim point.
-  float angle = std::atan(2 * design.wheelBase * std::sin(alpha) / reach);
+
+  // Steering: the front axle onto the path, turned by the heading error and pulled in by how far
+  // it is off to the side. Aiming at a point further ahead instead would cut every bend towards
+  // its inside, and on a two-lane course the inside of half the bends is the other lane.
+  const Vec3 front = pos + fwd * (design.wheelBase / 2);
+  auto fp = f.path.Project(front);
+  Vec3 along = f.path.PointAt(fp.s + 1.5f) - f.path.PointAt(fp.s - 1.5f);
+  along.y = 0;
+  if (along.Length() < 1e-4f) along = f.path.TangentAt(fp.s), along.y = 0;
+  along = along.Normalized();
+  const Vec3 side{along.z, 0, -along.x};  // the path's right
+
+  // Room for the other body: how far this body's centre must stand off the path so the two
+  // sides keep `clearance` where they overlap along the path.
+  float wanted = 0;
+  bool crowded = false;
+  int crowdSide = 0;  // +1: the other is on the right
+  if (GameObject* other = keepClearOf.get(); other && other->ActiveInHierarchy()) {
+    Vec3 half{0.9f, 0, 2.1f};
+    if (auto* oc = other->GetComponent<VehicleController>())
+      half = {oc->design.size.x / 2, 0, oc->design.size.z / 2};
+    else if (auto* box = other->GetComponent<BoxCollider>())
+      half = {box->size.x / 2, 0, box->size.z / 2};
+    struct Span {
+      float latMin = 1e9f, latMax = -1e9f, lonMin = 1e9f, lonMax = -1e9f;
+    };
+    auto spanOf = [&](const Transform& tr, Vec3 h) {
+      Span sp;
+      for (float sx : {-1.f, 1.f})
+        for (float sz : {-1.f, 1.f}) {
+          Vec3 c = tr.Position() + tr.Right() * (h.x * sx) + tr.Forward() * (h.z * sz) - fp.point;
+          float lat = c.Dot(side), lon = c.Dot(along);
+          sp.latMin = std::min(sp.latMin, lat), sp.latMax = std::max(sp.latMax, lat);
+          sp.lonMin = std::min(sp.lonMin, lon), sp.lonMax = std::max(sp.lonMax, lon);
+        }
+      return sp;
+    };
+    Span me = spanOf(t, {design.size.x / 2, 0, design.size.z / 2});
+    Span them = spanOf(other->transform(), half);
+    const float centre = (pos - fp.point).Dot(side);
+    if (them.lonMax > me.lonMin - 1 && them.lonMin < me.lonMax + 1) {
+      if (them.latMin + them.latMax < me.latMin + me.latMax) {  // on the left
+        wanted = std::max(0.0f, them.latMax + clearance + (centre - me.latMin));
+        crowded = me.latMin - them.latMax < clearance;
+        crowdSide = -1;
+      } else {
+        wanted = std::min(0.0f, them.latMin - clearance - (me.latMax - centre));
+        crowded = them.latMin - me.latMax < clearance;
+        crowdSide = 1;
+      }
+    }
+  }
+  wanted = std::clamp(wanted, -std::max(sideRoom, 0.0f), std::max(sideRoom, 0.0f));
+  const float shiftRate = 2.0f * dt;  // metres per step, either way: a step aside, not a jerk
+  shift_ += std::clamp(wanted - shift_, -shiftRate, shiftRate);
+
+  const float heading = std::atan2(along.Dot(right), along.Dot(fwd));
+  const float offSide = (front - fp.point).Dot(side) - shift_;  // + right of where it should be
+  float pull = std::atan(std::max(crossTrackGain, 0.0f) * -offSide / (std::fabs(v) + 1));
+  // Crowded: hold the line rather than push back towards the other body.
+  if (crowded && pull * static_cast<float>(crowdSide) > 0) pull = 0;
+  float angle = heading + pull;
   float limit = design.SteerLimitAt(kmh) * kDegToRad;
   in.steer = limit > 0 ? std::clamp(angle / limit, -1.0f, 1.0f) : 0;
 
@@ -357,8 +409,8 @@ void AIDriver::DriveStep(VehicleController& car, double dtd) {
   targetSpeedKmh_ = target * 3.6f;
 
   float err = target - v;
-  float pull = std::max(design.EngineForceAt(kmh), 1.0f);
-  float hold = (design.dragCoefficient * v * v + design.rollingResistance) / pull;
+  float engine = std::max(design.EngineForceAt(kmh), 1.0f);
+  float hold = (design.dragCoefficient * v * v + design.rollingResistance) / engine;
   if (std::fabs(err) < 1.0f) integral_ = std::clamp(integral_ + err * dt, -2.0f, 2.0f);
   float gas = hold + kSpeedGain * err + kSpeedIntegral * integral_;
   if (err < -kBrakeDeadband) {

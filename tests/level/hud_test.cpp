@@ -92,6 +92,8 @@ TEST(ChainGauge, APullThatTearsTheChainReadsNearlyFullFirst) {
   EXPECT_EQ(chain.Tension(), 1);
   EXPECT_EQ(gauge.CurrentBand(), ChainGauge::Band::Broken);
   EXPECT_EQ(run.Label("chainWord")->text, "BROKEN");
+  // A chain torn on the road fails the level once it is clear no fall tore it.
+  run.game.Run(ChainLink::kFallGraceSeconds + 0.1);
   EXPECT_TRUE(ChainLink::isLevelFail);
 }
 

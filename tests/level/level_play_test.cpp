@@ -275,8 +275,12 @@ TEST(Outcomes, ATornChainFailsEvenWithASavePoint) {
   SavePointHandler::_instance->lastSavePoint = run.game.FindAny("SavePoint1")->ref();
   run.TearChain();
   run.game.Frames(1);
+  // Torn on the road: decided once the player's vehicle has stayed on the road for the grace.
+  EXPECT_FALSE(ChainLink::isLevelFail);
+  run.game.Run(ChainLink::kFallGraceSeconds + 0.05);
   EXPECT_TRUE(ChainLink::isLevelFail);
-  run.game.Run(2.05);
+  EXPECT_FALSE(run.Shown(run.gm().levelFailPage));
+  run.game.Run(2.05 - ChainLink::kFallGraceSeconds);
   EXPECT_TRUE(run.Shown(run.gm().levelFailPage));
   EXPECT_FALSE(run.Shown(run.gm().preLevelFailPage));
   ASSERT_EQ(run.game.Events("outcome").size(), 1u);
