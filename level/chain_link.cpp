@@ -6,6 +6,7 @@
 #include "level/course_info.h"
 #include "level/game_manager.h"
 #include "level/level_events.h"
+#include "level/player_manager.h"
 #include "platform/vehicle.h"
 
 namespace tethered {
@@ -62,9 +63,14 @@ void ChainLink::Update() {
   GameObject* body = gm ? gm->PlayerBody() : nullptr;
   const bool off = body && OffTheDeck(*body, gm->myLevel.get());
   if (off) fellOff_ = true;
+  // The partner pushed or dragged off the edge is as much a fall as the player's own.
+  GameObject* partner = gm ? gm->aiVehicle.get() : nullptr;
+  const bool partnerOff = partner && OffTheDeck(*partner, gm->myLevel.get());
+  if (partnerOff) partnerFellOff_ = true;
   if (allWhole) {
     tornAt_ = -1;
     if (!off) fellOff_ = false;
+    if (!partnerOff) partnerFellOff_ = false;
     return;
   }
   if (isLevelFail || !gm || gm->isLevelComplete) return;
@@ -74,6 +80,11 @@ void ChainLink::Update() {
     ShowBreak();
   }
   // A fall tore it: the ground contact that follows decides, and a continue mends the chain.
+  // The player's vehicle may stay on the road when the partner fell: that is the crash.
+  if (partnerFellOff_ && !fellOff_) {
+    PlayerManager::RegisterCrash(engine());
+    return;
+  }
   if (fellOff_ || now - tornAt_ < kFallGraceSeconds) return;
   EmitOutcome(engine(), "chain");
   gm->Invoke("ShowLevelFailPopUp", static_cast<float>(std::max(0.0, tornAt_ + 2 - now)));

@@ -61,6 +61,7 @@ class ChainLink : public Component {
   bool torn_ = false;
   double tornAt_ = -1;    // game time the chain was first found torn since it was last whole
   bool fellOff_ = false;  // the player's vehicle has left the road since the chain was last whole
+  bool partnerFellOff_ = false;  // and the computer's
 };
 
 // Remembers how the pair and the chain lay at the start, relative to the player's body, so a

@@ -29,10 +29,14 @@ void PlayerManager::OnTriggerEnter(Collider& other) {
 
 void PlayerManager::OnCollisionEnter(const Collision& collision) {
   if (!collision.gameObject || collision.gameObject->Tag() != "Ground") return;
+  RegisterCrash(engine());
+}
+
+void PlayerManager::RegisterCrash(Engine& engine) {
   GameManager* gm = GameManager::_instance.get();
   if (!gm || gm->isLevelComplete || isCollided) return;
   isCollided = true;
-  EmitOutcome(engine(), "crash");
+  EmitOutcome(engine, "crash");
   gm->Invoke(SavePointHandler::HasSavePoint() ? "ShowPrefailPopUp" : "ShowLevelFailPopUp", 2);
 }
 

@@ -21,6 +21,9 @@ class PlayerManager : public Component {
 
   void StopCar();
   void StartCar();
+  // A crash: decided at once (pre-fail popup after a save point, else the level-fail page, 2 s
+  // later); nothing while one is already registered or the level is complete.
+  static void RegisterCrash(Engine& engine);
 
   TETHERED_OPERATIONS(PlayerManager, {"StopCar", &PlayerManager::StopCar},
                       {"StartCar", &PlayerManager::StartCar})

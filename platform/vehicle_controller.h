@@ -28,6 +28,11 @@ class VehicleController : public Component {
   bool controlEnabled = true;  // off: no gas, brake or steering reach the wheels
   // Seconds a held brake pedal takes to press fully home; a tap brakes gently, as a foot does.
   float brakeRiseSeconds = 0.5f;
+  // How far the driving controls (keys, on-screen buttons) turn the wheels, in degrees, from a
+  // standstill to `keySteerNarrowKmh` and beyond; never more than the design's own limit.
+  float keySteerAngleLowSpeed = 24;
+  float keySteerAngleHighSpeed = 6;
+  float keySteerNarrowKmh = 40;
 
   // Clears everything the drive has built up: steering, wheel state, stuck recovery.
   void RepairNow();

@@ -214,7 +214,13 @@ void VehicleController::Update() {
                      : brakeRiseSeconds <= 0
                          ? pedal
                          : std::min(pedal, input_.brake + dt / brakeRiseSeconds);
-      input_.steer = system_->Steer();
+      // On/off controls turn the wheels only as far as driving the course needs at this speed:
+      // full lock at 40 km/h would fling the car (and the chain) across the road.
+      float kmh = std::fabs(CurrentSpeedKmh());
+      float full = design.SteerLimitAt(kmh);
+      float t = std::clamp(kmh / std::max(keySteerNarrowKmh, 1.0f), 0.0f, 1.0f);
+      float keys = keySteerAngleLowSpeed + (keySteerAngleHighSpeed - keySteerAngleLowSpeed) * t;
+      input_.steer = system_->Steer() * (full > keys ? keys / full : 1.0f);
     } else {
       input_.gas = input_.brake = input_.steer = 0;
     }

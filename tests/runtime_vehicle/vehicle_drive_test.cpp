@@ -117,7 +117,8 @@ TEST_F(DriveTest, SteeringTurnsTowardsItsSideAndNarrowsWithSpeed) {
   right.OnPointerDown({});
   engine.RunFor(0.5);
   const float standstill = car.SteerAngle();
-  EXPECT_NEAR(standstill, car.design.steerAngleLowSpeed, 0.5f);
+  // The controls turn the wheels less far than the design could: on/off input needs no more.
+  EXPECT_NEAR(standstill, std::min(car.design.steerAngleLowSpeed, car.keySteerAngleLowSpeed), 0.5f);
   gas.OnPointerDown({});
   engine.RunFor(3);
   EXPECT_GT(car.transform().Position().x, -2.5f + 2);  // went right (+X)
