@@ -242,5 +242,29 @@ TEST(Falls, AfterASavePointContinueBringsThePairBackOnTheRoadWithTheChainWhole) 
   EXPECT_EQ(JointsHolding(run), 13);
 }
 
+// The computer vehicle pushed over the edge tears the chain while the player's vehicle stays on
+// the road: that fall is the crash too, never a torn chain.
+TEST(Falls, ThePartnerGoingOverTheEdgeIsACrash) {
+  LevelRun run;
+  Enter(run, 1, 0);
+  ScriptedPlayer player(run);
+  Drive(run, player, 12, [](double) { return Command{}; });
+  ASSERT_TRUE(Outcomes(run).empty());
+  GameObject& ai = *run.gm().aiVehicle;
+  const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
+  const auto at = course.NearestTo(ai.transform().Position());
+  const Vec3 right = Vec3{at.direction.z, 0, -at.direction.x}.Normalized();
+  ai.transform().SetPosition(ai.transform().Position() + right * 6.5f);
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        player.Step({.gas = 0, .brake = 1});
+        return PlayerManager::isCollided;
+      },
+      6));
+  run.game.Run(3);
+  EXPECT_EQ(Outcomes(run), std::vector<std::string>{"crash"});
+  EXPECT_FALSE(ChainLink::isLevelFail);
+}
+
 }  // namespace
 }  // namespace tethered
