@@ -31,7 +31,7 @@ class VehicleController : public Component {
   // How far the driving controls (keys, on-screen buttons) turn the wheels, in degrees, from a
   // standstill to `keySteerNarrowKmh` and beyond; never more than the design's own limit.
   float keySteerAngleLowSpeed = 24;
-  float keySteerAngleHighSpeed = 6;
+  float keySteerAngleHighSpeed = 10;
   float keySteerNarrowKmh = 40;
 
   // Clears everything the drive has built up: steering, wheel state, stuck recovery.
