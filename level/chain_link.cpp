@@ -123,13 +123,17 @@ float ChainLink::Straightness() const {
 }
 
 void ChainLink::FollowTension() {
-  if (torn_) return;
   for (size_t i = 0; i < AllChild.size(); ++i)
     if (!Whole(i)) {
       torn_ = true;
       tension_ = 1;
       return;
     }
+  // Whole again after a continue mended it: the gauge reads the new chain from slack.
+  if (torn_) {
+    torn_ = false;
+    tension_ = 0;
+  }
   const float dt = static_cast<float>(engine().time().deltaTime);
   if (dt <= 0) return;
   const float target = std::max(Load(), straightShare * Straightness());

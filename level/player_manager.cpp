@@ -1,5 +1,6 @@
 #include "level/player_manager.h"
 
+#include "level/chain_link.h"
 #include "level/game_manager.h"
 #include "level/lc_effect.h"
 #include "level/level_events.h"
@@ -34,7 +35,9 @@ void PlayerManager::OnCollisionEnter(const Collision& collision) {
 
 void PlayerManager::RegisterCrash(Engine& engine) {
   GameManager* gm = GameManager::_instance.get();
+  // A run already decided (a torn chain, the clock) is not decided again by the fall that follows.
   if (!gm || gm->isLevelComplete || isCollided) return;
+  if (gm->isLevelFail || gm->isPreLevelFail || ChainLink::isLevelFail) return;
   isCollided = true;
   EmitOutcome(engine, "crash");
   gm->Invoke(SavePointHandler::HasSavePoint() ? "ShowPrefailPopUp" : "ShowLevelFailPopUp", 2);

@@ -224,6 +224,7 @@ TEST(Falls, AfterASavePointContinueBringsThePairBackOnTheRoadWithTheChainWhole) 
   ASSERT_TRUE(run.game.Press("WatchVideoAndContinue"));
   run.game.Run(1.5);
   EXPECT_EQ(JointsHolding(run), 13);
+  EXPECT_EQ(run.Label("chainWord")->text, "SLACK");  // the gauge reads the mended chain
   const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
   GameObject& ai = *run.gm().aiVehicle;
   const auto me = course.NearestTo(run.body().transform().Position());
@@ -264,6 +265,36 @@ TEST(Falls, ThePartnerGoingOverTheEdgeIsACrash) {
   run.game.Run(3);
   EXPECT_EQ(Outcomes(run), std::vector<std::string>{"crash"});
   EXPECT_FALSE(ChainLink::isLevelFail);
+}
+
+// A run that the torn chain has ended stays ended: the fall that follows is no second outcome
+// and brings no popup over the level-fail page.
+TEST(Falls, AFallAfterTheChainHasFailedTheLevelDecidesNothing) {
+  LevelRun run;
+  Enter(run, 1, 0);
+  ScriptedPlayer player(run);
+  Drive(run, player, 8, [](double) { return Command{}; });
+  Drive(run, player, 0.5, [](double) { return Command{.steer = -1}; });
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        player.Step({.gas = 0, .brake = 1, .steer = 0});
+        return ChainLink::isLevelFail;
+      },
+      4));
+  ASSERT_EQ(Outcomes(run), std::vector<std::string>{"chain"});
+  const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
+  GameObject& body = run.body();
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        player.Step({.gas = 1, .steer = -1});
+        const Vec3 p = body.transform().Position();
+        return p.y < course.NearestTo(p).point.y - 4;
+      },
+      8));
+  run.game.Run(4);
+  EXPECT_EQ(Outcomes(run), std::vector<std::string>{"chain"});
+  EXPECT_TRUE(run.Shown(run.gm().levelFailPage));
+  EXPECT_FALSE(run.Shown(run.gm().preLevelFailPage));
 }
 
 }  // namespace
