@@ -233,22 +233,23 @@ void BuildControls(Engine& e, GameObject& canvas, LevelPages& p) {
 
 // Side by side at the bottom, between the steering and the pedals: under the player's vehicle,
 // clear of the road ahead, where the thumbs already are. They come and go with the controls.
-constexpr Vec2 kReadoutSize{330, 230};
-constexpr float kReadoutX = 180, kReadoutY = 135;
+// Low and flat, so that they stay under the computer vehicle as the chase camera frames it.
+constexpr Vec2 kReadoutSize{330, 150};
+constexpr float kReadoutX = 180, kReadoutY = 85;
 constexpr Color kCaption{0.7f, 0.8f, 1, 1};
 
 void BuildSpeedometer(Engine& e, GameObject& controls, LevelPages& p) {
   GameObject& o =
       Element(e, controls, "Speedometer", {-kReadoutX, kReadoutY}, kReadoutSize, kBottom);
   Image& face = Panel(o, kPanel, 40);
-  Text& speed = Label(e, o, "speedTxt", "0", {-50, 38}, {210, 124}, 112, kWhite);
+  Text& speed = Label(e, o, "speedTxt", "0", {-50, 22}, {210, 84}, 78, kWhite);
   speed.alignment = TextAlign::Right;
   speed.bold = true;
-  Text& unit = Label(e, o, "Unit", "km/h", {112, 14}, {100, 60}, 40, kCaption);
+  Text& unit = Label(e, o, "Unit", "km/h", {112, 4}, {100, 44}, 32, kCaption);
   unit.alignment = TextAlign::Left;
-  Text& cue = Label(e, o, "speedCueTxt", "SPEED UP", {0, -46}, {310, 52}, 40, kGold);
+  Text& cue = Label(e, o, "speedCueTxt", "SPEED UP", {0, -34}, {310, 36}, 30, kGold);
   cue.bold = true;
-  Text& computer = Label(e, o, "computerSpeedTxt", "COMPUTER 0", {0, -88}, {310, 40}, 30, kCaption);
+  Text& computer = Label(e, o, "computerSpeedTxt", "COMPUTER 0", {0, -60}, {310, 24}, 22, kCaption);
   auto& meter = o.AddComponent<Speedometer>();
   meter.speedTxt = speed.refAs<Text>();
   meter.computerTxt = computer.refAs<Text>();
@@ -264,10 +265,10 @@ void BuildChainGauge(Engine& e, GameObject& controls, LevelPages& p) {
   GameObject& o = Element(e, controls, "ChainGauge", {kReadoutX, kReadoutY}, kReadoutSize, kBottom);
   Panel(o, kPanel, 40);
   auto& gauge = o.AddComponent<ChainGauge>();
-  Label(e, o, "Caption", "CHAIN", {0, 80}, {300, 46}, 36, kCaption).bold = true;
+  Label(e, o, "Caption", "CHAIN", {0, 54}, {300, 30}, 26, kCaption).bold = true;
   // The bands under the bar, dimmed; the bar lights over them in the colour of its band.
-  constexpr Vec2 kBar{290, 50};
-  GameObject& bar = Element(e, o, "ChainBar", {0, 22}, kBar);
+  constexpr Vec2 kBar{290, 40};
+  GameObject& bar = Element(e, o, "ChainBar", {0, 12}, kBar);
   Panel(bar, {0, 0, 0, 0.45f}, 12);
   const float edges[] = {0, gauge.tautAt, gauge.tearingAt, 1};
   const Color bands[] = {gauge.slackColor, gauge.tautColor, gauge.tearingColor};
@@ -283,7 +284,7 @@ void BuildChainGauge(Engine& e, GameObject& controls, LevelPages& p) {
   Image& fill = Panel(fillObject, gauge.slackColor, 8);
   fill.fillMethod = FillMethod::Horizontal;
   fill.fillAmount = 0;
-  Text& word = Label(e, o, "chainWord", "SLACK", {0, -62}, {310, 76}, 62, gauge.slackColor);
+  Text& word = Label(e, o, "chainWord", "SLACK", {0, -42}, {310, 48}, 42, gauge.slackColor);
   word.bold = true;
   gauge.fill = fill.refAs<Image>();
   gauge.word = word.refAs<Text>();

@@ -22,8 +22,8 @@
 namespace tethered {
 namespace {
 
-const char* const kControls[] = {"SteerLeft", "SteerRight", "GasPedal", "BrakePedal",
-                                 "GearSelector"};
+const char* const kControls[] = {"SteerLeft",    "SteerRight",  "GasPedal",  "BrakePedal",
+                                 "GearSelector", "Speedometer", "ChainGauge"};
 
 // The screen rectangle (pixels from the bottom-left) that a vehicle's body covers: its box, from
 // under the wheels to the roof, each corner seen through the camera. False when it is behind the
