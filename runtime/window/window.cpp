@@ -445,7 +445,6 @@ bool WindowLoop::Frame() {
   SDL_GL_SwapWindow(s.w.window);
   s.frameMs.push_back((Now() - frameStart) * 1000.0);
   if (!s.paused) render.ReportFrameTime(s.frameMs.back(), s.budgetMs);
-  if (o.frameObserver) o.frameObserver(s.frameMs.back());
   return !(o.seconds && engine.time().unscaledTime + 1e-9 >= *o.seconds);
 }
 

@@ -61,8 +61,6 @@ struct WindowOptions {
   // The renderer's own name where GL_RENDERER hides it (a browser's WebGL says "WebKit WebGL"),
   // asked once the context exists.
   std::function<std::string()> rendererName;
-  // Each frame's time in milliseconds, once the frame is presented.
-  std::function<void(double)> frameObserver;
 };
 
 struct FrameTimeStats {

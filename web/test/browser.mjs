@@ -2,7 +2,8 @@
 // protocol on the served page, the game's event lines read from the console.
 //   node web/test/browser.mjs URL        (web/test/run.sh serves the build and passes it)
 // Options (environment): CHROMIUM (the browser's path; else chromium on PATH), SHOTS (a folder
-// for a screenshot of each step), WIDTH and HEIGHT (the window, 1280x720).
+// for a screenshot of each step), WIDTH and HEIGHT (the window, 1280x720), RATIO (device pixels
+// per CSS pixel, 1; a phone's size is given as a phone: touch-first and mobile).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,6 +16,8 @@ if (!url || !/^http:\/\/127\.0\.0\.1:\d+\//.test(url)) {
   process.exit(2);
 }
 const width = Number(process.env.WIDTH || 1280), height = Number(process.env.HEIGHT || 720);
+const ratio = Number(process.env.RATIO || 1);
+const phone = Math.min(width, height) < 500;
 const shots = process.env.SHOTS || '';
 
 function findChromium() {
@@ -70,7 +73,7 @@ const browser = await puppeteer.launch({
 let status = 1;
 try {
   const page = await browser.newPage();
-  await page.setViewport({ width, height, hasTouch: true });
+  await page.setViewport({ width, height, hasTouch: true, deviceScaleFactor: ratio, isMobile: phone });
   // Links and shares are recorded, not followed: the test leaves no page of its own.
   await page.evaluateOnNewDocument(() => {
     window.__opened = [];
@@ -126,8 +129,16 @@ try {
   const renderer = lines.find((l) => l.includes('info: window:')) || '';
   check(!/SwiftShader/.test(renderer) || / quality low$/.test(renderer),
         'quality auto picks low on SwiftShader: ' + renderer.replace(/^.*window: /, ''));
-  await sleep(500);
+  await sleep(2500);  // the menu fades in
   await shot('menu');
+  // A phone held upright is asked to turn; a tap plays on upright.
+  const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+  check((hint !== 'none') === (phone && height > width), 'the landscape hint shows only on an upright phone');
+  if (hint !== 'none') {
+    await touch('touchStart', [{ x: width / 2, y: height / 2, id: 1 }]);
+    await touch('touchEnd', []);
+    await sleep(300);
+  }
 
   // Coins from the shop's rewarded video, to see them kept across the reload.
   await open('Store', 'storePage');
@@ -198,7 +209,7 @@ try {
         'the reload counts a second session on the kept store');
   check(!events.some((e) => e.kind === 'pref' && e.key === 'totalCoins'),
         'the first-run defaults are not written again');
-  await sleep(500);
+  await sleep(2500);
   await shot('menu-after-reload');
 
   // What the browser kept, read back by the game itself.
