@@ -78,6 +78,11 @@ try {
   await page.evaluateOnNewDocument(() => {
     window.__opened = [];
     window.open = (u) => { window.__opened.push(String(u)); return { opener: null }; };
+    window.__shared = [];
+    delete Navigator.prototype.share;  // as on a desktop: the clipboard takes it
+    Object.defineProperty(navigator, 'clipboard', {
+      value: { writeText: (t) => { window.__shared.push(String(t)); return Promise.resolve(); } },
+    });
   });
   page.on('console', (m) => {
     const text = m.text();
@@ -141,7 +146,17 @@ try {
   }
 
   // Coins from the shop's rewarded video, to see them kept across the reload.
+  // The rating link goes to the browser, checked first.
+  await tap('RateUS');
+  await waitFor('the rating link', () => page.evaluate(() => window.__opened.length > 0), 10000)
+    .catch(() => {});
+  const opened = await page.evaluate(() => window.__opened);
+  check(opened.length === 1 && /^(market|https):\/\//.test(opened[0]),
+        'the rating button opens its store address in the browser: ' + opened.join(' '));
+  await sleep(600);
   await open('Store', 'storePage');
+  check(await page.evaluate(() => Object.values(AL.contexts).every((c) => c.audioCtx.state === 'running')),
+        'the first touch starts the sound');
   // The advert takes a moment to load: a press before it is "unavailable", and is pressed again.
   let i;
   for (let tries = 0; ; tries++) {
@@ -167,6 +182,15 @@ try {
   await open('Play', 'upgradePage');
   await shot('garage');
   check(true, 'PLAY opens the garage');
+  // Vehicle 1 is unlocked by sharing: with no share sheet the clipboard takes the text.
+  await tap('NextCar');
+  await sleep(1500);
+  await tap('ShareClick');
+  await waitFor('the share', () => page.evaluate(() => window.__shared.length > 0), 10000).catch(() => {});
+  const shared = await page.evaluate(() => window.__shared);
+  check(shared.length === 1 && shared[0].length > 0, 'sharing goes to the clipboard: "' + shared.join(' ') + '"');
+  await tap('PreviousCar');
+  await sleep(1500);
   await open('CarSelect', 'levelSelectionPage');
   check(true, 'the garage opens the level selection');
   await tap('LevelStart');
@@ -218,6 +242,19 @@ try {
   await waitFor('the stored keys', () => lines.some((l) => l.startsWith('totalCoins=')), 30000);
   check(lines.includes('totalCoins=200'), 'the coins are kept across the reload: ' +
         lines.filter((l) => /^[A-Za-z]+=/.test(l)).join(' '));
+
+  // A browser that refuses storage (private mode): a message, and a session in memory.
+  const refused = await browser.newPage();
+  await refused.setViewport({ width, height, hasTouch: true, deviceScaleFactor: ratio, isMobile: phone });
+  await refused.evaluateOnNewDocument(() => { delete window.indexedDB; });
+  const refusedEvents = [];
+  refused.on('console', (m) => { if (m.text().startsWith('{"t":')) refusedEvents.push(JSON.parse(m.text())); });
+  await refused.goto(url + '?events');
+  await waitFor('the menu without storage', () => refusedEvents.some((e) => e.kind === 'page' && e.name === 'menuPage'), 60000);
+  const message = await refused.evaluate(() => document.getElementById('notice').textContent);
+  check(/progress/.test(message) && refusedEvents.some((e) => e.key === 'sessioncount' && e.value === 1),
+        'without storage the game runs on a store in memory and says so: "' + message + '"');
+  await refused.close();
   status = failed === 0 ? 0 : 1;
 } catch (e) {
   failed++;
