@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Serves the browser build on 127.0.0.1 (never on other addresses) and prints the address.
 
-    web/serve.py DIR [PORT]     PORT 0 (the default) takes a free one
+    web/serve.py DIR [PORT]     without PORT: 8080, or a free one when that is taken; 0: a free one
 """
+import errno
 import functools
 import http.server
 import sys
@@ -26,13 +27,21 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit("usage: serve.py DIR [PORT]")
     try:
-        port = int(sys.argv[2]) if len(sys.argv) == 3 else 0
-        if not 0 <= port <= 65535:
+        ports = [int(sys.argv[2])] if len(sys.argv) == 3 else [8080, 0]
+        if not 0 <= ports[0] <= 65535:
             raise ValueError
     except ValueError:
         sys.exit("serve.py: the port must be a number from 0 to 65535")
     handler = functools.partial(Handler, directory=sys.argv[1])
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+    server = None
+    for port in ports:
+        try:
+            server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+            break
+        except OSError as e:
+            if e.errno != errno.EADDRINUSE or port == ports[-1]:
+                sys.exit(f"serve.py: cannot listen on 127.0.0.1:{port}: {e.strerror}")
+    with server:
         print(f"http://127.0.0.1:{server.server_address[1]}/tethered.html", flush=True)
         try:
             server.serve_forever()
