@@ -153,7 +153,8 @@ copy_headers
 
 # ---------------------------------------------------------------- the game
 start=$SECONDS
-emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTETHERED_WEB_DEPS="$prefix" \
+# Optimised for size: a phone downloads it (3.2 MB of wasm instead of 3.7 MB; frame times alike).
+emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DTETHERED_WEB_DEPS="$prefix" \
   >"$deps/game-configure.log"
 cmake --build "$out" -j "$jobs" --target tethered
 echo "web.sh: the game took $((SECONDS - start)) s; the download:"
