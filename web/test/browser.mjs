@@ -225,6 +225,19 @@ try {
         [...new Set(driven.map((e) => e.kind + ':' + (e.clip || e.name || e.key || e.what)))].join(' '));
   check(!events.some((e) => e.kind === 'outcome'), 'no outcome in the first seconds of driving');
 
+  // The back gesture pauses as focus loss does (the picture stands still); the next touch resumes.
+  await page.evaluate(() => history.back());
+  await sleep(1000);
+  const still = await page.screenshot();
+  await sleep(1500);
+  const stillLater = await page.screenshot();
+  await touch('touchStart', [{ x: width / 2, y: height / 3, id: 1 }]);
+  await touch('touchEnd', []);
+  await sleep(1500);
+  const moving = await page.screenshot();
+  check(still.equals(stillLater) && !stillLater.equals(moving) && page.url().startsWith(url),
+        'the back gesture pauses the level on its page, and a touch resumes it');
+
   // A reload is a new session of the same store.
   events.length = 0;
   await page.reload();
