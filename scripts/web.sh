@@ -159,7 +159,9 @@ emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DTETHERED_W
 cmake --build "$out" -j "$jobs" --target tethered
 echo "web.sh: the game took $((SECONDS - start)) s; the download:"
 (cd "$out/app" && ls -l tethered.html tethered.js tethered.wasm tethered.data |
-  awk '{ total += $5; printf "  %-15s %9d bytes\n", $9, $5 } END { printf "  %-15s %9d bytes\n", "total", total }')
+  awk '{ total += $5; printf "  %-15s %9d bytes\n", $9, $5 } END { printf "  %-15s %9d bytes\n", "total", total
+    # What a phone on a slow network may be asked to fetch.
+    if (total > 8000000) print "web.sh: warning: the download is over its 8 MB budget" }')
 
 case "$mode" in
   serve) exec python3 web/serve.py "$out/app" ;;

@@ -207,16 +207,32 @@ try {
 
   // Gas with one thumb while the other steers a little, as on a phone.
   i = since();
+  // The steering comes early and briefly: a swerve at speed would tear the chain.
   await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }]);
-  await sleep(2500);
-  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }, { x: steer.x, y: steer.y, id: 2 }]);
   await sleep(300);
+  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }, { x: steer.x, y: steer.y, id: 2 }]);
+  await sleep(250);
   await shot('level1-two-fingers');
-  await sleep(200);
+  await sleep(150);
   await touch('touchEnd', [{ x: gas.x, y: gas.y, id: 1 }]);
   await sleep(1500);
-  await touch('touchEnd', []);
+
+  // The back gesture pauses as focus loss does (the picture stands still, the gas still held);
+  // the next touch resumes.
+  await page.evaluate(() => history.back());
   await sleep(1000);
+  const still = await page.screenshot();
+  await sleep(1500);
+  const stillLater = await page.screenshot();
+  const elsewhere = { x: width / 2, y: height / 3, id: 3 };
+  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }, elsewhere]);
+  await touch('touchEnd', [{ x: gas.x, y: gas.y, id: 1 }]);
+  await sleep(1500);
+  const moving = await page.screenshot();
+  check(still.equals(stillLater) && !stillLater.equals(moving) && page.url().startsWith(url),
+        'the back gesture pauses the level on its page, and a touch resumes it');
+  await touch('touchEnd', []);
+  await sleep(500);
   const driven = events.filter((e) => events.indexOf(e) >= i);
   check(driven.some((e) => e.kind === 'drive' && e.what === 'computer starts'),
         'the gas starts the computer driver');
@@ -224,19 +240,6 @@ try {
         'the level runs on with its controls: ' +
         [...new Set(driven.map((e) => e.kind + ':' + (e.clip || e.name || e.key || e.what)))].join(' '));
   check(!events.some((e) => e.kind === 'outcome'), 'no outcome in the first seconds of driving');
-
-  // The back gesture pauses as focus loss does (the picture stands still); the next touch resumes.
-  await page.evaluate(() => history.back());
-  await sleep(1000);
-  const still = await page.screenshot();
-  await sleep(1500);
-  const stillLater = await page.screenshot();
-  await touch('touchStart', [{ x: width / 2, y: height / 3, id: 1 }]);
-  await touch('touchEnd', []);
-  await sleep(1500);
-  const moving = await page.screenshot();
-  check(still.equals(stillLater) && !stillLater.equals(moving) && page.url().startsWith(url),
-        'the back gesture pauses the level on its page, and a touch resumes it');
 
   // A reload is a new session of the same store.
   events.length = 0;
