@@ -6,7 +6,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=${1:-"$here/../../build/web/app"}
 [ -f "$dir/tethered.html" ] || { echo "run.sh: no browser build in $dir (scripts/web.sh)" >&2; exit 1; }
 # puppeteer-core only: it never downloads a browser, and the lock pins what it brings.
-[ -d "$here/node_modules/puppeteer-core" ] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+if [ ! -d "$here/node_modules/puppeteer-core" ]; then
+  command -v npm >/dev/null || { echo "run.sh: needs npm (scripts/web.sh installs it)" >&2; exit 1; }
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || {
+    echo "run.sh: npm could not install puppeteer-core from the npm registry (web/test/package-lock.json)" >&2
+    exit 1
+  }
+fi
 log=$(mktemp)
 python3 "$here/../serve.py" "$dir" 0 >"$log" &
 server=$!
