@@ -146,6 +146,16 @@ try {
   }
 
   // Coins from the shop's rewarded video, to see them kept across the reload.
+  // A hidden tab is silent at once, and its sound is back with it.
+  const gainWhile = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return Object.values(AL.contexts).map((c) => c.gain.gain.value);
+  }, hidden);
+  const hiddenGain = await gainWhile(true), shownGain = await gainWhile(false);
+  check(hiddenGain.every((g) => g === 0) && shownGain.every((g) => g > 0),
+        `a hidden tab pauses the game's sound (gain ${hiddenGain} hidden, ${shownGain} back)`);
+
   // The rating link goes to the browser, checked first.
   await tap('RateUS');
   await waitFor('the rating link', () => page.evaluate(() => window.__opened.length > 0), 10000)
