@@ -8,6 +8,9 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "ads/ad_service_bridge.h"
 #include "app/autoplay.h"
@@ -28,6 +31,7 @@
 #include "runtime/core/event_log.h"
 #include "runtime/prefs/prefs_store.h"
 #include "runtime/root/runtime_engine.h"
+#include "runtime/window/browser.h"
 #include "runtime/window/window.h"
 #include "scenes/level_scene.h"
 #include "scenes/scenes.h"
@@ -217,6 +221,30 @@ class KeyboardDrive : public EngineSystem {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+namespace {
+Engine* g_pageEngine = nullptr;  // the engine the page runs, once the loop is handed over
+}  // namespace
+
+// Where the interface element named `name` is, so that the page's test can touch it as a
+// player's finger would: "x y w h" in drawing-buffer pixels from the bottom-left, or "" when no
+// active element has that name.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tethered_element_rect(const char* name) {
+  static std::string answer;
+  answer.clear();
+  if (!g_pageEngine || !name) return answer.c_str();
+  const GameObject* found = nullptr;
+  for (auto& o : g_pageEngine->Objects())
+    if (!o->IsDestroyed() && o->ActiveInHierarchy() && o->Name() == name) found = o.get();
+  if (!found) return answer.c_str();
+  const Rect r = g_pageEngine->ui().ScreenRect(*found);
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f %.1f %.1f %.1f", r.x, r.y, r.w, r.h);
+  answer = text;
+  return answer.c_str();
+}
+#endif
+
 QualityChoice ChooseQuality(const std::string& flag, Log* log) {
   auto warn = [&](const std::string& m) {
     if (log)
@@ -243,33 +271,48 @@ QualityChoice ChooseQuality(const std::string& flag, Log* log) {
 
 namespace {
 
-int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
+// What the window's callbacks refer to, kept together so that it can outlive the call that
+// made it: in a browser the page owns the loop and this stack is gone before the first frame.
+struct WindowSession {
+  explicit WindowSession(Engine& e) : engine(e), driving(e, drive) {}
+  Engine& engine;
   KeyboardDrive drive;
-  Registration driving(engine, drive);
-  UseDesktopLinkOpener(engine, true);
+  Registration driving;
   double scaleBeforePause = 1;
   float listenerBeforePause = 1;
+  std::unique_ptr<WindowLoop> loop;
+};
+
+// The status RunInWindow gives when the browser goes on running the game after it returns.
+constexpr int kLoopHandedOver = -1;
+
+int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
+  auto session = std::make_unique<WindowSession>(engine);
+  WindowSession& ws = *session;
+  UseDesktopLinkOpener(engine, true);
   WindowOptions w;
   w.seconds = opt.seconds;
   w.stats = opt.stats;
   w.quality = ChooseQuality(opt.quality, &engine.log());
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };
-  w.onKey = [&](const KeyEvent& k) {
+  w.onKey = [&ws](const KeyEvent& k) {
+    Engine& engine = ws.engine;
+    KeyboardDriveInput& keys = ws.drive.keys;
     // In the menu the arrows and Enter move through the buttons; in a level they drive.
     auto menuMove = [&](FocusMove m) { return k.down && KeyFocus::Move(engine, m); };
     switch (k.key) {
       case Key::Up:
-        if (!menuMove(FocusMove::Up)) drive.keys.gas = k.down;
+        if (!menuMove(FocusMove::Up)) keys.gas = k.down;
         break;
       case Key::Down:
-        if (!menuMove(FocusMove::Down)) drive.keys.brake = k.down;
+        if (!menuMove(FocusMove::Down)) keys.brake = k.down;
         break;
       case Key::Left:
-        if (!menuMove(FocusMove::Left)) drive.keys.left = k.down;
+        if (!menuMove(FocusMove::Left)) keys.left = k.down;
         break;
       case Key::Right:
-        if (!menuMove(FocusMove::Right)) drive.keys.right = k.down;
+        if (!menuMove(FocusMove::Right)) keys.right = k.down;
         break;
       case Key::Enter:
         if (k.down && !k.repeat) KeyFocus::Press(engine);
@@ -282,22 +325,45 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
     }
   };
   // In the background the game stands still and is silent, as on a phone.
-  w.onPause = [&] {
-    scaleBeforePause = engine.time().timeScale;
-    listenerBeforePause = engine.audio().ListenerVolume();
+  w.onPause = [&ws, monkey] {
+    Engine& engine = ws.engine;
+    ws.scaleBeforePause = engine.time().timeScale;
+    ws.listenerBeforePause = engine.audio().ListenerVolume();
     engine.SetTimeScale(0);
     if (monkey) monkey->SetInBackground(true);
     engine.audio().SetListenerVolume(0);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(true);
   };
-  w.onResume = [&] {
-    engine.SetTimeScale(scaleBeforePause);
+  w.onResume = [&ws, monkey] {
+    Engine& engine = ws.engine;
+    engine.SetTimeScale(ws.scaleBeforePause);
     if (monkey) monkey->SetInBackground(false);
-    engine.audio().SetListenerVolume(listenerBeforePause);
+    engine.audio().SetListenerVolume(ws.listenerBeforePause);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
   };
   w.shouldStop = [&engine] { return g_stop != 0 || QuitRequested(engine); };
+#ifdef __EMSCRIPTEN__
+  // The browser owns the loop and calls one frame per animation frame; the session is the
+  // page's from here on, and is never torn down while the page lives.
+  w.share = ShareInBrowser;
+  w.rendererName = BrowserRendererName;
+  ws.loop = std::make_unique<WindowLoop>(engine, w);
+  if (const int status = ws.loop->Open(); status != 0) return status;
+  SetPageLoop(ws.loop.get());
+  g_pageEngine = &engine;
+  emscripten_set_main_loop_arg(
+      [](void* p) {
+        WindowLoop& loop = *static_cast<WindowSession*>(p)->loop;
+        if (loop.Frame()) return;
+        SetPageLoop(nullptr);
+        loop.Close();
+        emscripten_cancel_main_loop();
+      },
+      session.release(), 0, false);
+  return kLoopHandedOver;
+#else
   return RunWindowed(engine, w);
+#endif
 }
 
 // Prints the store as it is on disk, without creating, writing or moving anything.
@@ -322,6 +388,39 @@ int PrintPrefs(const std::string& dataDir) {
 }  // namespace
 
 void SetEngineHook(std::function<void(Engine&)> hook) { g_engineHook = std::move(hook); }
+
+namespace {
+
+// Everything one run of the game holds, built in this order and torn down in reverse.
+struct GameSession {
+  GameSession(const Options& opt, Engine::Services services)
+      : engine(std::move(services)),
+        presses(opt.presses, opt.buttonLists),
+        pressing(engine, presses),
+        drags(opt.drags),
+        dragging(engine, drags),
+        holds(opt.holds),
+        holding(engine, holds) {}
+  RuntimeEngine engine;
+  PressScript presses;
+  Registration pressing;
+  DragScript drags;
+  Registration dragging;
+  HoldScript holds;
+  Registration holding;
+  std::optional<Registration> monkeying;
+  Autoplay autoplay;
+  std::optional<Registration> playing;
+};
+
+// What outlives the session: its result, read once the engine is gone.
+struct RunState {
+  std::string eventsError;  // the first lost event
+  std::unique_ptr<Monkey> monkey;
+  std::unique_ptr<GameSession> game;
+};
+
+}  // namespace
 
 int Run(const std::vector<std::string>& args) {
   std::string error;
@@ -350,33 +449,35 @@ int Run(const std::vector<std::string>& args) {
   std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
   if (opt.printPrefs) return PrintPrefs(dataDir);
 
+  auto state = std::make_unique<RunState>();
+  RunState& st = *state;
   // Before the store: a bad --events must not have moved a store aside.
   auto events = std::make_unique<JsonEventLog>();
-  std::string eventsError;  // the first lost event; outlives the engine, which writes to the end
   if (!opt.eventsFile.empty()) {
     if (!events->OpenFile(opt.eventsFile, &error)) {
       std::fprintf(stderr, "tethered: %s\n", error.c_str());
       return 2;
     }
-    events->SetWriteErrorHandler([&eventsError](const std::string& message) {
-      eventsError = message;
+    events->SetWriteErrorHandler([&st](const std::string& message) {
+      st.eventsError = message;
       Warn(message + "; the run goes on, and ends with status 3");
     });
   }
   auto store = OpenPrefsStore(dataDir, Warn);
   JsonEventLog* eventLog = events.get();
-  std::unique_ptr<Monkey> monkey;
   if (opt.monkey) {
-    monkey = std::make_unique<Monkey>(*opt.monkey);
-    monkey->Begin(*store);
+    st.monkey = std::make_unique<Monkey>(*opt.monkey);
+    st.monkey->Begin(*store);
   }
   store->SetWriteObserver(
-      [eventLog, m = monkey.get()](std::string_view key, const PrefValue& value) {
+      [eventLog, m = st.monkey.get()](std::string_view key, const PrefValue& value) {
         if (m) m->Written(key, value);
         if (auto* i = std::get_if<int>(&value))
           eventLog->Emit("pref", {{"key", key}, {"value", *i}});
         else
           eventLog->Emit("pref", {{"key", key}, {"value", std::get<std::string>(value)}});
+        // The browser may drop the page at any moment: each committed write goes to its storage.
+        SyncStoreToBrowser();
       });
 
   // Said before any device is opened, so the line is not lost among a sound driver's own.
@@ -391,22 +492,15 @@ int Run(const std::vector<std::string>& args) {
     services.events = std::move(events);
     services.audio = std::make_unique<AudioSystem>(audio::CreateAudioDevice(
         opt.headless, [](const std::string& m) { Warn(m); }, opt.verbose));
-    RuntimeEngine engine(std::move(services));
+    st.game = std::make_unique<GameSession>(opt, std::move(services));
+    GameSession& game = *st.game;
+    RuntimeEngine& engine = game.engine;
     engine.log().SetVerbose(opt.verbose);
     scenes::RegisterScenes(engine);
     if (g_engineHook) g_engineHook(engine);
-    PressScript presses(opt.presses, opt.buttonLists);
-    Registration pressing(engine, presses);
-    DragScript drags(opt.drags);
-    Registration dragging(engine, drags);
-    HoldScript holds(opt.holds);
-    Registration holding(engine, holds);
-    std::optional<Registration> monkeying;
-    if (monkey) monkeying.emplace(engine, *monkey);
-    Autoplay autoplay;
-    std::optional<Registration> playing;
-    if (opt.novice) autoplay.DriveAsNovice(opt.seed.value_or(NoviceDriver::kDefaultSeed));
-    if (opt.autoplay) playing.emplace(engine, autoplay);
+    if (st.monkey) game.monkeying.emplace(engine, *st.monkey);
+    if (opt.novice) game.autoplay.DriveAsNovice(opt.seed.value_or(NoviceDriver::kDefaultSeed));
+    if (opt.autoplay) game.playing.emplace(engine, game.autoplay);
     if (opt.level) {
       auto& test = scenes::LevelSceneTestMode();
       test.enabled = true;
@@ -418,18 +512,25 @@ int Run(const std::vector<std::string>& args) {
     std::signal(SIGTERM, OnSignal);
 
     if (!opt.headless) {
-      status = RunInWindow(engine, opt, monkey.get());
+      status = RunInWindow(engine, opt, st.monkey.get());
+      if (status == kLoopHandedOver) {
+        // The browser runs the game from here on; what it refers to stays for the page's life.
+        state.release();
+        return 0;
+      }
     } else {
       if (!opt.screenshots.empty() || opt.stats)
         Warn("--screenshot and --stats need the window; ignored with --headless");
       engine.LoadSceneNow(scenes::kStartupScene);
+      Monkey* monkey = st.monkey.get();
       while (!g_stop && !QuitRequested(engine) && !(monkey && !monkey->failure().empty())) {
         if (opt.seconds && engine.time().unscaledTime + 1e-9 >= *opt.seconds) break;
         engine.Step(1.0 / 60.0);
       }
     }
+    st.game.reset();
   }
-  if (monkey) {
+  if (Monkey* monkey = st.monkey.get()) {
     if (!monkey->failure().empty()) {
       std::fprintf(stderr, "tethered: --monkey %llu: %s\n",
                    static_cast<unsigned long long>(*opt.monkey), monkey->failure().c_str());
@@ -440,7 +541,7 @@ int Run(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(monkey->frames()),
                 static_cast<unsigned long long>(monkey->presses()));
   }
-  if (!eventsError.empty() && status == 0) status = 3;
+  if (!st.eventsError.empty() && status == 0) status = 3;
   return status;
 }
 

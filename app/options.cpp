@@ -229,10 +229,14 @@ bool Scripted(const Options& o) {
 }
 
 std::string DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+  return "/data";  // the page mounts the browser's storage there
+#else
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tethered";
   if (const char* h = std::getenv("HOME"); h && *h)
     return std::string(h) + "/.local/share/tethered";
   return "tethered-data";
+#endif
 }
 
 }  // namespace tethered::app

@@ -452,4 +452,9 @@ void GameManager::ResetLightFinal() {
   Invoke("ThunderLightning", 15);
 }
 
+void GameManager::EnableAiControlls() {
+  if (!startAiController) engine().events().Emit("drive", {{"what", "computer starts"}});
+  startAiController = true;
+}
+
 }  // namespace tethered

@@ -70,7 +70,8 @@ class GameManager : public Component {
   bool WantsUpdate() const override { return false; }
 
   void UpdateCoinText();
-  void EnableAiControlls() { startAiController = true; }
+  // Starts the computer driver (once; the event trace says when, as a "drive" event).
+  void EnableAiControlls();
   void AttachChainToChainHolder();
 
   // Start sequence.

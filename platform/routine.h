@@ -3,10 +3,23 @@
 //   Routine Blink() { for (;;) { Show(); co_await WaitForSeconds{0.5f}; Hide(); co_await
 //   NextFrame{}; } } StartRoutine(Blink());
 // A routine runs at once up to its first wait; the engine resumes it when the wait is over.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace tethered::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace tethered::coro
+#else
+// libc++ 13 (the browser build's) still keeps coroutines under std::experimental.
+#include <experimental/coroutine>
+namespace tethered::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace tethered::coro
+#endif
 
 namespace tethered {
 
@@ -19,14 +32,14 @@ class Routine {
     bool scaled = true;      // waits on scaled time
     bool nextFrame = false;  // waits for the next frame only
     Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}

@@ -91,8 +91,8 @@ class Reader {
   // The members of `obj` not in `known` are reported (keys starting with "_" are notes).
   void WarnUnknown(const Json& obj, const std::string& prefix,
                    std::initializer_list<const char*> known) {
-    for (const auto& [key, value] : obj.items()) {
-      (void)value;
+    for (const auto& item : obj.items()) {
+      const std::string& key = item.key();  // not a structured binding: lambdas capture it
       if (!key.empty() && key[0] == '_') continue;
       if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
         warnings_.push_back(file_ + ": " + prefix + key + ": unknown field, ignored");

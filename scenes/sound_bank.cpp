@@ -15,9 +15,9 @@ struct ThemeMusic {
 };
 // Open country gets the bright track; the hot and the built-up courses the harder one.
 constexpr ThemeMusic kThemeMusic[] = {
-    {"sunny", "level_music_sky.wav"},    {"mountain", "level_music_sky.wav"},
-    {"desert1", "level_music_heat.wav"}, {"desert2", "level_music_heat.wav"},
-    {"city", "level_music_heat.wav"},
+    {"sunny", "level_music_sky.ogg"},    {"mountain", "level_music_sky.ogg"},
+    {"desert1", "level_music_heat.ogg"}, {"desert2", "level_music_heat.ogg"},
+    {"city", "level_music_heat.ogg"},
 };
 
 // Slots 1 to 8 are the same effects in both scenes; slot 4 is never played and stays empty.
@@ -40,7 +40,7 @@ const char* LevelMusicFile(std::string_view theme) {
   return nullptr;
 }
 
-std::vector<ClipRef> MenuSlots(Engine& e) { return Slots(e, "menu_music.wav"); }
+std::vector<ClipRef> MenuSlots(Engine& e) { return Slots(e, "menu_music.ogg"); }
 
 std::vector<ClipRef> LevelSlots(Engine& e, std::string_view theme) {
   const char* music = LevelMusicFile(theme);

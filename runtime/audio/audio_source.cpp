@@ -7,7 +7,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "runtime/audio/device.h"
-#include "runtime/audio/wav.h"
+#include "runtime/audio/ogg.h"
 
 namespace tethered {
 
@@ -43,7 +43,7 @@ ClipRef AudioSystem::LoadClip(std::string_view file, Log* log) {
   const std::string asset = "sounds/" + std::string(file);
   std::optional<audio::ClipData> data;
   if (Asset bytes = ReadAsset(asset))
-    data = audio::ParseWav(bytes.bytes, std::filesystem::path(file).stem().string(), &error);
+    data = audio::ParseSound(bytes.bytes, file, &error);
   else
     error = bytes.error;
   if (!data) {

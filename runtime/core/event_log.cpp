@@ -50,8 +50,10 @@ std::string JsonEventLog::ToJson(const EventRecord& r) {
   // Rounded to the microsecond so frame times (multiples of 1/60) stay readable.
   j["t"] = std::round(r.t * 1e6) / 1e6;
   j["kind"] = r.kind;
-  for (auto& [k, v] : r.fields) {
-    std::visit([&](auto&& x) { j[k] = x; }, v);
+  for (auto& field : r.fields) {
+    // A lambda may not capture a structured binding before C++20's fix (clang 14 refuses).
+    const auto& k = field.first;
+    std::visit([&](auto&& x) { j[k] = x; }, field.second);
   }
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -1,9 +1,13 @@
 #include "runtime/links/link_opener.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <spawn.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -148,6 +152,28 @@ bool LinkOpener::Open(std::string_view url) {
   return Spawn(address);
 }
 
+#ifdef __EMSCRIPTEN__
+
+// The browser is the opener: a new tab, cut off from the game's page. A null window means a
+// pop-up blocker said no.
+EM_JS(int, tethered_open_in_browser, (const char* url), {
+  const w = window.open(UTF8ToString(url), "_blank");
+  if (!w) return 0;
+  try {
+    w.opener = null;
+  } catch (e) {
+  }
+  return 1;
+});
+
+bool LinkOpener::Spawn(const std::string& url) {
+  if (tethered_open_in_browser(url.c_str())) return true;
+  Fail(url, "the browser did not open a window for it");
+  return false;
+}
+
+#else
+
 bool LinkOpener::Spawn(const std::string& url) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -187,6 +213,8 @@ bool LinkOpener::Spawn(const std::string& url) {
   children_.push_back({pid, pipeEnds[0], url, {}, 0});
   return true;
 }
+
+#endif
 
 void LinkOpener::Drain(Child& child, bool all) {
   // A chatty opener still says enough to diagnose it without flooding the log.

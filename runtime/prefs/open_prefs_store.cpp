@@ -22,9 +22,11 @@ bool PathExists(const fs::path& path) {
 
 // Renames without ever replacing an existing file. Returns 0 or an errno value.
 int RenameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
+#endif
   // The file system cannot refuse atomically; a check first is the best left.
   if (PathExists(to)) return EEXIST;
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

@@ -18,7 +18,10 @@ std::string_view QualityName(RenderQuality quality) {
 }
 
 bool IsSoftwareRenderer(std::string_view r) {
-  return r.find("llvmpipe") != r.npos || r.find("softpipe") != r.npos || r.find("swrast") != r.npos;
+  for (std::string_view name :
+       {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Basic Render Driver"})
+    if (r.find(name) != r.npos) return true;
+  return false;
 }
 
 bool FrameBudgetWatch::Add(double frameMs, double budgetMs) {
@@ -54,7 +57,8 @@ RenderSystem::~RenderSystem() {
   // GL objects die with their context; without one current there is nothing safe to call.
 }
 
-bool RenderSystem::InitGraphics(ProcLoader loader, bool gles, std::string* error) {
+bool RenderSystem::InitGraphics(ProcLoader loader, bool gles, std::string* error,
+                                std::string_view rendererName) {
   if (impl_->graphics) return true;
   const char* missing = nullptr;
   if (!loader || !gl::Load(loader, &missing)) {
@@ -63,9 +67,12 @@ bool RenderSystem::InitGraphics(ProcLoader loader, bool gles, std::string* error
   }
   impl_->gles = gles;
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  impl_->description = std::string(version ? version : "?") + " | " + (renderer ? renderer : "?");
-  impl_->software = renderer && IsSoftwareRenderer(renderer);
+  const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string renderer = !rendererName.empty() ? std::string(rendererName)
+                               : glRenderer          ? glRenderer
+                                                     : "?";
+  impl_->description = std::string(version ? version : "?") + " | " + renderer;
+  impl_->software = IsSoftwareRenderer(renderer);
   impl_->SettleQuality();
   return impl_->Init(error);
 }

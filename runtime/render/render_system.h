@@ -28,7 +28,8 @@ enum class QualityChoice { Auto, Low, High };
 std::optional<QualityChoice> ParseQualityChoice(std::string_view text);
 std::string_view QualityName(RenderQuality quality);
 
-// Whether GL_RENDERER names a renderer that draws on the CPU (llvmpipe, softpipe, swrast).
+// Whether GL_RENDERER names a renderer that draws on the CPU (llvmpipe, softpipe, swrast; in a
+// browser SwiftShader or Windows' basic render driver).
 bool IsSoftwareRenderer(std::string_view glRenderer);
 
 // Watches frame times against a budget: Missed() turns true once most frames of the last few
@@ -57,8 +58,10 @@ class RenderSystem : public EngineSystem {
 
   // Starts drawing with the context current on this thread: `loader` finds GL entry points
   // (SDL_GL_GetProcAddress), `gles` says whether the context is OpenGL ES 3. False, with the
-  // reason, when the context is unusable; the system then stays headless.
-  bool InitGraphics(ProcLoader loader, bool gles, std::string* error);
+  // reason, when the context is unusable; the system then stays headless. `rendererName`, when
+  // given, names the renderer where GL_RENDERER hides it (WebGL), for the quality choice.
+  bool InitGraphics(ProcLoader loader, bool gles, std::string* error,
+                    std::string_view rendererName = {});
   // Frees every GL object; call while the context is still current.
   void ShutdownGraphics();
   bool HasGraphics() const;

@@ -3,7 +3,6 @@
 // instead of spilling them around a library call. The angle is reduced by whole quarter turns in
 // its own unit (degrees or quarter turns) without rounding, then a polynomial on the eighth turn
 // either side gives both values to about one float rounding (within 1e-7).
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -33,13 +32,20 @@ inline float Nearest(float a) {
 #endif
 }
 
+// std::bit_cast where the standard library has it (libc++ 13 does not); the builtin is its body.
+template <class To, class From>
+constexpr To BitCast(const From& from) noexcept {
+  static_assert(sizeof(To) == sizeof(From));
+  return __builtin_bit_cast(To, from);
+}
+
 // sin and cos of (quadrant quarter turns + the angle whose are s and c).
 inline void Place(int32_t quadrant, float s, float c, float& sine, float& cosine) {
   const auto q = static_cast<uint32_t>(quadrant);
   const bool odd = q & 1u;
   const float so = odd ? c : s, co = odd ? s : c;
-  sine = std::bit_cast<float>(std::bit_cast<uint32_t>(so) ^ ((q & 2u) << 30));
-  cosine = std::bit_cast<float>(std::bit_cast<uint32_t>(co) ^ (((q + 1u) & 2u) << 30));
+  sine = BitCast<float>(BitCast<uint32_t>(so) ^ ((q & 2u) << 30));
+  cosine = BitCast<float>(BitCast<uint32_t>(co) ^ (((q + 1u) & 2u) << 30));
 }
 
 }  // namespace sine_detail

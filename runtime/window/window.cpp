@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/share.h"
 #include "platform/ui.h"
 #include "runtime/render/render_system.h"
 
@@ -68,9 +67,13 @@ bool ParseScreenshotArg(std::string_view arg, Screenshot& out, std::string* erro
 }
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#else
   for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
     if (const char* s = std::getenv(v); s && *s) return true;
   return false;
+#endif
 }
 
 void NoWindow(const std::string& why) {
@@ -184,7 +187,63 @@ void FitWindowSize(int& width, int& height, int usableWidth, int usableHeight) {
   height = std::max(64, std::min(height, usableHeight));
 }
 
-int RunWindowed(Engine& engine, const WindowOptions& o) {
+struct WindowLoop::State {
+  State(Engine& e, WindowOptions opt) : engine(e), o(std::move(opt)) {}
+  Engine& engine;
+  WindowOptions o;
+  Window w;
+  RenderSystem* render = nullptr;
+  bool open = false;
+  double budgetMs = 1000.0 / 60.0;
+  int drawW = 0, drawH = 0, winW = 0, winH = 0;
+  bool mouseDown = false;
+  std::map<SDL_FingerID, int> fingers;
+  int nextFinger = 1;
+  bool paused = false, minimised = false, focused = true, away = false;
+  std::vector<Screenshot> pending;
+  std::vector<double> frameMs;
+  double last = 0;
+  bool first = true;
+
+  static constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  static constexpr int kMouseFinger = 0;
+
+  void UpdateSize() {
+    SDL_GL_GetDrawableSize(w.window, &drawW, &drawH);
+    SDL_GetWindowSize(w.window, &winW, &winH);
+    drawW = std::max(drawW, 1), drawH = std::max(drawH, 1);
+    winW = std::max(winW, 1), winH = std::max(winH, 1);
+    render->SetOutputSize(drawW, drawH);
+    engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
+  }
+  // Window points to drawable pixels, bottom-left origin.
+  Vec2 MousePos(int x, int y) const {
+    return Vec2{static_cast<float>(x) * drawW / winW,
+                static_cast<float>(drawH) - static_cast<float>(y) * drawH / winH};
+  }
+  Vec2 FingerPos(float x, float y) const {
+    return Vec2{x * static_cast<float>(drawW), (1 - y) * static_cast<float>(drawH)};
+  }
+  // Paused while the window is out of sight or out of focus, or the page was left.
+  void SettlePause() {
+    const bool p = minimised || !focused || away;
+    if (p == paused) return;
+    paused = p;
+    if (p && o.onPause) o.onPause();
+    if (!p && o.onResume) o.onResume();
+  }
+  // False once the window was closed.
+  bool HandleEvents();
+};
+
+WindowLoop::WindowLoop(Engine& engine, WindowOptions options)
+    : s_(std::make_unique<State>(engine, std::move(options))) {}
+
+WindowLoop::~WindowLoop() { Close(); }
+
+int WindowLoop::Open() {
+  State& s = *s_;
+  const WindowOptions& o = s.o;
   if (!HasDisplay()) {
     NoWindow(kNoDisplay);
     return 1;
@@ -193,8 +252,7 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   // Subsystems are counted, so a host that already uses SDL keeps it after we close.
-  constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-  if (SDL_InitSubSystem(kSubsystems) != 0) {
+  if (SDL_InitSubSystem(State::kSubsystems) != 0) {
     NoWindow(SDL_GetError());
     return 1;
   }
@@ -203,228 +261,228 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
   if (driver && (!asked || !*asked) &&
       (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
     // SDL falls back to drawing nowhere when no display answers; that is no window.
-    SDL_QuitSubSystem(kSubsystems);
+    SDL_QuitSubSystem(State::kSubsystems);
     NoWindow("no display answered");
     return 1;
   }
-  Window w;
   std::string error;
-  if (!OpenWindow(o, w, error)) {
-    SDL_QuitSubSystem(kSubsystems);
+  if (!OpenWindow(o, s.w, error)) {
+    SDL_QuitSubSystem(State::kSubsystems);
     NoWindow(error);
     return 1;
   }
   SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
 
-  RenderSystem& render = engine.EnsureSystem<RenderSystem>();
+  s.render = &s.engine.EnsureSystem<RenderSystem>();
+  RenderSystem& render = *s.render;
   render.SetQualityChoice(o.quality);
   render.SetSceneSamples(o.msaa);
   if (!render.InitGraphics(reinterpret_cast<RenderSystem::ProcLoader>(SDL_GL_GetProcAddress),
-                           w.gles, &error)) {
-    SDL_GL_DeleteContext(w.context);
-    SDL_DestroyWindow(w.window);
-    SDL_QuitSubSystem(kSubsystems);
+                           s.w.gles, &error, o.rendererName ? o.rendererName() : "")) {
+    SDL_GL_DeleteContext(s.w.context);
+    SDL_DestroyWindow(s.w.window);
+    SDL_QuitSubSystem(State::kSubsystems);
     NoWindow("OpenGL 3.3 is not usable: " + error);
     return 1;
   }
-  engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
-                    std::string(QualityName(render.Quality())));
+  s.open = true;
+  s.engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
+                      std::string(QualityName(render.Quality())));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
-  double budgetMs = 1000.0 / 60.0;
-  if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(w.window, &mode) == 0 &&
+  if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(s.w.window, &mode) == 0 &&
                             mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
-    budgetMs = 1000.0 / mode.refresh_rate;
+    s.budgetMs = 1000.0 / mode.refresh_rate;
+  s.UpdateSize();
+  ShareMeans share = o.share;
+  if (!share)
+    share = [](const std::string& text) {
+      return SDL_SetClipboardText(text.c_str()) == 0 ? ShareOutcome::Copied : ShareOutcome::Failed;
+    };
+  UseShareMeans(s.engine, std::move(share));
 
-  int drawW = 0, drawH = 0, winW = 0, winH = 0;
-  auto updateSize = [&] {
-    SDL_GL_GetDrawableSize(w.window, &drawW, &drawH);
-    SDL_GetWindowSize(w.window, &winW, &winH);
-    drawW = std::max(drawW, 1), drawH = std::max(drawH, 1);
-    winW = std::max(winW, 1), winH = std::max(winH, 1);
-    render.SetOutputSize(drawW, drawH);
-    engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
-  };
-  updateSize();
-  UseShareMeans(engine, [](const std::string& text) {
-    return SDL_SetClipboardText(text.c_str()) == 0 ? ShareOutcome::Copied : ShareOutcome::Failed;
-  });
+  if (o.onStart) o.onStart(s.engine);
+  s.pending = o.screenshots;
+  s.frameMs.reserve(4096);
+  s.last = Now();
+  return 0;
+}
 
-  if (o.onStart) o.onStart(engine);
-
-  // Window points to drawable pixels, bottom-left origin.
-  auto mousePos = [&](int x, int y) {
-    return Vec2{static_cast<float>(x) * drawW / winW,
-                static_cast<float>(drawH) - static_cast<float>(y) * drawH / winH};
-  };
-  auto fingerPos = [&](float x, float y) {
-    return Vec2{x * static_cast<float>(drawW), (1 - y) * static_cast<float>(drawH)};
-  };
-  constexpr int kMouseFinger = 0;
-  bool mouseDown = false;
-  std::map<SDL_FingerID, int> fingers;
-  int nextFinger = 1;
-  bool paused = false, minimised = false, focused = true;
-  auto setPaused = [&](bool p) {
-    if (p == paused) return;
-    paused = p;
-    if (p && o.onPause) o.onPause();
-    if (!p && o.onResume) o.onResume();
-  };
-
-  std::vector<Screenshot> pending = o.screenshots;
-  std::vector<double> frameMs;
-  frameMs.reserve(4096);
-  double last = Now();
-  bool running = true;
-  bool first = true;
-  while (running) {
-    const double frameStart = Now();
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-      switch (ev.type) {
-        case SDL_QUIT:
-          running = false;
-          break;
-        case SDL_WINDOWEVENT:
-          switch (ev.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED:
-              updateSize();
-              break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-              focused = false;
-              setPaused(true);
-              break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-              minimised = true;
-              setPaused(true);
-              break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-              focused = true;
-              if (!minimised) setPaused(false);
-              break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-              minimised = false;
-              if (focused) setPaused(false);
-              break;
-            default:
-              break;
-          }
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-          const auto& k = ev.key;
-          const bool toggle =
-              k.keysym.scancode == SDL_SCANCODE_F11 ||
-              ((k.keysym.scancode == SDL_SCANCODE_RETURN) && (k.keysym.mod & KMOD_ALT));
-          if (toggle) {
-            if (ev.type == SDL_KEYDOWN && !k.repeat) {
-              const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-              SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-              updateSize();
-            }
+bool WindowLoop::State::HandleEvents() {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        return false;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            UpdateSize();
             break;
-          }
-          if (o.onKey) o.onKey(MapKey(k));
-          break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused = false;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused = true;
+            break;
+          // A browser tab that is hidden says so as a hidden window.
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            minimised = true;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+            minimised = false;
+            break;
+          default:
+            break;
         }
-        case SDL_MOUSEBUTTONDOWN:
-          if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-          mouseDown = true;
-          engine.ui().InjectTouch(kMouseFinger, mousePos(ev.button.x, ev.button.y),
-                                  TouchPhase::Began);
-          break;
-        case SDL_MOUSEMOTION:
-          if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
-          engine.ui().InjectTouch(kMouseFinger, mousePos(ev.motion.x, ev.motion.y),
-                                  TouchPhase::Moved);
-          break;
-        case SDL_MOUSEBUTTONUP:
-          if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
-              !mouseDown)
-            break;
-          mouseDown = false;
-          engine.ui().InjectTouch(kMouseFinger, mousePos(ev.button.x, ev.button.y),
-                                  TouchPhase::Ended);
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          const auto& f = ev.tfinger;
-          if (f.touchId == SDL_MOUSE_TOUCHID) break;
-          auto it = fingers.find(f.fingerId);
-          if (ev.type == SDL_FINGERDOWN) {
-            if (it == fingers.end()) it = fingers.emplace(f.fingerId, nextFinger++).first;
-            engine.ui().InjectTouch(it->second, fingerPos(f.x, f.y), TouchPhase::Began);
-          } else if (it != fingers.end()) {
-            const bool up = ev.type == SDL_FINGERUP;
-            engine.ui().InjectTouch(it->second, fingerPos(f.x, f.y),
-                                    up ? TouchPhase::Ended : TouchPhase::Moved);
-            if (up) fingers.erase(it);
+        SettlePause();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const auto& k = ev.key;
+        const bool toggle =
+            k.keysym.scancode == SDL_SCANCODE_F11 ||
+            ((k.keysym.scancode == SDL_SCANCODE_RETURN) && (k.keysym.mod & KMOD_ALT));
+        if (toggle) {
+          if (ev.type == SDL_KEYDOWN && !k.repeat) {
+            const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            UpdateSize();
           }
           break;
         }
-        default:
-          break;
+        if (o.onKey) o.onKey(MapKey(k));
+        break;
       }
+      case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+        mouseDown = true;
+        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
+                                TouchPhase::Began);
+        break;
+      case SDL_MOUSEMOTION:
+        if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
+        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.motion.x, ev.motion.y),
+                                TouchPhase::Moved);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
+            !mouseDown)
+          break;
+        mouseDown = false;
+        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
+                                TouchPhase::Ended);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const auto& f = ev.tfinger;
+        if (f.touchId == SDL_MOUSE_TOUCHID) break;
+        auto it = fingers.find(f.fingerId);
+        if (ev.type == SDL_FINGERDOWN) {
+          if (it == fingers.end()) it = fingers.emplace(f.fingerId, nextFinger++).first;
+          engine.ui().InjectTouch(it->second, FingerPos(f.x, f.y), TouchPhase::Began);
+        } else if (it != fingers.end()) {
+          const bool up = ev.type == SDL_FINGERUP;
+          engine.ui().InjectTouch(it->second, FingerPos(f.x, f.y),
+                                  up ? TouchPhase::Ended : TouchPhase::Moved);
+          if (up) fingers.erase(it);
+        }
+        break;
+      }
+      default:
+        break;
     }
-    if (!running) break;
-    if (o.shouldStop && o.shouldStop()) break;
-    if (minimised) {
-      // Nothing to show: wait for the window to come back instead of spinning.
-      SDL_WaitEventTimeout(nullptr, 100);
-      last = Now();
+  }
+  return true;
+}
+
+bool WindowLoop::Frame() {
+  State& s = *s_;
+  if (!s.open) return false;
+  const WindowOptions& o = s.o;
+  RenderSystem& render = *s.render;
+  Engine& engine = s.engine;
+  const double frameStart = Now();
+  if (!s.HandleEvents()) return false;
+  if (o.shouldStop && o.shouldStop()) return false;
+  if (s.minimised) {
+    // Nothing to show; the time away is not a frame.
+    s.last = Now();
+    return true;
+  }
+
+  // A switch to or from full screen may settle without a size event (or after it): read the
+  // drawable again, so the picture always matches the window.
+  {
+    int nowW = 0, nowH = 0;
+    SDL_GL_GetDrawableSize(s.w.window, &nowW, &nowH);
+    if (std::max(nowW, 1) != s.drawW || std::max(nowH, 1) != s.drawH) s.UpdateSize();
+  }
+  const double now = Now();
+  double dt =
+      o.fixedStep > 0 ? o.fixedStep : std::clamp(now - s.last, 0.0, std::max(o.maxFrameTime, 1e-3));
+  if (s.first && o.fixedStep <= 0) dt = 1.0 / 60.0;
+  s.first = false;
+  s.last = now;
+  engine.Step(dt);
+
+  const double t = engine.time().unscaledTime + 1e-9;
+  for (auto it = s.pending.begin(); it != s.pending.end();) {
+    if (t < it->time) {
+      ++it;
       continue;
     }
-
-    // A switch to or from full screen may settle without a size event (or after it): read the
-    // drawable again, so the picture always matches the window.
-    {
-      int nowW = 0, nowH = 0;
-      SDL_GL_GetDrawableSize(w.window, &nowW, &nowH);
-      if (std::max(nowW, 1) != drawW || std::max(nowH, 1) != drawH) updateSize();
-    }
-    const double now = Now();
-    double dt =
-        o.fixedStep > 0 ? o.fixedStep : std::clamp(now - last, 0.0, std::max(o.maxFrameTime, 1e-3));
-    if (first && o.fixedStep <= 0) dt = 1.0 / 60.0;
-    first = false;
-    last = now;
-    engine.Step(dt);
-
-    const double t = engine.time().unscaledTime + 1e-9;
-    for (auto it = pending.begin(); it != pending.end();) {
-      if (t < it->time) {
-        ++it;
-        continue;
-      }
-      std::string err;
-      if (render.SaveScreenshot(it->path, &err))
-        engine.log().Info("screenshot " + it->path);
-      else
-        std::fprintf(stderr, "tethered: screenshot %s: %s\n", it->path.c_str(), err.c_str());
-      it = pending.erase(it);
-    }
-    SDL_GL_SwapWindow(w.window);
-    frameMs.push_back((Now() - frameStart) * 1000.0);
-    if (!paused) render.ReportFrameTime(frameMs.back(), budgetMs);
-    if (o.seconds && engine.time().unscaledTime + 1e-9 >= *o.seconds) break;
+    std::string err;
+    if (render.SaveScreenshot(it->path, &err))
+      engine.log().Info("screenshot " + it->path);
+    else
+      std::fprintf(stderr, "tethered: screenshot %s: %s\n", it->path.c_str(), err.c_str());
+    it = s.pending.erase(it);
   }
-  for (const auto& s : pending)
+  SDL_GL_SwapWindow(s.w.window);
+  s.frameMs.push_back((Now() - frameStart) * 1000.0);
+  if (!s.paused) render.ReportFrameTime(s.frameMs.back(), s.budgetMs);
+  return !(o.seconds && engine.time().unscaledTime + 1e-9 >= *o.seconds);
+}
+
+bool WindowLoop::Idle() const { return s_->open && s_->minimised; }
+
+void WindowLoop::SetAway(bool away) {
+  s_->away = away;
+  if (s_->open) s_->SettlePause();
+}
+
+void WindowLoop::Close() {
+  State& s = *s_;
+  if (!s.open) return;
+  s.open = false;
+  Engine& engine = s.engine;
+  for (const auto& shot : s.pending)
     std::fprintf(stderr,
                  "tethered: screenshot %s not taken: the run ended at %.2f s, before %.2f s\n",
-                 s.path.c_str(), engine.time().unscaledTime, s.time);
+                 shot.path.c_str(), engine.time().unscaledTime, shot.time);
 
   UseShareMeans(engine, {});
-  render.ShutdownGraphics();
-  SDL_GL_DeleteContext(w.context);
-  SDL_DestroyWindow(w.window);
-  SDL_QuitSubSystem(kSubsystems);
-  if (o.stats)
+  s.render->ShutdownGraphics();
+  SDL_GL_DeleteContext(s.w.context);
+  SDL_DestroyWindow(s.w.window);
+  SDL_QuitSubSystem(State::kSubsystems);
+  if (s.o.stats)
     std::printf("%s\nquality tier at exit: %s\n",
-                FormatFrameStats(SummariseFrameTimes(frameMs)).c_str(),
-                std::string(QualityName(render.Quality())).c_str());
+                FormatFrameStats(SummariseFrameTimes(s.frameMs)).c_str(),
+                std::string(QualityName(s.render->Quality())).c_str());
+}
+
+int RunWindowed(Engine& engine, const WindowOptions& options) {
+  WindowLoop loop(engine, options);
+  if (const int status = loop.Open(); status != 0) return status;
+  while (loop.Frame())
+    // Out of sight there is nothing to draw: wait for the window instead of spinning.
+    if (loop.Idle()) SDL_WaitEventTimeout(nullptr, 100);
+  loop.Close();
   return 0;
 }
 

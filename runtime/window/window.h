@@ -3,12 +3,14 @@
 // keyboard input, pause on focus loss, screenshots and frame-time statistics.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/share.h"
 #include "runtime/render/render_system.h"
 
 namespace tethered {
@@ -54,6 +56,11 @@ struct WindowOptions {
   std::function<void()> onResume;
   // Polled once a frame; true ends the loop (signals, the app's own quit).
   std::function<bool()> shouldStop;
+  // How the platform shares; the clipboard when not set.
+  ShareMeans share;
+  // The renderer's own name where GL_RENDERER hides it (a browser's WebGL says "WebKit WebGL"),
+  // asked once the context exists.
+  std::function<std::string()> rendererName;
 };
 
 struct FrameTimeStats {
@@ -80,6 +87,34 @@ bool HasDisplay();
 inline constexpr const char* kNoDisplay = "no display: DISPLAY is not set";
 // The one line that says no window can be opened, and that --headless works without one.
 void NoWindow(const std::string& why);
+
+// The window's frame loop, one frame a call, so that whoever owns the loop can drive it: the
+// desktop's own loop (RunWindowed), the browser's animation frames, a phone's frame callback.
+// Nothing in a frame blocks.
+class WindowLoop {
+ public:
+  WindowLoop(Engine& engine, WindowOptions options);
+  ~WindowLoop();  // closes the window when still open
+  WindowLoop(const WindowLoop&) = delete;
+  WindowLoop& operator=(const WindowLoop&) = delete;
+
+  // Opens the window and the renderer and calls onStart. 0; or 1 when no window could be
+  // opened, after one line on stderr that names --headless.
+  int Open();
+  // One frame: input, an engine step, screenshots, the picture. False once the window was
+  // closed, `seconds` have passed or shouldStop says so.
+  bool Frame();
+  // The window is out of sight: frames draw nothing until it is back.
+  bool Idle() const;
+  // The player left the page (a phone's back gesture): paused as on focus loss until cleared.
+  void SetAway(bool away);
+  // Reports screenshots not taken and --stats, and closes the window.
+  void Close();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // Opens the window and runs frames until it is closed, `seconds` have passed or shouldStop says
 // so. Returns 0; or 1 when no window could be opened, after one line on stderr that names

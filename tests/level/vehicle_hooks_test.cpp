@@ -65,12 +65,14 @@ TEST(VehicleHooks, KeysDriveOnlyOnceTheControlsShow) {
   ASSERT_TRUE(run.Shown(run.gm().controls));
   EXPECT_GT(run.Now(), 10);  // the first-time help and the count-down did run
   EXPECT_FALSE(run.gm().startAiController);
+  EXPECT_TRUE(run.game.Events("drive").empty());
   EXPECT_LT((run.body().transform().Position() - start).Length(), 0.3f);
   EXPECT_LT((aiAt() - aiStart).Length(), 0.3f);
 
   keys.right = false;  // straight on down the course
   hold(3);
   EXPECT_TRUE(run.gm().startAiController);
+  EXPECT_EQ(run.game.Events("drive").size(), 1u) << "the computer's start is traced once";
   EXPECT_GT((run.body().transform().Position() - start).Length(), 3);
   EXPECT_GT(run.body().GetComponent<VehicleController>()->CurrentSpeedKmh(), 5);
 }

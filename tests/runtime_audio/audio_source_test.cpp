@@ -110,10 +110,10 @@ TEST_F(SourceTest, SceneLoadsLetGoOfClipsNothingHoldsOrSounds) {
     s.clip = audio.LoadClip(file);
   };
   engine->RegisterScene(0, "Menu", [&](Engine& e) {
-    music(e, "menu_music.wav");
+    music(e, "menu_music.ogg");
     audio.LoadClip("click.wav");  // loaded and not kept
   });
-  engine->RegisterScene(1, "Level", [&](Engine& e) { music(e, "level_music_sky.wav"); });
+  engine->RegisterScene(1, "Level", [&](Engine& e) { music(e, "level_music_sky.ogg"); });
   // A scene load happens at the end of a frame; the clips go at the end of the next.
   auto load = [&](int scene) {
     engine->LoadScene(scene);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/audio/ogg.h"
 #include "runtime/audio/wav.h"
 
 namespace tethered::audio {
@@ -54,7 +55,10 @@ const Expected kSounds[] = {
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.file; }
 
 fs::path SoundDir() { return fs::path(TETHERED_ASSET_DIR) / "sounds"; }
-fs::path PathOf(const Expected& e) { return SoundDir() / (std::string(e.file) + ".wav"); }
+// Music ships as Ogg Vorbis, effects as WAV.
+fs::path PathOf(const Expected& e) {
+  return SoundDir() / (std::string(e.file) + (e.bars ? ".ogg" : ".wav"));
+}
 
 double Rms(const std::vector<int16_t>& s, size_t from, size_t to) {
   double sq = 0;
@@ -76,7 +80,7 @@ std::vector<Expected> Loops() {
 TEST_P(ShippedSound, HasItsFormatAndLength) {
   const Expected& e = GetParam();
   std::string error;
-  auto clip = LoadWav(PathOf(e).string(), &error);
+  auto clip = LoadSound(PathOf(e).string(), &error);
   ASSERT_TRUE(clip) << error;
   EXPECT_EQ(clip->name, e.file);
   EXPECT_EQ(clip->sampleRate, e.rate);
@@ -96,7 +100,7 @@ TEST_P(ShippedSound, HasItsFormatAndLength) {
 TEST_P(LoopingSound, LoopsWithoutAClick) {
   const Expected& e = GetParam();
   std::string error;
-  auto clip = LoadWav(PathOf(e).string(), &error);
+  auto clip = LoadSound(PathOf(e).string(), &error);
   ASSERT_TRUE(clip) << error;
   const auto& s = clip->samples;
   const size_t n = s.size();
@@ -155,12 +159,12 @@ TEST(ShippedSounds, EveryFileHasHeadroomAndNoDcOffset) {
   for (const Expected& e : kSounds) listed.insert(e.file);
   int files = 0;
   for (const auto& entry : fs::directory_iterator(SoundDir())) {
-    if (entry.path().extension() != ".wav") continue;
+    if (entry.path().extension() != ".wav" && entry.path().extension() != ".ogg") continue;
     ++files;
     const std::string stem = entry.path().stem().string();
     EXPECT_TRUE(listed.count(stem)) << stem << " is shipped but not listed in this test";
     std::string error;
-    auto clip = LoadWav(entry.path().string(), &error);
+    auto clip = LoadSound(entry.path().string(), &error);
     ASSERT_TRUE(clip) << stem << ": " << error;
     const auto& s = clip->samples;
     ASSERT_FALSE(s.empty()) << stem;
@@ -183,7 +187,7 @@ TEST(ShippedSounds, MusicTracksShareOneLoudnessAndVaryBySection) {
   for (const Expected& e : kSounds) {
     if (e.bars == 0) continue;
     std::string error;
-    auto clip = LoadWav(PathOf(e).string(), &error);
+    auto clip = LoadSound(PathOf(e).string(), &error);
     ASSERT_TRUE(clip) << error;
     const auto& s = clip->samples;
     levels.push_back(Db(Rms(s, 0, s.size())));
@@ -203,12 +207,12 @@ TEST(ShippedSounds, MusicTracksShareOneLoudnessAndVaryBySection) {
 }
 
 TEST(ShippedSounds, StaySmall) {
-  // Music is the bulk: about 4 MB a track at 22.05 kHz mono; the effects stay small.
+  // Music is compressed, so a phone's download stays within its budget; the effects stay small.
   uintmax_t effects = 0;
   for (const Expected& e : kSounds) {
     uintmax_t size = fs::file_size(PathOf(e));
     if (e.bars)
-      EXPECT_LT(size, 9u << 19) << e.file;  // 4.5 MiB
+      EXPECT_LT(size, 3u << 18) << e.file;  // 768 KiB
     else
       effects += size;
   }

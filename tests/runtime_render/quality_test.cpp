@@ -18,6 +18,12 @@ TEST(Quality, NamesAndRenderers) {
   EXPECT_TRUE(IsSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
   EXPECT_TRUE(IsSoftwareRenderer("softpipe"));
   EXPECT_TRUE(IsSoftwareRenderer("Mesa swrast"));
+  // What a browser's WEBGL_debug_renderer_info names.
+  EXPECT_TRUE(IsSoftwareRenderer(
+      "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader "
+      "driver)"));
+  EXPECT_TRUE(IsSoftwareRenderer("ANGLE (Microsoft, Microsoft Basic Render Driver Direct3D11)"));
+  EXPECT_FALSE(IsSoftwareRenderer("ANGLE (Qualcomm, Adreno (TM) 640, OpenGL ES 3.2)"));
   EXPECT_FALSE(IsSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
   EXPECT_FALSE(IsSoftwareRenderer("Mali-G52"));
 }

@@ -169,5 +169,45 @@ TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   std::filesystem::remove_all(dir);
 }
 
+// The loop as the browser drives it, one frame a call: frames until the run's seconds are up,
+// and the page's "away" (the back gesture) pausing once and resuming once, however often said.
+TEST(Window, OneFrameACallPausesWhileThePageIsLeft) {
+  EnvOverride env;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) env.Set("SDL_VIDEODRIVER", "offscreen");
+  testing::CoreContext();
+  RuntimeEngine engine;
+  engine.log().SetEcho(false);
+  WindowOptions o;
+  o.width = 160;
+  o.height = 90;
+  o.hidden = true;
+  o.vsync = false;
+  o.msaa = 0;
+  o.fixedStep = 1.0 / 60.0;
+  o.seconds = 0.25;
+  int pauses = 0, resumes = 0;
+  o.onPause = [&] { ++pauses; };
+  o.onResume = [&] { ++resumes; };
+  WindowLoop loop(engine, o);
+  if (loop.Open() != 0) GTEST_SKIP() << "no window could be opened here";
+  int frames = 0;
+  const int before = pauses;
+  while (loop.Frame()) {
+    ++frames;
+    if (frames == 3) {
+      loop.SetAway(true);
+      loop.SetAway(true);
+    }
+    if (frames == 6) loop.SetAway(false);
+  }
+  EXPECT_EQ(frames, 14) << "the 15th frame reaches 0.25 s and ends the loop";
+  EXPECT_NEAR(engine.time().unscaledTime, 0.25, 1e-6);
+  EXPECT_EQ(pauses - before, 1);
+  EXPECT_EQ(resumes, pauses);
+  loop.Close();
+  EXPECT_FALSE(loop.Frame()) << "a closed loop draws nothing";
+}
+
 }  // namespace
 }  // namespace tethered

@@ -1,6 +1,7 @@
-// Measures WAV files: length, peak and RMS in dBFS, DC offset, and how the last sample meets the
-// first (what a loop hears at its seam). With --window S, the RMS of each S-second stretch too.
-// Usage: tethered_soundstat [--window S] [FILE.wav | DIR]...   (default: the project's sounds)
+// Measures WAV and Ogg Vorbis files: length, peak and RMS in dBFS, DC offset, and how the last
+// sample meets the first (what a loop hears at its seam). With --window S, the RMS of each S-second
+// stretch too. Usage: tethered_soundstat [--window S] [FILE.wav | FILE.ogg | DIR]...   (default:
+// the project's sounds)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/wav.h"
+#include "runtime/audio/ogg.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ Measure Take(const tethered::audio::ClipData& clip) {
   return m;
 }
 
+bool IsSound(const fs::path& p) { return p.extension() == ".wav" || p.extension() == ".ogg"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,18 +69,18 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: %s [--window S] [FILE.wav | DIR]...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--window S] [FILE.wav | FILE.ogg | DIR]...\n", argv[0]);
       return 2;
     } else if (fs::is_directory(a)) {
       for (const auto& entry : fs::directory_iterator(a))
-        if (entry.path().extension() == ".wav") files.push_back(entry.path());
+        if (IsSound(entry.path())) files.push_back(entry.path());
     } else {
       files.emplace_back(a);
     }
   }
   if (argc == 1 || files.empty()) {
     for (const auto& entry : fs::directory_iterator(fs::path(TETHERED_ASSET_DIR) / "sounds"))
-      if (entry.path().extension() == ".wav") files.push_back(entry.path());
+      if (IsSound(entry.path())) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   std::printf("| file | bytes | rate | length | peak | RMS | DC | seam step / local / max |\n");
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const fs::path& f : files) {
     std::string error;
-    auto clip = tethered::audio::LoadWav(f.string(), &error);
+    auto clip = tethered::audio::LoadSound(f.string(), &error);
     if (!clip) {
       std::fprintf(stderr, "%s: %s\n", f.string().c_str(), error.c_str());
       ++failed;

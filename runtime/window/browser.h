@@ -1,0 +1,25 @@
+#pragma once
+// The page around the game in a browser build: what the window needs from the browser that SDL
+// does not give. Off the browser they do nothing.
+#include <string>
+
+#include "platform/share.h"
+
+namespace tethered {
+
+class WindowLoop;
+
+// The renderer as WEBGL_debug_renderer_info names it (GL_RENDERER only says "WebKit WebGL");
+// empty off the browser or where the browser keeps it to itself.
+std::string BrowserRendererName();
+
+// Shares through the Web Share API where the browser has it, else copies to the clipboard.
+ShareOutcome ShareInBrowser(const std::string& text);
+
+// Hands the committed store to the browser's storage (the page coalesces and reports refusals).
+void SyncStoreToBrowser();
+
+// The loop the page pauses when the player leaves it (the back gesture); null for none.
+void SetPageLoop(WindowLoop* loop);
+
+}  // namespace tethered

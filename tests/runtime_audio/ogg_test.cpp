@@ -1,0 +1,72 @@
+#include "runtime/audio/ogg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/audio/wav.h"
+
+namespace tethered::audio {
+namespace {
+
+std::vector<uint8_t> ShippedMusic() {
+  const auto path = std::filesystem::path(TETHERED_ASSET_DIR) / "sounds" / "menu_music.ogg";
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Ogg, BadStreamsGiveAReasonAndNoClip) {
+  const std::vector<uint8_t> music = ShippedMusic();
+  ASSERT_GT(music.size(), 4096u);
+  std::vector<uint8_t> garbage = {'O', 'g', 'g', 'S'};
+  garbage.resize(600, 0x5a);
+  std::vector<uint8_t> headerOnly(music.begin(), music.begin() + 200);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", {}, "not an Ogg stream"},
+      {"a WAV file", EncodeWav({"w", 22050, 1, {0, 100, -100, 0}}), "not an Ogg stream"},
+      {"the magic and noise", garbage, "does not decode"},
+      {"the first page only", headerOnly, "does not decode"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseOgg(c.bytes, "bad", &error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": got \"" << error << '"';
+  }
+}
+
+// A download cut short keeps what arrived whole: fewer samples, never a crash.
+TEST(Ogg, ATruncatedStreamDecodesWhatItHolds) {
+  const std::vector<uint8_t> music = ShippedMusic();
+  std::string error;
+  auto whole = ParseOgg(music, "whole", &error);
+  ASSERT_TRUE(whole) << error;
+  std::vector<uint8_t> half(music.begin(), music.begin() + static_cast<long>(music.size() / 2));
+  auto cut = ParseOgg(half, "cut", &error);
+  if (cut) {
+    EXPECT_LT(cut->samples.size(), whole->samples.size());
+    EXPECT_EQ(cut->sampleRate, whole->sampleRate);
+  }
+}
+
+TEST(Ogg, TheNameTellsTheFormat) {
+  const std::vector<uint8_t> wav = EncodeWav({"w", 8000, 1, {0, 10, -10, 0}});
+  std::string error;
+  auto asWav = ParseSound(wav, "click.wav", &error);
+  ASSERT_TRUE(asWav) << error;
+  EXPECT_EQ(asWav->name, "click");
+  EXPECT_FALSE(ParseSound(wav, "click.ogg", &error)) << "a WAV named .ogg is refused";
+  auto music = ParseSound(ShippedMusic(), "menu_music.ogg", &error);
+  ASSERT_TRUE(music) << error;
+  EXPECT_EQ(music->name, "menu_music");
+}
+
+}  // namespace
+}  // namespace tethered::audio

@@ -1,0 +1,294 @@
+// Drives the browser build the way a phone's player does: touches through the DevTools
+// protocol on the served page, the game's event lines read from the console.
+//   node web/test/browser.mjs URL        (web/test/run.sh serves the build and passes it)
+// Options (environment): CHROMIUM (the browser's path; else chromium on PATH), SHOTS (a folder
+// for a screenshot of each step), WIDTH and HEIGHT (the window, 1280x720), RATIO (device pixels
+// per CSS pixel, 1; a phone's size is given as a phone: touch-first and mobile).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const url = process.argv[2];
+if (!url || !/^http:\/\/127\.0\.0\.1:\d+\//.test(url)) {
+  console.error('usage: node browser.mjs http://127.0.0.1:PORT/tethered.html');
+  process.exit(2);
+}
+const width = Number(process.env.WIDTH || 1280), height = Number(process.env.HEIGHT || 720);
+const ratio = Number(process.env.RATIO || 1);
+const phone = Math.min(width, height) < 500;
+const shots = process.env.SHOTS || '';
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', 'command -v "$0"', name]).toString().trim();
+    } catch {}
+  }
+  throw new Error('no chromium on PATH (set CHROMIUM)');
+}
+
+let passed = 0, failed = 0;
+function check(ok, what) {
+  if (ok) {
+    passed++;
+    console.log('ok: ' + what);
+  } else {
+    failed++;
+    console.log('FAILED: ' + what);
+  }
+  return ok;
+}
+
+const events = [];  // the game's event lines of the page loaded last
+const lines = [];   // every other console line
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, predicate, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const found = await predicate();
+    if (found) return found;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(100);
+  }
+}
+const waitEvent = (what, match, ms = 30000) => waitFor(what, () => events.find(match), ms);
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tethered-browser-'));
+const browser = await puppeteer.launch({
+  executablePath: findChromium(),
+  headless: true,
+  userDataDir: profile,
+  args: [
+    // Chromium refuses to start as root without it; the project's players are not root.
+    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+    `--window-size=${width},${height}`,
+  ],
+});
+let status = 1;
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height, hasTouch: true, deviceScaleFactor: ratio, isMobile: phone });
+  // Links and shares are recorded, not followed: the test leaves no page of its own.
+  await page.evaluateOnNewDocument(() => {
+    window.__opened = [];
+    window.open = (u) => { window.__opened.push(String(u)); return { opener: null }; };
+    window.__shared = [];
+    delete Navigator.prototype.share;  // as on a desktop: the clipboard takes it
+    Object.defineProperty(navigator, 'clipboard', {
+      value: { writeText: (t) => { window.__shared.push(String(t)); return Promise.resolve(); } },
+    });
+  });
+  page.on('console', (m) => {
+    const text = m.text();
+    if (text.startsWith('{"t":')) {
+      try { events.push(JSON.parse(text)); return; } catch {}
+    }
+    lines.push(text);
+  });
+  page.on('pageerror', (e) => { lines.push('page error: ' + e.message); failed++; });
+  const cdp = await page.createCDPSession();
+
+  // Where an element is on the page, in CSS pixels, from the game's own layout.
+  async function centre(name) {
+    return page.evaluate((n) => {
+      const r = Module.ccall('tethered_element_rect', 'string', ['string'], [n]);
+      if (!r) return null;
+      const [x, y, w, h] = r.split(' ').map(Number);
+      const c = Module.canvas, sx = c.clientWidth / c.width, sy = c.clientHeight / c.height;
+      return { x: (x + w / 2) * sx, y: c.clientHeight - (y + h / 2) * sy };
+    }, name);
+  }
+  const shown = (name, ms = 30000) => waitFor(name + ' on show', () => centre(name), ms);
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  async function tap(name) {
+    const p = await shown(name);
+    await touch('touchStart', [{ x: p.x, y: p.y, id: 1 }]);
+    await sleep(80);
+    await touch('touchEnd', []);
+  }
+  async function shot(name) {
+    if (shots) await page.screenshot({ path: path.join(shots, `${name}-${width}x${height}.png`) });
+  }
+  const since = () => events.length;
+  // Taps a button and waits for the page it opens to show and settle (pages slide in).
+  async function open(button, pageName, ms = 30000) {
+    const i = since();
+    await tap(button);
+    await waitEvent(pageName, (e) => events.indexOf(e) >= i && e.kind === 'page' && e.name === pageName, ms);
+    await sleep(900);
+  }
+  const after = (i, match) => (e) => events.indexOf(e) >= i && match(e);
+
+  // The first visit: a fresh store.
+  await page.goto(url + '?events&verbose');
+  await waitEvent('the main menu', (e) => e.kind === 'page' && e.name === 'menuPage', 60000);
+  check(true, 'the main menu opens');
+  check(events.some((e) => e.kind === 'pref' && e.key === 'sessioncount' && e.value === 1),
+        'a fresh store counts the first session');
+  const renderer = lines.find((l) => l.includes('info: window:')) || '';
+  check(!/SwiftShader/.test(renderer) || / quality low$/.test(renderer),
+        'quality auto picks low on SwiftShader: ' + renderer.replace(/^.*window: /, ''));
+  await sleep(2500);  // the menu fades in
+  await shot('menu');
+  // A phone held upright is asked to turn; a tap plays on upright.
+  const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+  check((hint !== 'none') === (phone && height > width), 'the landscape hint shows only on an upright phone');
+  if (hint !== 'none') {
+    await touch('touchStart', [{ x: width / 2, y: height / 2, id: 1 }]);
+    await touch('touchEnd', []);
+    await sleep(300);
+  }
+
+  // Coins from the shop's rewarded video, to see them kept across the reload.
+  // A hidden tab is silent at once, and its sound is back with it.
+  const gainWhile = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return Object.values(AL.contexts).map((c) => c.gain.gain.value);
+  }, hidden);
+  const hiddenGain = await gainWhile(true), shownGain = await gainWhile(false);
+  check(hiddenGain.every((g) => g === 0) && shownGain.every((g) => g > 0),
+        `a hidden tab pauses the game's sound (gain ${hiddenGain} hidden, ${shownGain} back)`);
+
+  // The rating link goes to the browser, checked first.
+  await tap('RateUS');
+  await waitFor('the rating link', () => page.evaluate(() => window.__opened.length > 0), 10000)
+    .catch(() => {});
+  const opened = await page.evaluate(() => window.__opened);
+  check(opened.length === 1 && /^(market|https):\/\//.test(opened[0]),
+        'the rating button opens its store address in the browser: ' + opened.join(' '));
+  await sleep(600);
+  await open('Store', 'storePage');
+  check(await page.evaluate(() => Object.values(AL.contexts).every((c) => c.audioCtx.state === 'running')),
+        'the first touch starts the sound');
+  // The advert takes a moment to load: a press before it is "unavailable", and is pressed again.
+  let i;
+  for (let tries = 0; ; tries++) {
+    i = since();
+    await tap('WatchVideo200');
+    const answer = await waitEvent('the advert', after(i, (e) => e.kind === 'advert' &&
+                                                         (e.what === 'shown' || e.what === 'unavailable')));
+    if (answer.what === 'shown') break;
+    if (tries === 10) throw new Error('the advert never became available');
+    await sleep(1000);
+  }
+  await waitEvent('the reward', after(i, (e) => e.kind === 'advert' && e.what === 'rewarded'), 20000);
+  await sleep(300);
+  await tap('AdvertClose');
+  const coins = await waitEvent('coins credited',
+                                after(i, (e) => e.kind === 'pref' && e.key === 'totalCoins' && e.value > 0));
+  check(coins.value === 200, 'the shop\'s video credits 200 coins (' + coins.value + ')');
+  await tap('StoreClose');
+
+  // Menu, garage, level selection, level 1.
+  await sleep(900);
+  i = since();
+  await open('Play', 'upgradePage');
+  await shot('garage');
+  check(true, 'PLAY opens the garage');
+  // Vehicle 1 is unlocked by sharing: with no share sheet the clipboard takes the text.
+  await tap('NextCar');
+  await sleep(1500);
+  await tap('ShareClick');
+  await waitFor('the share', () => page.evaluate(() => window.__shared.length > 0), 10000).catch(() => {});
+  const shared = await page.evaluate(() => window.__shared);
+  check(shared.length === 1 && shared[0].length > 0, 'sharing goes to the clipboard: "' + shared.join(' ') + '"');
+  await tap('PreviousCar');
+  await sleep(1500);
+  await open('CarSelect', 'levelSelectionPage');
+  check(true, 'the garage opens the level selection');
+  await tap('LevelStart');
+  await waitEvent('level 1', after(i, (e) => e.kind === 'scene' && e.name === 'InGame'), 60000);
+  check(true, 'level 1 loads');
+  await sleep(1500);  // the instruction page slides in
+  await tap('HideInstruction_1');
+  // First-time help and the count-down, then the driving controls.
+  await waitEvent('the instruction dismissed', (e) => e.kind === 'sound' && e.clip === 'countdown', 60000)
+    .catch(async (e) => { await shot('instruction'); throw e; });
+  const gas = await shown('GasPedal', 60000);
+  const steer = await shown('SteerRight');
+  check(true, 'the instruction is dismissed and the driving controls show');
+
+  // Gas with one thumb while the other steers a little, as on a phone.
+  i = since();
+  // The steering comes early and briefly: a swerve at speed would tear the chain.
+  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }]);
+  await sleep(300);
+  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }, { x: steer.x, y: steer.y, id: 2 }]);
+  await sleep(250);
+  await shot('level1-two-fingers');
+  await sleep(150);
+  await touch('touchEnd', [{ x: gas.x, y: gas.y, id: 1 }]);
+  await sleep(1500);
+
+  // The back gesture pauses as focus loss does (the picture stands still, the gas still held);
+  // the next touch resumes.
+  await page.evaluate(() => history.back());
+  await sleep(1000);
+  const still = await page.screenshot();
+  await sleep(1500);
+  const stillLater = await page.screenshot();
+  const elsewhere = { x: width / 2, y: height / 3, id: 3 };
+  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }, elsewhere]);
+  await touch('touchEnd', [{ x: gas.x, y: gas.y, id: 1 }]);
+  await sleep(1500);
+  const moving = await page.screenshot();
+  check(still.equals(stillLater) && !stillLater.equals(moving) && page.url().startsWith(url),
+        'the back gesture pauses the level on its page, and a touch resumes it');
+  await touch('touchEnd', []);
+  await sleep(500);
+  const driven = events.filter((e) => events.indexOf(e) >= i);
+  check(driven.some((e) => e.kind === 'drive' && e.what === 'computer starts'),
+        'the gas starts the computer driver');
+  check(Boolean(await centre('GasPedal')) && !driven.some((e) => e.kind === 'scene'),
+        'the level runs on with its controls: ' +
+        [...new Set(driven.map((e) => e.kind + ':' + (e.clip || e.name || e.key || e.what)))].join(' '));
+  check(!events.some((e) => e.kind === 'outcome'), 'no outcome in the first seconds of driving');
+
+  // A reload is a new session of the same store.
+  events.length = 0;
+  await page.reload();
+  await waitEvent('the main menu after the reload', (e) => e.kind === 'page' && e.name === 'menuPage', 60000);
+  check(events.some((e) => e.kind === 'pref' && e.key === 'sessioncount' && e.value === 2),
+        'the reload counts a second session on the kept store');
+  check(!events.some((e) => e.kind === 'pref' && e.key === 'totalCoins'),
+        'the first-run defaults are not written again');
+  await sleep(2500);
+  await shot('menu-after-reload');
+
+  // What the browser kept, read back by the game itself.
+  lines.length = 0;
+  await page.goto(url + '?print-prefs');
+  await waitFor('the stored keys', () => lines.some((l) => l.startsWith('totalCoins=')), 30000);
+  check(lines.includes('totalCoins=200'), 'the coins are kept across the reload: ' +
+        lines.filter((l) => /^[A-Za-z]+=/.test(l)).join(' '));
+
+  // A browser that refuses storage (private mode): a message, and a session in memory.
+  const refused = await browser.newPage();
+  await refused.setViewport({ width, height, hasTouch: true, deviceScaleFactor: ratio, isMobile: phone });
+  await refused.evaluateOnNewDocument(() => { delete window.indexedDB; });
+  const refusedEvents = [];
+  refused.on('console', (m) => { if (m.text().startsWith('{"t":')) refusedEvents.push(JSON.parse(m.text())); });
+  await refused.goto(url + '?events');
+  await waitFor('the menu without storage', () => refusedEvents.some((e) => e.kind === 'page' && e.name === 'menuPage'), 60000);
+  const message = await refused.evaluate(() => document.getElementById('notice').textContent);
+  check(/progress/.test(message) && refusedEvents.some((e) => e.key === 'sessioncount' && e.value === 1),
+        'without storage the game runs on a store in memory and says so: "' + message + '"');
+  await refused.close();
+  status = failed === 0 ? 0 : 1;
+} catch (e) {
+  failed++;
+  console.log('FAILED: ' + e.message);
+  console.log('last console lines:\n  ' + lines.slice(-15).join('\n  '));
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? status : 1);
