@@ -120,6 +120,19 @@ TEST(Window, SizeFitsTheDisplaysUsableArea) {
   }
 }
 
+// A small hidden window at fixed 60 Hz steps that runs for `seconds` of game time.
+WindowOptions HiddenWindow(int width, int height, double seconds) {
+  WindowOptions o;
+  o.width = width;
+  o.height = height;
+  o.hidden = true;
+  o.vsync = false;
+  o.msaa = 0;
+  o.fixedStep = 1.0 / 60.0;
+  o.seconds = seconds;
+  return o;
+}
+
 TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   EnvOverride env;
   const char* display = std::getenv("DISPLAY");
@@ -133,14 +146,7 @@ TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
       std::filesystem::temp_directory_path() / ("render-window-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string shot = (dir / "frame.png").string();
-  WindowOptions o;
-  o.width = 320;
-  o.height = 180;
-  o.hidden = true;
-  o.vsync = false;
-  o.msaa = 0;
-  o.fixedStep = 1.0 / 60.0;
-  o.seconds = 0.5;
+  WindowOptions o = HiddenWindow(320, 180, 0.5);
   o.screenshots = {{shot, 0.25}};
   int frames = 0;
   bool started = false;
@@ -178,14 +184,7 @@ TEST(Window, OneFrameACallPausesWhileThePageIsLeft) {
   testing::CoreContext();
   RuntimeEngine engine;
   engine.log().SetEcho(false);
-  WindowOptions o;
-  o.width = 160;
-  o.height = 90;
-  o.hidden = true;
-  o.vsync = false;
-  o.msaa = 0;
-  o.fixedStep = 1.0 / 60.0;
-  o.seconds = 0.25;
+  WindowOptions o = HiddenWindow(160, 90, 0.25);
   int pauses = 0, resumes = 0;
   o.onPause = [&] { ++pauses; };
   o.onResume = [&] { ++resumes; };
