@@ -152,7 +152,13 @@ try {
     document.dispatchEvent(new Event('visibilitychange'));
     return Object.values(AL.contexts).map((c) => c.gain.gain.value);
   }, hidden);
-  const hiddenGain = await gainWhile(true), shownGain = await gainWhile(false);
+  const hiddenGain = await gainWhile(true);
+  let shownGain = await gainWhile(false);
+  // The sound comes back with the next frames the tab gets, not within the event itself.
+  for (let i = 0; i < 40 && !shownGain.every((g) => g > 0); ++i) {
+    await sleep(50);
+    shownGain = await page.evaluate(() => Object.values(AL.contexts).map((c) => c.gain.gain.value));
+  }
   check(hiddenGain.every((g) => g === 0) && shownGain.every((g) => g > 0),
         `a hidden tab pauses the game's sound (gain ${hiddenGain} hidden, ${shownGain} back)`);
 
