@@ -218,17 +218,41 @@ GroundLook GroundOf(const std::string& theme) {
   return {{0.9f, 1, 0.85f, 1}, "grass"};
 }
 
+// Meshes merged per square of ground: one mesh over the whole level would be drawn whole by
+// every camera that sees any of it, the map's too.
+class GroundTiles {
+ public:
+  Mesh& At(Vec3 p) {
+    auto& m = tiles_[{static_cast<int>(std::floor(p.x / kSceneryTile)),
+                      static_cast<int>(std::floor(p.z / kSceneryTile))}];
+    if (!m) m = std::make_shared<Mesh>();
+    return *m;
+  }
+  // One object named `name` under `parent`, holding a `tileName` child per square; none when
+  // nothing was added.
+  void Place(Engine& e, GameObject& parent, const char* name, const char* tileName) {
+    if (tiles_.empty()) return;
+    GameObject& group = e.CreateObject(name, &parent);
+    for (auto& [cell, mesh] : tiles_) {
+      // Appends grow the arrays by doubling; the slack would stay for the whole level.
+      mesh->vertices.shrink_to_fit();
+      mesh->indices.shrink_to_fit();
+      GameObject& tile = e.CreateObject(tileName, &group);
+      auto& r = tile.AddComponent<MeshRenderer>(mesh, Mat({1, 1, 1, 1}));
+      r.castShadows = false;
+    }
+  }
+
+ private:
+  std::map<std::pair<int, int>, std::shared_ptr<Mesh>> tiles_;
+};
+
 // A few dozen shapes kept clear of the road, merged into one mesh per square of ground: one mesh
 // over the whole level would be drawn whole by every camera that sees any of it, the map's too.
 void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
                   const std::vector<Vec3>& centre, const Bounds& b) {
-  std::map<std::pair<int, int>, std::shared_ptr<Mesh>> tiles;
-  auto at = [&](Vec3 p) -> Mesh& {
-    auto& m = tiles[{static_cast<int>(std::floor(p.x / kSceneryTile)),
-                     static_cast<int>(std::floor(p.z / kSceneryTile))}];
-    if (!m) m = std::make_shared<Mesh>();
-    return *m;
-  };
+  GroundTiles tiles;
+  auto at = [&](Vec3 p) -> Mesh& { return tiles.At(p); };
   Rng rng(static_cast<uint32_t>(level.level) * 7919u + 17u);
   const float x0 = b.minX - 200, x1 = b.maxX + 200, z0 = b.minZ - 200, z1 = b.maxZ + 200;
   auto clear = [&](Vec3 p, float reach) {
@@ -300,16 +324,7 @@ void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
                    Vec3{w, h, d}, {g, g * rng.Range(0.92f, 1.0f), g * rng.Range(0.9f, 1.05f), 1});
     });
   }
-  if (tiles.empty()) return;
-  GameObject& scenery = e.CreateObject("Scenery", &parent);
-  for (auto& [cell, mesh] : tiles) {
-    // Appends grow the arrays by doubling; the slack would stay for the whole level.
-    mesh->vertices.shrink_to_fit();
-    mesh->indices.shrink_to_fit();
-    GameObject& tile = e.CreateObject("SceneryTile", &scenery);
-    auto& r = tile.AddComponent<MeshRenderer>(mesh, Mat({1, 1, 1, 1}));
-    r.castShadows = false;
-  }
+  tiles.Place(e, parent, "Scenery", "SceneryTile");
 }
 
 // Quaternion of the rotation whose columns are the three axes.
@@ -382,13 +397,8 @@ RoadFrame Interpolate(const std::vector<RoadFrame>& frames, float distance) {
 // mesh per square of ground as the scenery is. No colliders: going over the edge stays a fall.
 void BuildRoadEdges(Engine& e, GameObject& parent, const std::vector<RoadFrame>& frames,
                     float endDistance) {
-  std::map<std::pair<int, int>, std::shared_ptr<Mesh>> tiles;
-  auto at = [&](Vec3 p) -> Mesh& {
-    auto& m = tiles[{static_cast<int>(std::floor(p.x / kSceneryTile)),
-                     static_cast<int>(std::floor(p.z / kSceneryTile))}];
-    if (!m) m = std::make_shared<Mesh>();
-    return *m;
-  };
+  GroundTiles tiles;
+  auto at = [&](Vec3 p) -> Mesh& { return tiles.At(p); };
   const int blocks = static_cast<int>(std::ceil(endDistance / kKerbStep));
   for (int i = 0; i < blocks; ++i) {
     const RoadFrame a = Interpolate(frames, static_cast<float>(i) * kKerbStep);
@@ -417,15 +427,7 @@ void BuildRoadEdges(Engine& e, GameObject& parent, const std::vector<RoadFrame>&
       m.Append(*box, foot + f.up * (white + red / 2), q, {kPostSize, red, kPostSize}, kKerbRed);
     }
   }
-  if (tiles.empty()) return;
-  GameObject& edges = e.CreateObject("RoadEdges", &parent);
-  for (auto& [cell, mesh] : tiles) {
-    mesh->vertices.shrink_to_fit();
-    mesh->indices.shrink_to_fit();
-    GameObject& tile = e.CreateObject("RoadEdgeTile", &edges);
-    auto& r = tile.AddComponent<MeshRenderer>(mesh, Mat({1, 1, 1, 1}));
-    r.castShadows = false;
-  }
+  tiles.Place(e, parent, "RoadEdges", "RoadEdgeTile");
 }
 
 }  // namespace
