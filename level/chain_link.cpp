@@ -91,6 +91,11 @@ void ChainLink::Update() {
   isLevelFail = true;
 }
 
+void ChainLink::Relay() {
+  tornAt_ = -1;
+  fellOff_ = partnerFellOff_ = false;
+}
+
 float ChainLink::Lie() const {
   // Each joint's anchor in chain order: the hook on the player's side, the links' meeting
   // points, the hook on the computer's side.
@@ -184,6 +189,7 @@ void ChainLayout::Start() {
 }
 
 void ChainLayout::LayAround(Vec3 position, Quat rotation) {
+  if (auto* link = gameObject().GetComponent<ChainLink>()) link->Relay();
   for (auto& p : poses_) {
     GameObject* o = p.object.get();
     if (!o) continue;

@@ -47,6 +47,9 @@ class ChainLink : public Component {
   // The player's vehicle is off the road: no wheel on anything and its body below the course's
   // surface where it is nearest.
   static bool OffTheDeck(GameObject& body, const GameObject* level);
+  // The chain is being laid anew beside the player (a continue): the tear and the falls behind
+  // it are settled, or the links still loose until they rejoin would decide the crash again.
+  void Relay();
 
  private:
   // A link counts while every joint it had at the first frame is still there, so the joint

@@ -7,14 +7,17 @@ taps the arrow keys with xdotool in real time. Menus, RETRY and RETRY LEVEL 1 go
     /usr/bin/python3 tools/keyboard_player.py --game build/release/app/tethered --tries 4 --out /tmp/kb
 
 What it reads off each frame, and nothing else:
-  - its own car (the first garage vehicle's teal): its box, and how far its roof leans across the
-    box's rear (its heading against the view);
-  - the gap from the car's side to the grass at the left of the road, in widths of the car;
-  - where the asphalt lies a little ahead of the pair, against the car;
+  - its own car (the first garage vehicle's teal) and, on a row through the car, the grass's edges
+    either side of the road: where the car sits across the road (0 left edge .. 1 right edge);
+  - how fast that changes (its heading against the road, as a driver feels the car slide);
+  - where the road's middle lies further up the screen against its middle at the car (a bend);
+  - how far the chain gauge's bar is filled;
   - the speedometer's word: SAME SPEED (a green face), SPEED UP or SLOW DOWN (by the word's width).
-The events file tells it only which page is up and how a run ended. Pictures of every 50th look
-and a log of what it saw and pressed go to --out. The gains are options: the defaults are the
-best found so far, and they do not yet win.
+It steers as a driver aiming at its lane a little ahead does (the gains are in radians of aim,
+as the novice's), taps the arrow key for a small aim and holds it for a large one, and eases
+towards the computer vehicle when the gauge climbs. The events file tells it only which page is
+up and how a run ended; on the pre-fail popup it presses the green Continue. Pictures of every
+50th look and a log of what it saw and pressed go to --out.
 """
 import argparse
 import json
@@ -53,35 +56,57 @@ def speed_word(a):
     return "slow" if width > 108 else "up" if width > 60 else "?"
 
 
+def road_edges(a, y):
+    """The grass's edges either side of the road on row y (the kerbs count as road). A side hidden
+    by a panel or beyond the screen is placed by the road's width at that row on a straight."""
+    row = grass(a[y])
+    x0 = 232 if 215 <= y <= 420 else 0  # the map panel
+    x1 = 900 if 355 <= y <= 485 else 1270  # the gear panel
+    left = next((x for x in range(x0 + 1, x1) if row[x - 1] and not row[x:x + 14].any()), None)
+    right = next((x for x in range(x1, x0 + 14, -1) if row[x] and not row[x - 14:x].any()), None)
+    width = 1.52 * (y - 104)
+    if left is not None and right is not None and right - left > 0.6 * width:
+        return left, right
+    if left is not None and (right is None or right - left <= 0.6 * width):
+        return left, left + width
+    if right is not None:
+        return right - width, right
+    return None
+
+
+def gauge(a):
+    """How far the chain gauge's bar is filled, 0 to 1."""
+    bar = a[652, 665:856].sum(axis=1) > 120
+    cols = np.where(bar)[0]
+    return (cols.max() + 1) / len(bar) if len(cols) else 0.0
+
+
 def look(a):
     r, g, b = a[..., 0], a[..., 1], a[..., 2]
     car = (g > 140) & (b > 140) & (r < 90)
     car[:, :232] = car[:, 900:] = False  # the map and the pedals
-    car[540:, :] = car[:240, :] = False
+    car[560:, :] = car[:240, :] = False
     ys, xs = np.where(car)
     if len(ys) < 200:
         return None
-    x0, x1 = np.percentile(xs, 2), np.percentile(xs, 98)
     y0, y1 = np.percentile(ys, 2), np.percentile(ys, 98)
-    cw, hh = max(x1 - x0, 20), max(y1 - y0, 10)
-    top, bot = xs[ys < y0 + 0.3 * hh], xs[ys > y1 - 0.3 * hh]
-    lean = (top.mean() - bot.mean()) / cw if len(top) and len(bot) else None
-    row = min(int(y1) - 10, 492)  # above the steering buttons, whose tint reads as grass
-    edge = next((x for x in range(int(x0) - 2, 0, -1) if grass(a[row, x])), None)
-    ahead = []
-    for fr in (285, 305, 325):
-        line = a[fr, 232:1150]
-        asphalt = (abs(line[:, 0] - line[:, 1]) < 16) & (abs(line[:, 1] - line[:, 2]) < 22)
-        asphalt &= (line[:, 0] > 45) & (line[:, 0] < 150)
-        idx = np.where(asphalt)[0]
-        if len(idx) > 30:
-            ahead.append(np.median(idx) + 232)
-    return {
-        "cx": (x0 + x1) / 2, "cw": cw, "lean": lean,
-        "gap": (x0 - edge) / cw if edge is not None else None,
-        "ahead": ((np.mean(ahead) - (x0 + x1) / 2) / cw) if ahead else None,
-        "word": speed_word(a),
-    }
+    # Where the car sits across the road, on a row through its body above the steering buttons.
+    row = int(min(y0 + 0.4 * (y1 - y0), 495))
+    band = xs[abs(ys - row) <= 8]
+    e = road_edges(a, row)
+    if e is None or len(band) < 20:
+        return None
+    cx = (band.min() + band.max()) / 2
+    near_mid, width = (e[0] + e[1]) / 2, e[1] - e[0]
+    # Where the road goes: its middle further up the screen against its middle at the car.
+    bends = []
+    for y in (row - 110, row - 90, row - 70):
+        far = road_edges(a, y) if y > 240 else None
+        if far:
+            bends.append(((far[0] + far[1]) / 2 - near_mid) / width)
+    # A tree or a pillar at the road's edge can fool one row: the middle of three.
+    bend = float(np.clip(np.median(bends), -0.15, 0.15)) if bends else None
+    return {"f": (cx - e[0]) / width, "bend": bend, "word": speed_word(a), "chain": gauge(a)}
 
 
 def controls_up(a):
@@ -143,16 +168,16 @@ class Player:
 
     def steer(self, lb, past, now):
         o = self.o
-        recent = [h for h in past if h[1] and h[1]["gap"] is not None and h[0] >= past[-1][0] - 0.35]
+        recent = [h for h in past if h[1] and h[0] >= past[-1][0] - 0.3]
         drift = 0.0
         if len(recent) >= 2 and recent[-1][0] > recent[0][0]:
-            drift = (recent[-1][1]["gap"] - recent[0][1]["gap"]) / (recent[-1][0] - recent[0][0])
-        # > 0: right of where it should be, or heading right, or the road turns left: steer left.
-        u = (lb["gap"] + o.lead * drift - o.lane_gap) * o.kp
-        if lb["lean"] is not None:
-            u += o.kh * (lb["lean"] - o.lean0)
-        if lb["ahead"] is not None:
-            u += o.kf * (o.ahead0 - lb["ahead"])
+            drift = (recent[-1][1]["f"] - recent[0][1]["f"]) / (recent[-1][0] - recent[0][0])
+        # > 0: right of its lane, or sliding right, or the road turns left: steer left.
+        u = o.kp * (lb["f"] - o.lane) + o.kd * drift
+        if lb["bend"] is not None:
+            u -= o.kb * (lb["bend"] - o.bend0)
+        # A chain pulled towards taut: ease towards the computer vehicle, on the right.
+        u -= o.kc * max(0.0, lb["chain"] - o.chain0)
         for k, want in (("Left", u > o.dead), ("Right", u < -o.dead)):
             if want and abs(u) < o.hold:  # a small error gets a tap, a large one a held key
                 if self.held.get(k):
@@ -198,7 +223,7 @@ class Player:
             looks.append((now, look(a)))
             looks = looks[-40:]
             past = [h for h in looks if h[0] <= now - self.o.reaction]
-            if len(past) < 2 or past[-1][1] is None or past[-1][1]["gap"] is None:
+            if len(past) < 2 or past[-1][1] is None:
                 for k in ("Left", "Right", "Up"):
                     self.key(k, False, now)
                 time.sleep(0.1)
@@ -208,9 +233,9 @@ class Player:
             word = lb["word"]
             self.key("Up", word == "up" or (word == "same" and int(now / 0.2) % 2 == 0), now)
             if n % 5 == 0:
-                self.say(tag, "t=%.1f gap=%.2f drift=%.2f ahead=%s lean=%s u=%.2f %s keys=%s" % (
-                    now - start, lb["gap"], drift, lb["ahead"] and round(lb["ahead"], 2),
-                    lb["lean"] and round(lb["lean"], 2), u, word,
+                self.say(tag, "t=%.1f f=%.3f drift=%.2f bend=%s chain=%.2f u=%.2f %s keys=%s" % (
+                    now - start, lb["f"], drift, lb["bend"] and round(lb["bend"], 3),
+                    lb["chain"], u, word,
                     "".join(k[0] for k, v in self.held.items() if v)))
             time.sleep(max(0.0, 0.1 - (time.time() - now)))
 
@@ -248,15 +273,15 @@ def main():
     ap.add_argument("--tries", type=int, default=4)
     ap.add_argument("--display", type=int, default=56)
     ap.add_argument("--reaction", type=float, default=0.25)
-    ap.add_argument("--kp", type=float, default=0.8, help="per car width off the lane")
-    ap.add_argument("--kh", type=float, default=1.0, help="per unit of lean")
-    ap.add_argument("--kf", type=float, default=0.6, help="per car width the road ahead moves")
-    ap.add_argument("--lead", type=float, default=0.6, help="seconds of drift looked ahead")
-    ap.add_argument("--lane-gap", type=float, default=1.45, help="car widths to the left grass")
-    ap.add_argument("--lean0", type=float, default=0.13)
-    ap.add_argument("--ahead0", type=float, default=0.9)
-    ap.add_argument("--dead", type=float, default=0.12)
-    ap.add_argument("--hold", type=float, default=0.8)
+    ap.add_argument("--kp", type=float, default=0.4, help="aim per road width off the lane")
+    ap.add_argument("--kd", type=float, default=0.8, help="aim per road width a second of sliding")
+    ap.add_argument("--kb", type=float, default=2.0, help="aim per road width the road ahead bends")
+    ap.add_argument("--kc", type=float, default=0.3, help="aim per unit of the chain gauge past chain0")
+    ap.add_argument("--lane", type=float, default=0.27, help="where its lane lies across the road")
+    ap.add_argument("--bend0", type=float, default=0.01)
+    ap.add_argument("--chain0", type=float, default=0.6)
+    ap.add_argument("--dead", type=float, default=0.035, help="aim let be")
+    ap.add_argument("--hold", type=float, default=0.5, help="aim from which the key is held")
     ap.add_argument("--tap-on", type=float, default=0.1)
     ap.add_argument("--tap-off", type=float, default=0.2)
     o = ap.parse_args()

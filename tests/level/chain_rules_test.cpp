@@ -267,6 +267,41 @@ TEST(Falls, ThePartnerGoingOverTheEdgeIsACrash) {
   EXPECT_FALSE(ChainLink::isLevelFail);
 }
 
+// Continued from, the partner's fall is over: the links still loose until they rejoin do not
+// decide the same crash a second time.
+TEST(Falls, ThePartnersFallAfterASavePointIsContinuedFromOnce) {
+  LevelRun run;
+  Enter(run, 1, 0);
+  ScriptedPlayer player(run);
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        player.Step({});
+        return SavePointHandler::HasSavePoint();
+      },
+      90));
+  Drive(run, player, 3, [](double) { return Command{}; });
+  GameObject& ai = *run.gm().aiVehicle;
+  const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
+  const auto at = course.NearestTo(ai.transform().Position());
+  const Vec3 right = Vec3{at.direction.z, 0, -at.direction.x}.Normalized();
+  ai.transform().SetPosition(ai.transform().Position() + right * 6.5f);
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        player.Step({.gas = 0, .brake = 1});
+        return run.Shown(run.gm().preLevelFailPage);
+      },
+      8));
+  ASSERT_EQ(Outcomes(run), std::vector<std::string>{"crash"});
+
+  ASSERT_TRUE(run.game.Press("WatchVideoAndContinue"));
+  run.game.Run(1.5);
+  EXPECT_FALSE(run.Shown(run.gm().preLevelFailPage));
+  EXPECT_EQ(JointsHolding(run), 13);
+  Drive(run, player, 10, [](double) { return Command{}; });
+  EXPECT_EQ(Outcomes(run), (std::vector<std::string>{"crash", "continue"}));
+  EXPECT_EQ(JointsHolding(run), 13);
+}
+
 // A run that the torn chain has ended stays ended: the fall that follows is no second outcome
 // and brings no popup over the level-fail page.
 TEST(Falls, AFallAfterTheChainHasFailedTheLevelDecidesNothing) {
