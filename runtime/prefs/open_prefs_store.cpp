@@ -5,6 +5,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "runtime/prefs/durable_directories.h"
 #include "runtime/prefs/prefs_store.h"
 
 namespace tethered {
@@ -113,7 +114,7 @@ std::unique_ptr<PrefsStorage> OpenStorage(const fs::path& dataDir, const PrefsWa
   fs::path dir = fs::absolute(dataDir.empty() ? fs::path(".") : dataDir, ec);
   if (ec) dir = dataDir;
   ec.clear();
-  fs::create_directories(dir, ec);
+  CreateDurableDirectories(dir, ec);
   if (ec) {
     say("prefs: cannot create the data directory " + dir.string() + " (" + ec.message() + ")" +
         notSaved);

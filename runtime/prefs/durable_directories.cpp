@@ -1,0 +1,38 @@
+#include "runtime/prefs/durable_directories.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace tethered {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Best effort: a file system that cannot sync a directory keeps it as well as it can anyway.
+void SyncDirectory(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void CreateDurableDirectories(const fs::path& dir, std::error_code& ec) {
+  std::vector<fs::path> made;
+  for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
+    std::error_code statError;
+    if (fs::symlink_status(p, statError).type() != fs::file_type::not_found) break;
+    made.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  fs::create_directories(dir, ec);
+  if (ec) return;
+  // Top down, so each name is synced into a parent whose own name is already on the disk.
+  for (auto it = made.rbegin(); it != made.rend(); ++it) SyncDirectory(it->parent_path());
+}
+
+}  // namespace tethered

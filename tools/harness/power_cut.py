@@ -1,0 +1,738 @@
+#!/usr/bin/env python3
+"""Cuts the power under the game while it buys and wins, and checks what the disk would keep.
+
+The game runs once per scenario with power_cut_shim (LD_PRELOAD), which logs every change to the
+files and directories under a scratch "disk": the bytes of each write, each truncation, sync,
+creation, rename and removal, and each flush of the --events file. From that log the harness
+rebuilds what the disk would hold had the power gone at any moment:
+
+  - a file keeps what it held at its last fsync/fdatasync; the writes and size changes after it
+    are all lost ("lost"), or a random subset of them is kept, applied in any order ("subset"),
+    or a random subset of their 512-byte sectors ("torn": a write torn part-way);
+  - a directory keeps its names as of its last fsync; the creations, renames and removals after
+    it are all lost ("lost"), or kept up to a random point, in order, as a journal keeps them;
+  - a file's data does not bring its name along, nor a directory's sync its files' data;
+  - SQLite's -shm is whatever the writes left; SQLite rebuilds it after a restart.
+
+It cuts after every logged operation of each run with each of the three models, and at random
+moments (the operation under way then may be kept torn). After each cut:
+
+  - the store passes integrity_check (or is absent before it was ever written);
+  - its cells are those after some commit no earlier than the last write the game reported done
+    (its `pref` events flushed before the cut): so every reported write is there, no commit is
+    half there, and no purchase is split (coins taken without the vehicle, or the reverse);
+  - the game itself, restarted on what the disk kept, opens the store without a warning and keeps
+    every cell of it.
+
+Scenarios: "purchase" (the kill harness's garage visit: buy vehicle 3, earn 200 coins from a
+video, buy vehicle 4), "purchase, long -wal" (the same over a -wal of 995 frames, so a checkpoint
+and a restart of the -wal fall between the purchases), "level win" (a fresh installation: the data directory
+and the store are created, level 1 is driven to a win by --autoplay and its coins taken).
+
+  power_cut.py --game build/release/app/tethered \\
+      --shim build/release/tools/harness/libtethered_power_cut_shim.so --random 150
+"""
+import argparse
+import collections
+import concurrent.futures
+import hashlib
+import json
+import os
+import random
+import shutil
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import common  # noqa: E402
+import kill_harness  # noqa: E402
+
+START, CREATE, WRITE, TRUNCATE, SYNC, RENAME, UNLINK, EVENTS, UNSUPPORTED, SYNC_ALL, END = range(1, 12)
+HEADER = struct.Struct("<IIIIQqqQQII")
+Op = collections.namedtuple("Op", "kind flags pid ino offset length began ended a b")
+# After `position` changes of the run; `under_way`: the index of a change that had begun, at a
+# random moment.
+Cut = collections.namedtuple("Cut", "position under_way model random")
+MODELS = ("lost", "subset", "torn")
+SECTOR = 512
+STORE = "prefs.sqlite3"
+DATA = "tethered"  # the data directory's name on the scratch disk
+# With these, the first purchase's commit takes the -wal to 1,000 frames, where SQLite checkpoints
+# it: the checkpoint follows that commit and the next write starts the -wal over.
+LONG_WAL_FRAMES = 995
+
+
+# --- the log ---------------------------------------------------------------------------------
+
+def read_log(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    ops, at = [], 0
+    while at < len(raw):
+        if at + HEADER.size > len(raw):
+            raise SystemExit(f"{path}: a record is cut short at byte {at}")
+        head = HEADER.unpack_from(raw, at)
+        at += HEADER.size
+        n1, n2 = head[-2], head[-1]
+        a = raw[at:at + n1].decode("utf-8", "surrogateescape")
+        at += n1
+        b = raw[at:at + n2]
+        at += n2
+        kind, flags, pid, _, ino, offset, length, began, ended = head[:9]
+        ops.append(Op(kind, flags, pid, ino, offset, length, began, ended, a, b))
+    return ops
+
+
+# --- the disk model --------------------------------------------------------------------------
+
+class Node:
+    """A file or directory: what its last sync made durable, and the changes since."""
+
+    def __init__(self, is_dir, content=None):
+        self.is_dir = is_dir
+        if is_dir:
+            self.durable = dict(content or {})  # name -> Node
+            self.current = dict(self.durable)
+        else:
+            self.durable = bytearray(content or b"")
+        self.pending = []
+
+    def sync(self):
+        if self.is_dir:
+            self.durable = dict(self.current)
+        else:
+            for change in self.pending:
+                apply_change(self.durable, change)
+        self.pending = []
+
+
+def apply_change(data, change):
+    if change[0] == "w":
+        _, offset, payload = change
+        if len(data) < offset:
+            data.extend(bytes(offset - len(data)))
+        data[offset:offset + len(payload)] = payload
+    else:
+        size = change[1]
+        if size < len(data):
+            del data[size:]
+        else:
+            data.extend(bytes(size - len(data)))
+
+
+def apply_entry(entries, change):
+    if change[0] == "link":
+        entries[change[1]] = change[2]
+    elif change[0] == "unlink":
+        entries.pop(change[1], None)
+    else:  # rename within one directory
+        _, old, new = change
+        if old in entries:
+            entries[new] = entries.pop(old)
+
+
+class Disk:
+    def __init__(self, snapshot):
+        self.by_ino = {}
+        self.root = self._load(snapshot)
+
+    def _load(self, item):
+        ino, is_dir, content = item
+        if is_dir:
+            node = Node(True, {name: self._load(child) for name, child in content.items()})
+        else:
+            node = Node(False, content)
+        self.by_ino[ino] = node
+        return node
+
+    def resolve(self, rel):
+        node = self.root
+        for part in [p for p in rel.split("/") if p]:
+            node = node.current[part]
+        return node
+
+    def parent(self, rel):
+        head, _, name = rel.rpartition("/")
+        return self.resolve(head), name
+
+    def change_entry(self, directory, change):
+        directory.pending.append(change)
+        apply_entry(directory.current, change)
+
+    def apply(self, op):
+        if op.kind == CREATE:
+            directory, name = self.parent(op.a)
+            node = Node(bool(op.flags & 1))
+            self.by_ino[op.ino] = node  # a reused inode number is a new file
+            self.change_entry(directory, ("link", name, node))
+        elif op.kind == WRITE:
+            self.by_ino[op.ino].pending.append(("w", op.offset, op.b))
+        elif op.kind == TRUNCATE:
+            self.by_ino[op.ino].pending.append(("t", op.length))
+        elif op.kind == SYNC:
+            self.by_ino[op.ino].sync()
+        elif op.kind == SYNC_ALL:
+            for node in self.by_ino.values():
+                node.sync()
+        elif op.kind == RENAME:
+            (src, a), (dst, b) = self.parent(op.a), self.parent(op.b.decode("utf-8", "surrogateescape"))
+            if src is dst:
+                self.change_entry(src, ("rename", a, b))
+            else:
+                node = src.current[a]
+                self.change_entry(src, ("unlink", a))
+                self.change_entry(dst, ("link", b, node))
+        elif op.kind == UNLINK:
+            directory, name = self.parent(op.a)
+            self.change_entry(directory, ("unlink", name))
+
+    def power_cut(self, model, rng, torn_last=None):
+        """The tree the disk holds after the power goes: {path: bytes or None for a directory}."""
+        out = {}
+        chosen = {}
+
+        def content(node):
+            if id(node) in chosen:
+                return chosen[id(node)]
+            if node.is_dir:
+                entries = dict(node.durable)
+                if model != "lost":
+                    for change in node.pending[:rng.randint(0, len(node.pending))]:
+                        apply_entry(entries, change)
+                value = entries
+            else:
+                data = bytearray(node.durable)
+                changes = [] if model == "lost" else list(node.pending)
+                if model == "torn":
+                    changes = [piece for c in changes for piece in sectors(c)]
+                kept = [c for c in changes if rng.random() < 0.5]
+                if torn_last is not None and torn_last[0] is node and model != "lost":
+                    # The write under way when the power went: some of its sectors, or none.
+                    kept += [piece for piece in sectors(torn_last[1]) if rng.random() < 0.5]
+                rng.shuffle(kept)
+                for c in kept:
+                    apply_change(data, c)
+                value = bytes(data)
+            chosen[id(node)] = value
+            return value
+
+        def walk(node, path):
+            entries = content(node)
+            for name in sorted(entries):
+                child = entries[name]
+                sub = f"{path}/{name}" if path else name
+                if child.is_dir:
+                    out[sub] = None
+                    walk(child, sub)
+                else:
+                    out[sub] = content(child)
+
+        walk(self.root, "")
+        return out
+
+
+def sectors(change):
+    """A write split at the disk's sector boundaries; other changes whole."""
+    if change[0] != "w":
+        return [change]
+    _, offset, payload = change
+    pieces, at = [], 0
+    while at < len(payload):
+        end = min(len(payload), (offset + at) // SECTOR * SECTOR + SECTOR - offset)
+        pieces.append(("w", offset + at, payload[at:end]))
+        at = end
+    return pieces
+
+
+def snapshot(path):
+    st = os.lstat(path)
+    if os.path.isdir(path):
+        return (st.st_ino, True, {name: snapshot(os.path.join(path, name))
+                                  for name in sorted(os.listdir(path))})
+    with open(path, "rb") as f:
+        return (st.st_ino, False, f.read())
+
+
+def write_tree(tree, root):
+    os.makedirs(root, exist_ok=True)
+    for path in sorted(tree, key=lambda p: p.count("/")):
+        full = os.path.join(root, path)
+        if tree[path] is None:
+            os.makedirs(full, exist_ok=True)
+        else:
+            with open(full, "wb") as f:
+                f.write(tree[path])
+
+
+# --- the store and the events ----------------------------------------------------------------
+
+def store_cells(data_dir):
+    """("absent" | "ok" | what integrity_check said, {key: value}) of the store in data_dir,
+    read from a copy so the files stay as they were."""
+    src = os.path.join(data_dir, STORE)
+    if not os.path.isfile(src) or os.path.getsize(src) == 0:
+        return "absent", {}
+    with tempfile.TemporaryDirectory() as tmp:
+        # A -journal left hot by the cut is rolled back on open, as the game's SQLite does.
+        for suffix in ("", "-wal", "-journal"):
+            if os.path.exists(src + suffix):
+                shutil.copyfile(src + suffix, os.path.join(tmp, STORE + suffix))
+        try:
+            db = sqlite3.connect(os.path.join(tmp, STORE))
+        except sqlite3.Error as e:
+            return f"cannot open: {e}", {}
+        db.text_factory = lambda b: b.decode("utf-8", "surrogateescape")
+        try:
+            check = [row[0] for row in db.execute("PRAGMA integrity_check").fetchall()]
+            if check != ["ok"]:
+                return "; ".join(check[:3]), {}
+            if not db.execute("SELECT 1 FROM sqlite_schema WHERE name = 'prefs'").fetchall():
+                return "ok", {}
+            return "ok", dict(db.execute("SELECT key, value FROM prefs").fetchall())
+        except sqlite3.Error as e:
+            return f"cannot read: {e}", {}
+        finally:
+            db.close()
+
+
+def pref_lines(events_bytes):
+    """(key, value, where its line ends) of each pref event."""
+    at = 0
+    for line in events_bytes.split(b"\n"):
+        at += len(line) + 1
+        try:
+            event = json.loads(line)
+        except (json.JSONDecodeError, UnicodeDecodeError):
+            continue
+        if event.get("kind") == "pref":
+            yield event["key"], event["value"], at
+
+
+def pref_line_ends(events_bytes):
+    return [end for _, _, end in pref_lines(events_bytes)]
+
+
+class Run:
+    """One logged run of the game: its log, its reported writes and the states it went through."""
+
+    def __init__(self, name, snapshot_, ops, events_bytes, initial_cells):
+        self.name = name
+        self.snapshot = snapshot_
+        self.ops = ops
+        self.start = ops[0].began if ops and ops[0].kind == START else 0
+        self.end = max(op.ended for op in ops)
+        # A flush of the events file is a boundary only when it completes a pref line.
+        ends = sorted(end for end in pref_line_ends(events_bytes))
+        self.data_ops, last = [], 0
+        for op in ops:
+            if op.kind in (START, END):
+                continue
+            if op.kind == EVENTS:
+                if not any(last < end <= op.length for end in ends):
+                    continue
+                last = op.length
+            self.data_ops.append(op)
+        # The events file's size as each flush left it, by position in data_ops.
+        self.flushed = []
+        size = 0
+        for op in self.data_ops:
+            if op.kind == EVENTS:
+                size = op.length
+            self.flushed.append(size)
+        # Every pref event, with where its line ends and the group (commit) it belongs to.
+        self.writes = list(pref_lines(events_bytes))
+        self.groups = self._group()
+        self.states = [dict(initial_cells)]
+        for g in range(1, max(self.groups, default=0) + 1):
+            state = dict(self.states[-1])
+            for (key, value, _), group in zip(self.writes, self.groups):
+                if group == g:
+                    state[key] = value
+            self.states.append(state)
+
+    def _group(self):
+        """Writes reported by consecutive flushes with no store file synced between them came
+        from one commit (SetAll)."""
+        marks = []
+        for _, _, end in self.writes:
+            marks.append(next(i for i, size in enumerate(self.flushed) if size >= end))
+        groups, g, last = [], 0, None
+        for mark in marks:
+            if last is None or any(op.kind == SYNC and not op.flags & 1
+                                   for op in self.data_ops[last + 1:mark + 1]):
+                g += 1
+            groups.append(g)
+            last = mark
+        return groups
+
+    def reported(self, position):
+        """How many writes the game had reported done once data_ops[:position] had happened."""
+        size = self.flushed[position - 1] if position else 0
+        return sum(1 for _, _, end in self.writes if end <= size)
+
+
+def label(op):
+    if op is None:
+        return "before the first change"
+    if op.kind == EVENTS:
+        return "after a write was reported"
+    if op.kind in (RENAME, UNLINK, CREATE):
+        verb = {RENAME: "a rename", UNLINK: "a removal", CREATE: "a creation"}[op.kind]
+        name = op.a.rsplit("/", 1)[-1]
+        return f"after {verb} ({file_kind(name, op.flags & 1)})"
+    if op.kind == SYNC_ALL:
+        return "after a sync of everything"
+    verb = {WRITE: "a write", TRUNCATE: "a size change", SYNC: "a sync"}[op.kind]
+    return f"after {verb} ({file_kind(op.a.rsplit('/', 1)[-1], op.flags & 1)})"
+
+
+def file_kind(name, is_dir):
+    if is_dir or name in ("", DATA):
+        return "directory"
+    for suffix in ("-wal", "-shm", "-journal"):
+        if name.endswith(suffix):
+            return suffix
+    return "store" if name == STORE else "other"
+
+
+# --- running ---------------------------------------------------------------------------------
+
+def scenario_setups(args):
+    """name -> (function making the data directory or None for a fresh installation, command)."""
+    purchase = ["--seconds", str(kill_harness.SECONDS)]
+    for p in kill_harness.PRESSES:
+        purchase += ["--press", p]
+    return {
+        "purchase": (make_purchase_store, purchase),
+        "purchase, long -wal": (make_long_wal_store, purchase),
+        "level win": (None, ["--autoplay", "--seconds", "137"]),
+    }
+
+
+def make_purchase_store(args, dest):
+    with tempfile.TemporaryDirectory(dir=args.scratch) as tmp:
+        shutil.copytree(kill_harness.make_template(args.game, tmp), dest)
+
+
+def make_long_wal_store(args, dest):
+    """The purchase store with LONG_WAL_FRAMES commits in its -wal that no checkpoint has
+    copied back, as a run killed after many writes leaves it."""
+    make_purchase_store(args, dest)
+    db = sqlite3.connect(os.path.join(dest, STORE), isolation_level=None)
+    db.execute("PRAGMA wal_autocheckpoint = 0")
+    db.execute("PRAGMA synchronous = OFF")  # a scratch file: no need to wait for the disk
+    for i in range(LONG_WAL_FRAMES):
+        db.execute("INSERT INTO prefs (key, value) VALUES ('padding', ?) ON CONFLICT (key) DO "
+                   "UPDATE SET value = excluded.value", (i,))
+    # Copied while the connection is open: closing it would checkpoint the -wal away.
+    with tempfile.TemporaryDirectory(dir=args.scratch) as tmp:
+        for suffix in ("", "-wal"):
+            shutil.copyfile(os.path.join(dest, STORE + suffix), os.path.join(tmp, STORE + suffix))
+        db.close()
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(os.path.join(dest, STORE + suffix)):
+                os.remove(os.path.join(dest, STORE + suffix))
+        for suffix in ("", "-wal"):
+            shutil.copyfile(os.path.join(tmp, STORE + suffix), os.path.join(dest, STORE + suffix))
+    frames = (os.path.getsize(os.path.join(dest, STORE + "-wal")) - 32) // (24 + 4096)
+    if frames < LONG_WAL_FRAMES:
+        raise SystemExit(f"the long -wal has {frames} frames, expected {LONG_WAL_FRAMES}")
+
+
+def record_run(args, name, make, flags, work):
+    disk = os.path.realpath(os.path.join(work, "disk"))
+    os.makedirs(disk)
+    data = os.path.join(disk, DATA)
+    if make:
+        make(args, data)
+    initial = store_cells(data)[1] if make else {}
+    before = snapshot(disk)
+    log = os.path.join(work, "ops.log")
+    events = os.path.realpath(os.path.join(work, "events.jsonl"))
+    env = common.sanitizer_env({"LD_PRELOAD": args.shim, "TETHERED_POWERCUT_ROOT": disk,
+                                "TETHERED_POWERCUT_LOG": log, "TETHERED_POWERCUT_EVENTS": events})
+    cmd = [args.game, "--headless", "--data-dir", data, "--events", events] + flags
+    proc = subprocess.run(cmd, env=env, capture_output=True, text=True, errors="replace",
+                          timeout=600)
+    if proc.returncode != 0 or common.crashed(proc.returncode, proc.stderr):
+        raise SystemExit(f"{name}: the logged run failed (status {proc.returncode}): "
+                         f"{proc.stderr[-800:]}")
+    ops = [op for op in read_log(log)]
+    pids = {op.pid for op in ops if op.kind not in (START, END)}
+    if len(pids) > 1:
+        raise SystemExit(f"{name}: more than one process changed the disk ({sorted(pids)})")
+    pid = pids.pop() if pids else None
+    ops = [op for op in ops if op.pid == pid or pid is None]
+    odd = [op.a for op in ops if op.kind == UNSUPPORTED]
+    if odd:
+        raise SystemExit(f"{name}: the game did what the model cannot replay: {odd[:3]}")
+    with open(events, "rb") as f:
+        run = Run(name, before, ops, f.read(), initial)
+    # The model, replayed in full with nothing lost, must give what the run left on the disk.
+    disk_model = Disk(before)
+    for op in run.data_ops:
+        disk_model.apply(op)
+    for node in disk_model.by_ino.values():
+        node.sync()
+    replayed = disk_model.power_cut("lost", random.Random(0))
+    actual = {}
+    for top, dirs, files in os.walk(disk):
+        rel = os.path.relpath(top, disk)
+        for d in dirs:
+            actual[os.path.normpath(os.path.join(rel, d))] = None
+        for fname in files:
+            with open(os.path.join(top, fname), "rb") as f:
+                actual[os.path.normpath(os.path.join(rel, fname))] = f.read()
+    differ = sorted(p for p in set(replayed) | set(actual)
+                    if not p.endswith("-shm") and replayed.get(p, "gone") != actual.get(p, "gone"))
+    if differ:
+        raise SystemExit(f"{name}: replaying the log does not give the disk the run left: {differ}")
+    if not run.writes:
+        raise SystemExit(f"{name}: the run reported no writes")
+    if make is make_long_wal_store and not restarts_wal_between_writes(run):
+        raise SystemExit(f"{name}: the -wal was not checkpointed and started over between two "
+                         f"reported writes; LONG_WAL_FRAMES needs changing")
+    return run
+
+
+def restarts_wal_between_writes(run):
+    """Whether the store was written back and the -wal written from its start again, both after
+    the first reported write and before the last one."""
+    first = next(i for i, op in enumerate(run.data_ops) if op.kind == EVENTS)
+    last = max(i for i, op in enumerate(run.data_ops) if op.kind == EVENTS)
+    between = run.data_ops[first:last]
+    return any(op.kind == WRITE and op.a.endswith(STORE) for op in between) and \
+        any(op.kind == WRITE and op.a.endswith("-wal") and op.offset == 0 for op in between)
+
+
+def plan_cuts(args, run, rng):
+    cuts = [Cut(position, None, model, False)
+            for position in range(len(run.data_ops) + 1) for model in MODELS]
+    for _ in range(args.random):
+        moment = rng.uniform(run.start, run.end)
+        position = sum(1 for op in run.data_ops if op.ended <= moment)
+        under_way = next((i for i, op in enumerate(run.data_ops)
+                          if op.began <= moment < op.ended), None)
+        cuts.append(Cut(position, under_way, rng.choice(MODELS), True))
+    return cuts
+
+
+class Restarts:
+    """The game restarted on each distinct disk a cut left, once."""
+
+    def __init__(self, args):
+        self.args = args
+        self.done = {}
+        self.lock = threading.Lock()
+
+    @property
+    def count(self):
+        return len(self.done)
+
+    def check(self, tree, work):
+        digest = hashlib.sha256()
+        for path in sorted(tree):
+            digest.update(repr((path, None if tree[path] is None else len(tree[path]))).encode())
+            digest.update(tree[path] or b"")
+        key = digest.hexdigest()
+        with self.lock:
+            first = key not in self.done
+            if first:
+                self.done[key] = concurrent.futures.Future()
+            result = self.done[key]
+        if first:
+            result.set_result(self._run(tree, work))
+        return result.result()
+
+    def _run(self, tree, work):
+        disk = os.path.join(work, "restart")
+        write_tree(tree, disk)
+        data = os.path.join(disk, DATA)
+        status, before = store_cells(data)
+        events = os.path.join(work, "restart-events.jsonl")
+        proc = subprocess.run([self.args.game, "--headless", "--seconds", "0.5", "--data-dir", data,
+                               "--events", events], env=common.sanitizer_env(),
+                              capture_output=True, text=True, errors="replace", timeout=300)
+        problems, notes = [], []
+        if proc.returncode != 0 or common.crashed(proc.returncode, proc.stderr):
+            problems.append(f"the restarted game failed (status {proc.returncode}): "
+                            f"{proc.stderr[-400:]}")
+        warned = [l for l in proc.stderr.splitlines() if "prefs:" in l]
+        if warned and not before and "is not a usable preferences file" in warned[0] \
+                and "moved it to" in warned[0]:
+            # The first page of a store not yet holding anything, torn while it was made: the
+            # game sets those bytes aside and starts afresh, which loses nothing.
+            notes.append("set aside a store torn while it was made, before it held anything")
+        elif warned:
+            problems.append(f"the restarted game warned: {warned[0]}")
+        written = {e["key"] for e in common.events(events) if e.get("kind") == "pref"}
+        after_status, after = store_cells(data)
+        if after_status != "ok":
+            problems.append(f"after the restart the store is {after_status}")
+        else:
+            lost = sorted(k for k, v in before.items() if k not in written and after.get(k) != v)
+            if lost:
+                problems.append(f"the restarted game lost {lost[:5]}")
+        shutil.rmtree(disk, ignore_errors=True)
+        return problems, notes
+
+
+def recover(args, run, cut):
+    """The tree the disk holds after the cut."""
+    rng = random.Random(f"{args.seed}:{run.name}:{cut.position}:{cut.under_way}:{cut.model}")
+    disk = Disk(run.snapshot)
+    for op in run.data_ops[:cut.position]:
+        disk.apply(op)
+    torn_last = None
+    if cut.under_way is not None:
+        op = run.data_ops[cut.under_way]
+        if op.kind == WRITE:
+            torn_last = (disk.by_ino[op.ino], ("w", op.offset, op.b))
+        elif op.kind in (CREATE, RENAME, UNLINK, TRUNCATE):
+            disk.apply(op)  # pending like the changes before it: kept or not by the model
+    return disk.power_cut(cut.model, rng, torn_last), torn_last is not None
+
+
+def check_cut(args, run, cut, restarts, work):
+    position, model = cut.position, cut.model
+    tree, torn = recover(args, run, cut)
+    reported = run.reported(position)
+    group = run.groups[reported - 1] if reported else 0
+    problems, notes = [], []
+    with tempfile.TemporaryDirectory(dir=work) as tmp:
+        write_tree(tree, tmp)
+        status, cells = store_cells(os.path.join(tmp, DATA))
+    found = 0
+    if status not in ("ok", "absent"):
+        problems.append(f"integrity_check: {status}")
+    elif status == "absent" and group > 0:
+        problems.append("the store is gone")
+    else:
+        for i, (key, value, _) in enumerate(run.writes[:reported]):
+            later = [v for k, v, _ in run.writes[i + 1:] if k == key]
+            found += cells.get(key) == value or cells.get(key) in later
+        if not any(cells == state for state in run.states[group:]):
+            problems.append(describe_mismatch(run, group, cells))
+    if not problems and status == "ok":
+        problems, notes = restarts.check(tree, work)
+    where = "at a random moment" if cut.random else \
+        label(run.data_ops[position - 1] if position else None)
+    what = f"{run.name}, cut after {position} changes ({model}{', one torn' if torn else ''}"
+    what += f", {run.data_ops[position - 1].ended - run.start} ns in)" if position else ")"
+    if problems and args.keep:
+        kept = os.path.join(args.keep, f"{run.name.replace(' ', '_').replace(',', '')}-{position}-"
+                                       f"{model}-{cut.under_way}")
+        shutil.rmtree(kept, ignore_errors=True)
+        write_tree(tree, kept)
+        what += f" [kept in {kept}]"
+    return where, reported, found, [f"{what}: {p}" for p in problems], notes
+
+
+def describe_mismatch(run, group, cells):
+    """Why the store is in none of the states the run's commits went through since `group`."""
+    owned, coins = cells.get("vehiclePurchased"), cells.get("totalCoins")
+    owned_at = {g for g, s in enumerate(run.states) if s.get("vehiclePurchased") == owned}
+    coins_at = {g for g, s in enumerate(run.states) if s.get("totalCoins") == coins}
+    if owned_at and coins_at and not owned_at & coins_at:
+        return f"a split purchase: {coins} coins with {owned} owned"
+    last = run.states[group]
+    differ = {k: (last.get(k), cells.get(k)) for k in set(last) | set(cells)
+              if last.get(k) != cells.get(k)}
+    shown = ", ".join(f"{k}: reported {a!r}, stored {b!r}" for k, (a, b) in sorted(differ.items())[:4])
+    return f"the store holds no state since the last reported write ({shown})"
+
+
+def show_changes(run):
+    print(f"{run.name}: {len(run.data_ops)} changes")
+    for i, op in enumerate(run.data_ops, 1):
+        what = label(op)[len("after "):]
+        if op.kind == WRITE:
+            what += f" of {len(op.b)} bytes at {op.offset}"
+        elif op.kind == TRUNCATE:
+            what += f" to {op.length} bytes"
+        elif op.kind == RENAME:
+            what += f" {op.a} -> {op.b.decode('utf-8', 'replace')}"
+        elif op.kind == EVENTS:
+            what += f": {', '.join(f'{k}={v!r}' for k, v, end in run.writes if end <= op.length and all(end > o.length for o in run.data_ops[:i - 1] if o.kind == EVENTS))}"
+        print(f"  {i:4} {(op.ended - run.start) / 1e6:9.3f} ms  {what}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--game", required=True)
+    ap.add_argument("--shim", required=True, help="libtethered_power_cut_shim.so")
+    ap.add_argument("--random", type=int, default=150, help="cuts at random moments per scenario")
+    ap.add_argument("--scenario", action="append", help="only these (repeatable)")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--scratch", default=None, help="where the scratch disks live")
+    ap.add_argument("--keep", default=None, help="write the disk of each failing cut here")
+    ap.add_argument("--show-changes", action="store_true",
+                    help="list each run's changes, numbered as the cuts count them")
+    args = ap.parse_args()
+    args.game = os.path.abspath(args.game)
+    args.shim = os.path.abspath(args.shim)
+    if args.keep:
+        args.keep = os.path.abspath(args.keep)
+        os.makedirs(args.keep, exist_ok=True)
+    started = time.monotonic()
+    setups = scenario_setups(args)
+    names = args.scenario or list(setups)
+    unknown = [n for n in names if n not in setups]
+    if unknown:
+        ap.error(f"unknown scenario {unknown[0]!r}; there are: {', '.join(setups)}")
+    rows = collections.OrderedDict()
+    by_model = collections.Counter()
+    failures, runs, restarts, notes = [], [], Restarts(args), collections.Counter()
+    with tempfile.TemporaryDirectory(dir=args.scratch) as root:
+        for n, name in enumerate(names):
+            work = os.path.join(root, f"run{n}")
+            os.makedirs(work)
+            make, flags = setups[name]
+            run = record_run(args, name, make, flags, work)
+            rng = random.Random(f"{args.seed}:{name}")
+            if args.show_changes:
+                show_changes(run)
+            cuts = plan_cuts(args, run, rng)
+            runs.append((run, len(cuts)))
+
+            def one(cut, run=run, n=n):
+                slot = tempfile.mkdtemp(prefix="cut-", dir=root)
+                try:
+                    return cut, check_cut(args, run, cut, restarts, slot)
+                finally:
+                    shutil.rmtree(slot, ignore_errors=True)
+
+            with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+                for cut, (where, reported, found, problems, noted) in pool.map(one, cuts):
+                    notes.update(noted)
+                    row = rows.setdefault((name, where), [0, 0, 0, 0])
+                    row[0] += 1
+                    row[1] += reported
+                    row[2] += found
+                    row[3] += 1 if problems else 0
+                    by_model[cut.model] += 1
+                    failures += problems
+    total = sum(r[0] for r in rows.values())
+    print(f"power cut harness: {total} cuts over {len(runs)} runs "
+          f"({', '.join(f'{r.name}: {len(r.data_ops)} changes, {len(r.writes)} writes' for r, _ in runs)}; "
+          f"{', '.join(f'{by_model[m]} {m}' for m in MODELS)}), {restarts.count} restarts on distinct "
+          f"disks, {len(failures)} failures, {time.monotonic() - started:.1f} s")
+    width = max(len(f"{s}  {w}") for s, w in rows) + 2
+    print(f"  {'scenario, boundary':<{width}}{'cuts':>6}{'reported':>10}{'found':>8}{'failures':>10}")
+    for (scenario, where), (cuts, reported, found, failed) in rows.items():
+        print(f"  {scenario + ', ' + where:<{width}}{cuts:>6}{reported:>10}{found:>8}{failed:>10}")
+    for note, count in notes.items():
+        print(f"  not counted as a failure, {count} times: {note}")
+    for f in failures[:20]:
+        print("  " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
