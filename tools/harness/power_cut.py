@@ -25,9 +25,10 @@ moments (the operation under way then may be kept torn). After each cut:
     every cell of it.
 
 Scenarios: "purchase" (the kill harness's garage visit: buy vehicle 3, earn 200 coins from a
-video, buy vehicle 4), "purchase, long -wal" (the same over a -wal of 995 frames, so a checkpoint
-and a restart of the -wal fall between the purchases), "level win" (a fresh installation: the data directory
-and the store are created, level 1 is driven to a win by --autoplay and its coins taken).
+video, buy vehicle 4), "purchase, long -wal" (the same over a -wal of 995 frames, so a
+checkpoint and a restart of the -wal fall between the purchases), "level win" (a fresh
+installation: the data directory and the store are made, level 1 is driven to a win by
+--autoplay and its coins taken).
 
   power_cut.py --game build/release/app/tethered \\
       --shim build/release/tools/harness/libtethered_power_cut_shim.so --random 150
@@ -52,7 +53,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
 import kill_harness  # noqa: E402
 
-START, CREATE, WRITE, TRUNCATE, SYNC, RENAME, UNLINK, EVENTS, UNSUPPORTED, SYNC_ALL, END = range(1, 12)
+# Record kinds, as power_cut_shim.c numbers them.
+(START, CREATE, WRITE, TRUNCATE, SYNC, RENAME, UNLINK, EVENTS, UNSUPPORTED, SYNC_ALL,
+ END) = range(1, 12)
 HEADER = struct.Struct("<IIIIQqqQQII")
 Op = collections.namedtuple("Op", "kind flags pid ino offset length began ended a b")
 # After `position` changes of the run; `under_way`: the index of a change that had begun, at a
@@ -180,7 +183,8 @@ class Disk:
             for node in self.by_ino.values():
                 node.sync()
         elif op.kind == RENAME:
-            (src, a), (dst, b) = self.parent(op.a), self.parent(op.b.decode("utf-8", "surrogateescape"))
+            (src, a) = self.parent(op.a)
+            (dst, b) = self.parent(op.b.decode("utf-8", "surrogateescape"))
             if src is dst:
                 self.change_entry(src, ("rename", a, b))
             else:
@@ -356,14 +360,14 @@ class Run:
             self.states.append(state)
 
     def _group(self):
-        """Writes reported by consecutive flushes with no store file synced between them came
-        from one commit (SetAll)."""
+        """Writes reported with nothing written to the store's files between them came from one
+        commit (SetAll): every commit writes before it returns."""
         marks = []
         for _, _, end in self.writes:
             marks.append(next(i for i, size in enumerate(self.flushed) if size >= end))
         groups, g, last = [], 0, None
         for mark in marks:
-            if last is None or any(op.kind == SYNC and not op.flags & 1
+            if last is None or any(op.kind in (WRITE, TRUNCATE) and not op.a.endswith("-shm")
                                    for op in self.data_ops[last + 1:mark + 1]):
                 g += 1
             groups.append(g)
@@ -462,7 +466,7 @@ def record_run(args, name, make, flags, work):
     if proc.returncode != 0 or common.crashed(proc.returncode, proc.stderr):
         raise SystemExit(f"{name}: the logged run failed (status {proc.returncode}): "
                          f"{proc.stderr[-800:]}")
-    ops = [op for op in read_log(log)]
+    ops = read_log(log)
     pids = {op.pid for op in ops if op.kind not in (START, END)}
     if len(pids) > 1:
         raise SystemExit(f"{name}: more than one process changed the disk ({sorted(pids)})")
@@ -587,7 +591,8 @@ def recover(args, run, cut):
     rng = random.Random(f"{args.seed}:{run.name}:{cut.position}:{cut.under_way}:{cut.model}")
     disk = Disk(run.snapshot)
     for op in run.data_ops[:cut.position]:
-        disk.apply(op)
+        if not (args.ignore_syncs and op.kind in (SYNC, SYNC_ALL)):
+            disk.apply(op)
     torn_last = None
     if cut.under_way is not None:
         op = run.data_ops[cut.under_way]
@@ -643,7 +648,8 @@ def describe_mismatch(run, group, cells):
     last = run.states[group]
     differ = {k: (last.get(k), cells.get(k)) for k in set(last) | set(cells)
               if last.get(k) != cells.get(k)}
-    shown = ", ".join(f"{k}: reported {a!r}, stored {b!r}" for k, (a, b) in sorted(differ.items())[:4])
+    shown = ", ".join(f"{k}: reported {a!r}, stored {b!r}"
+                      for k, (a, b) in sorted(differ.items())[:4])
     return f"the store holds no state since the last reported write ({shown})"
 
 
@@ -658,7 +664,9 @@ def show_changes(run):
         elif op.kind == RENAME:
             what += f" {op.a} -> {op.b.decode('utf-8', 'replace')}"
         elif op.kind == EVENTS:
-            what += f": {', '.join(f'{k}={v!r}' for k, v, end in run.writes if end <= op.length and all(end > o.length for o in run.data_ops[:i - 1] if o.kind == EVENTS))}"
+            before = run.flushed[i - 2] if i > 1 else 0
+            what += ": " + ", ".join(f"{k}={v!r}" for k, v, end in run.writes
+                                     if before < end <= op.length)
         print(f"  {i:4} {(op.ended - run.start) / 1e6:9.3f} ms  {what}")
 
 
@@ -672,6 +680,9 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scratch", default=None, help="where the scratch disks live")
     ap.add_argument("--keep", default=None, help="write the disk of each failing cut here")
+    ap.add_argument("--ignore-syncs", action="store_true",
+                    help="a check of the harness: a disk that ignores every sync must lose "
+                         "reported writes, and the run succeeds only if the cuts find that")
     ap.add_argument("--show-changes", action="store_true",
                     help="list each run's changes, numbered as the cuts count them")
     args = ap.parse_args()
@@ -689,6 +700,7 @@ def main():
     rows = collections.OrderedDict()
     by_model = collections.Counter()
     failures, runs, restarts, notes = [], [], Restarts(args), collections.Counter()
+    lossy = 0
     with tempfile.TemporaryDirectory(dir=args.scratch) as root:
         for n, name in enumerate(names):
             work = os.path.join(root, f"run{n}")
@@ -716,21 +728,29 @@ def main():
                     row[1] += reported
                     row[2] += found
                     row[3] += 1 if problems else 0
+                    lossy += found < reported
                     by_model[cut.model] += 1
                     failures += problems
     total = sum(r[0] for r in rows.values())
-    print(f"power cut harness: {total} cuts over {len(runs)} runs "
-          f"({', '.join(f'{r.name}: {len(r.data_ops)} changes, {len(r.writes)} writes' for r, _ in runs)}; "
-          f"{', '.join(f'{by_model[m]} {m}' for m in MODELS)}), {restarts.count} restarts on distinct "
-          f"disks, {len(failures)} failures, {time.monotonic() - started:.1f} s")
+    shape = "; ".join(f"{r.name}: {len(r.data_ops)} changes, {len(r.writes)} writes"
+                      for r, _ in runs)
+    models = ", ".join(f"{by_model[m]} {m}" for m in MODELS)
+    print(f"power cut harness: {total} cuts over {len(runs)} runs ({shape}; {models}), "
+          f"{restarts.count} restarts on distinct disks, {len(failures)} failures, "
+          f"{time.monotonic() - started:.1f} s")
     width = max(len(f"{s}  {w}") for s, w in rows) + 2
-    print(f"  {'scenario, boundary':<{width}}{'cuts':>6}{'reported':>10}{'found':>8}{'failures':>10}")
+    print(f"  {'scenario, boundary':<{width}}{'cuts':>6}{'reported':>10}{'found':>8}"
+          f"{'failures':>10}")
     for (scenario, where), (cuts, reported, found, failed) in rows.items():
         print(f"  {scenario + ', ' + where:<{width}}{cuts:>6}{reported:>10}{found:>8}{failed:>10}")
     for note, count in notes.items():
         print(f"  not counted as a failure, {count} times: {note}")
     for f in failures[:20]:
         print("  " + f)
+    if args.ignore_syncs:
+        print(f"with every sync ignored, {lossy} of {total} cuts lost a reported write: the "
+              f"harness {'sees' if lossy else 'does NOT see'} writes that never reached the disk")
+        return 0 if lossy else 1
     return 1 if failures else 0
 
 

@@ -33,17 +33,17 @@
 #include <unistd.h>
 
 enum kind {
-  kStart = 1,   /* the shim was loaded */
-  kCreate = 2,  /* a new name for a new file or directory (n1: path; flags 1 for a directory) */
-  kWrite = 3,   /* bytes at offset (n2: the data) */
-  kTruncate = 4,/* the file's size set to length */
-  kSync = 5,    /* fsync or fdatasync of the file or directory `ino` returned */
-  kRename = 6,  /* n1: from, n2: to (replacing what was at to) */
-  kUnlink = 7,  /* n1: path (a file or an empty directory) */
-  kEvents = 8,  /* the events file was flushed; length: its size */
+  kStart = 1,       /* the shim was loaded */
+  kCreate = 2,      /* a new name for a new file or directory (n1: path; flags 1 for a directory) */
+  kWrite = 3,       /* bytes at offset (n2: the data) */
+  kTruncate = 4,    /* the file's size set to length */
+  kSync = 5,        /* fsync or fdatasync of the file or directory `ino` returned */
+  kRename = 6,      /* n1: from, n2: to (replacing what was at to) */
+  kUnlink = 7,      /* n1: path (a file or an empty directory) */
+  kEvents = 8,      /* the events file was flushed; length: its size */
   kUnsupported = 9, /* n1: what */
-  kSyncAll = 10,/* sync() or syncfs(): everything so far is on the disk */
-  kEnd = 11     /* the process is exiting */
+  kSyncAll = 10,    /* sync() or syncfs(): everything so far is on the disk */
+  kEnd = 11         /* the process is exiting */
 };
 
 struct record {
@@ -82,7 +82,7 @@ static uint64_t now_ns(void) {
 }
 
 /* The next definition of `name` (libc's, or a sanitizer's in front of it), looked up once. */
-#define REAL(name)                     \
+#define REAL(name)                      \
   static __typeof__(&name) real_##name; \
   if (!real_##name) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
 
