@@ -22,7 +22,12 @@ moments (the operation under way then may be kept torn). After each cut:
     (its `pref` events flushed before the cut): so every reported write is there, no commit is
     half there, and no purchase is split (coins taken without the vehicle, or the reverse);
   - the game itself, restarted on what the disk kept, opens the store without a warning and keeps
-    every cell of it.
+    every cell of it. Counted apart, not as a failure: a store whose first page was torn while it
+    was being made, before it held anything, which the game sets aside before SQLite could roll
+    its -journal back.
+
+--ignore-syncs checks the harness itself: on a disk where no sync counts, cuts must find
+reported writes missing, and the run succeeds only if they do.
 
 Scenarios: "purchase" (the kill harness's garage visit: buy vehicle 3, earn 200 coins from a
 video, buy vehicle 4), "purchase, long -wal" (the same over a -wal of 995 frames, so a
