@@ -35,7 +35,8 @@ W, H = 1280, 720  # the layout below is for this window size
 
 def grass(px):
     r, g, b = px[..., 0], px[..., 1], px[..., 2]
-    return (g > r + 20) & (g > b + 20) & (g > 90)
+    # Bright enough that a dark green vehicle beside the car does not pass for it.
+    return (g > r + 50) & (g > b + 50) & (g > 140)
 
 
 def yellow(px):
@@ -56,18 +57,31 @@ def speed_word(a):
     return "slow" if width > 108 else "up" if width > 60 else "?"
 
 
-def road_edges(a, y):
-    """The grass's edges either side of the road on row y (the kerbs count as road). A side hidden
-    by a panel or beyond the screen is placed by the road's width at that row on a straight."""
+def road_edges(a, y, x):
+    """The grass's edges either side of the road on row y, looking outwards from x on the road
+    (the kerbs count as road). A side hidden by a panel or beyond the screen is placed by the
+    road's width at that row on a straight."""
     row = grass(a[y])
-    x0 = 232 if 215 <= y <= 420 else 0  # the map panel
-    x1 = 900 if 355 <= y <= 485 else 1270  # the gear panel
-    left = next((x for x in range(x0 + 1, x1) if row[x - 1] and not row[x:x + 14].any()), None)
-    right = next((x for x in range(x1, x0 + 14, -1) if row[x] and not row[x - 14:x].any()), None)
+    lo = 232 if 215 <= y <= 420 else 0  # the map panel
+    hi = 900 if 355 <= y <= 485 else 1275  # the gear panel
+    x = int(np.clip(x, lo + 8, hi - 8))
+    if row[x]:
+        return None
+
+    def run(xs):  # the first of six grass pixels in a row, going along xs
+        n = 0
+        for i in xs:
+            n = n + 1 if row[i] else 0
+            if n == 6:
+                return i
+        return None
+
+    left, right = run(range(x, lo, -1)), run(range(x, hi))
+    left, right = left and left + 5, right and right - 5
     width = 1.52 * (y - 104)
-    if left is not None and right is not None and right - left > 0.6 * width:
+    if left is not None and right is not None:
         return left, right
-    if left is not None and (right is None or right - left <= 0.6 * width):
+    if left is not None:
         return left, left + width
     if right is not None:
         return right - width, right
@@ -93,19 +107,23 @@ def look(a):
     # Where the car sits across the road, on a row through its body above the steering buttons.
     row = int(min(y0 + 0.4 * (y1 - y0), 495))
     band = xs[abs(ys - row) <= 8]
-    e = road_edges(a, row)
-    if e is None or len(band) < 20:
+    if len(band) < 20:
         return None
     cx = (band.min() + band.max()) / 2
+    e = road_edges(a, row, cx)
+    if e is None:
+        return None
     near_mid, width = (e[0] + e[1]) / 2, e[1] - e[0]
-    # Where the road goes: its middle further up the screen against its middle at the car.
-    bends = []
-    for y in (row - 110, row - 90, row - 70):
-        far = road_edges(a, y) if y > 240 else None
-        if far:
-            bends.append(((far[0] + far[1]) / 2 - near_mid) / width)
-    # A tree or a pillar at the road's edge can fool one row: the middle of three.
-    bend = float(np.clip(np.median(bends), -0.15, 0.15)) if bends else None
+    # Where the road goes: follow its middle up the screen, 20 rows at a time, to 100 rows above
+    # the car, and compare it with its middle at the car.
+    mid, y = near_mid, row
+    while y > max(row - 100, 250):
+        y -= 20
+        far = road_edges(a, y, mid)
+        if far is None:
+            break
+        mid = (far[0] + far[1]) / 2
+    bend = float(np.clip((mid - near_mid) / width, -0.15, 0.15)) if y < row else None
     return {"f": (cx - e[0]) / width, "bend": bend, "word": speed_word(a), "chain": gauge(a)}
 
 
@@ -273,9 +291,9 @@ def main():
     ap.add_argument("--tries", type=int, default=4)
     ap.add_argument("--display", type=int, default=56)
     ap.add_argument("--reaction", type=float, default=0.25)
-    ap.add_argument("--kp", type=float, default=0.4, help="aim per road width off the lane")
+    ap.add_argument("--kp", type=float, default=0.6, help="aim per road width off the lane")
     ap.add_argument("--kd", type=float, default=0.8, help="aim per road width a second of sliding")
-    ap.add_argument("--kb", type=float, default=2.0, help="aim per road width the road ahead bends")
+    ap.add_argument("--kb", type=float, default=0.8, help="aim per road width the road ahead bends")
     ap.add_argument("--kc", type=float, default=0.3, help="aim per unit of the chain gauge past chain0")
     ap.add_argument("--lane", type=float, default=0.27, help="where its lane lies across the road")
     ap.add_argument("--bend0", type=float, default=0.01)
