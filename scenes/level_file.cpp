@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/assets.h"
 #include "scenes/course_trace.h"
@@ -21,7 +25,6 @@ constexpr int kLevelCount = 25;
 constexpr float kMinDeckClearance = 4;  // the road never comes closer to the ground than this
 constexpr float kMaxDeckHeight = 300;
 constexpr float kMinNarrowWidth = 8;  // two vehicles 5 m apart, each about 2 m wide, and a margin
-constexpr size_t kMaxPieces = 400;
 constexpr size_t kMaxSavePoints = 10;
 constexpr size_t kMaxFileBytes = 1 << 20;
 
@@ -273,22 +276,68 @@ void CheckCrossings(Reader& r, const LevelFile& lf) {
       }
     }
   }
-  for (size_t b = 0; b < points.size(); ++b)
-    for (size_t a = 0; a < b; ++a) {
-      const Point& p = points[a];
-      const Point& q = points[b];
-      if (q.distance - p.distance < apart) break;
-      const float flat = std::hypot(p.pos.x - q.pos.x, p.pos.z - q.pos.z);
-      if (flat >= clearance || std::fabs(p.pos.y - q.pos.y) >= kOverhead) continue;
-      const bool runOut = q.piece >= lf.pieces.size();
-      r.Fail(runOut ? "runOut" : "pieces[" + std::to_string(q.piece) + "]",
-             "runs into the road " + Num(q.distance - p.distance) + " m before it (" +
-                 (p.piece < lf.pieces.size() ? "pieces[" + std::to_string(p.piece) + "]"
-                                             : std::string("the run-out")) +
-                 "): " + Num(flat) + " m apart; roads must stay " + Num(clearance) +
-                 " m apart or pass " + Num(kOverhead) + " m above each other");
-      return;
+  // Each place is set against the places at least `apart` before it, found through a grid of
+  // squares as wide as the clearance: long courses stay quick to check.
+  auto cellOf = [&](const Vec3& p) {
+    const auto cx = static_cast<int64_t>(std::floor(p.x / clearance));
+    const auto cz = static_cast<int64_t>(std::floor(p.z / clearance));
+    return std::pair{cx, cz};
+  };
+  auto key = [](int64_t cx, int64_t cz) {
+    return (static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(cz);
+  };
+  std::unordered_map<uint64_t, std::vector<size_t>> grid;
+  size_t filed = 0;  // points[0, filed) are in the grid
+  for (size_t b = 0; b < points.size(); ++b) {
+    const Point& q = points[b];
+    for (; filed < b && q.distance - points[filed].distance >= apart; ++filed) {
+      const auto [cx, cz] = cellOf(points[filed].pos);
+      grid[key(cx, cz)].push_back(filed);
     }
+    const auto [qx, qz] = cellOf(q.pos);
+    size_t hit = points.size();  // the earliest place it runs into, as a walk from the start finds
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dz = -1; dz <= 1; ++dz) {
+        auto cell = grid.find(key(qx + dx, qz + dz));
+        if (cell == grid.end()) continue;
+        for (size_t a : cell->second) {
+          const Point& p = points[a];
+          if (a >= hit) break;  // filed in course order
+          const float flat = std::hypot(p.pos.x - q.pos.x, p.pos.z - q.pos.z);
+          if (flat < clearance && std::fabs(p.pos.y - q.pos.y) < kOverhead) hit = a;
+        }
+      }
+    if (hit == points.size()) continue;
+    const Point& p = points[hit];
+    const float flat = std::hypot(p.pos.x - q.pos.x, p.pos.z - q.pos.z);
+    const bool runOut = q.piece >= lf.pieces.size();
+    r.Fail(runOut ? "runOut" : "pieces[" + std::to_string(q.piece) + "]",
+           "runs into the road " + Num(q.distance - p.distance) + " m before it (" +
+               (p.piece < lf.pieces.size() ? "pieces[" + std::to_string(p.piece) + "]"
+                                           : std::string("the run-out")) +
+               "): " + Num(flat) + " m apart; roads must stay " + Num(clearance) +
+               " m apart or pass " + Num(kOverhead) + " m above each other");
+    return;
+  }
+}
+
+// The props builder reads the entries themselves and passes over the ones it cannot use; what a
+// file may not do is ask for more of them than a level can hold.
+void CheckPropCounts(Reader& r, const Json& j) {
+  const Json* props = r.Field(j, "props");
+  if (!props || !props->is_array()) return;
+  if (props->size() > kMaxProps)
+    return r.Fail("props", "has " + std::to_string(props->size()) + " entries, at most " +
+                               std::to_string(kMaxProps) + " allowed");
+  std::map<std::string, size_t> kinds;
+  for (const Json& p : *props)
+    if (const Json* kind = p.is_object() ? r.Field(p, "kind") : nullptr; kind && kind->is_string())
+      ++kinds[kind->get<std::string>()];
+  for (const auto& [kind, count] : kinds)
+    if (count > kMaxPropsOfAKind)
+      return r.Fail("props", "has " + std::to_string(count) + " of kind \"" + kind +
+                                 "\", at most " + std::to_string(kMaxPropsOfAKind) +
+                                 " of a kind allowed");
 }
 
 bool Parse(const Json& j, Reader& r, LevelFile& lf) {
@@ -316,6 +365,7 @@ bool Parse(const Json& j, Reader& r, LevelFile& lf) {
       return r.Fail("storm", std::string("must be true or false, got ") + KindOf(*storm)), false;
     lf.storm = storm->get<bool>();
   }
+  CheckPropCounts(r, j);
   if (!r.ok()) return false;
 
   const Json* pieces = r.Field(j, "pieces");
@@ -352,6 +402,10 @@ bool Parse(const Json& j, Reader& r, LevelFile& lf) {
   const float length = lf.CourseLength();
   if (length < 20)
     return r.Fail("pieces", "make a course of " + Num(length) + " m; at least 20 m are needed"),
+           false;
+  if (length > kMaxCourseLength)
+    return r.Fail("pieces", "make a course of " + Num(length) + " m; at most " +
+                                Num(kMaxCourseLength) + " m allowed"),
            false;
   if (const Json* fin = r.Field(j, "finish"); fin && !fin->is_null())
     lf.finish = r.Number(j, "finish", "finish", 20, length);
