@@ -21,9 +21,6 @@ case "$mode" in
     ;;
 esac
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-
 # ---------------------------------------------------------------- packages
 packages=(emscripten chromium dpkg-dev patch xz-utils tcl build-essential cmake ninja-build python3
   libstb-dev nlohmann-json3-dev libtweeny-dev libgl-dev)
@@ -36,9 +33,7 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  scripts/apt-install.sh "${missing[@]}"
 fi
 # Debian's emscripten finds its own node modules there even when node is not Debian's.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

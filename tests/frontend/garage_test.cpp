@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "frontend/store.h"
@@ -54,7 +55,11 @@ TEST_P(GarageBuy, NeedsTheWholePriceAndChangesOneCharacter) {
 }
 INSTANTIATE_TEST_SUITE_P(Balances, GarageBuy,
                          ::testing::Values(std::pair{0, true}, std::pair{-1, false},
-                                           std::pair{50, true}));
+                                           std::pair{50, true}),
+                         [](const auto& info) {
+                           const int over = info.param.first;
+                           return (over < 0 ? "Short" : "Over") + std::to_string(std::abs(over));
+                         });
 
 TEST_F(Garage, ShareUnlocksVehicleOneWithoutTouchingOwnership) {
   Open();

@@ -163,7 +163,8 @@ TEST_P(AdvertCountdownTest, RewardAfterTheCountdownThenCloseAndReload) {
   EXPECT_EQ(heard.back(), "available");
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeScales, AdvertCountdownTest, ::testing::Values(1.0, 0.0));
+INSTANTIATE_TEST_SUITE_P(TimeScales, AdvertCountdownTest, ::testing::Values(1.0, 0.0),
+                         [](const auto& info) { return info.param > 0 ? "Running" : "Paused"; });
 
 TEST_F(AdvertServiceTest, EarlyCloseEarnsNothing) {
   Ready();

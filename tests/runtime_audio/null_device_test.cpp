@@ -69,7 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LengthCase{0.5, 44100, 1, 29},  // exactly 30 frames: ends on frame 30
                       LengthCase{1.0, 44100, 2, 59},  // stereo length counts frames, not samples
                       LengthCase{0.1, 22050, 1, 5},   // 6 frames = 0.1 s
-                      LengthCase{0.09, 48000, 1, 5}, LengthCase{1.37, 44100, 1, 82}));
+                      LengthCase{0.09, 48000, 1, 5}, LengthCase{1.37, 44100, 1, 82}),
+    [](const auto& info) {
+      const LengthCase& c = info.param;
+      return "Ms" + std::to_string(std::lround(c.seconds * 1000)) + "_" + std::to_string(c.rate) +
+             "Hz_" + std::to_string(c.channels) + "ch";
+    });
 
 TEST_F(NullDeviceTest, OneLongStepEndsThePlayAtTheClipsEndNotAtTheStep) {
   dev.Advance(3.0);

@@ -116,11 +116,18 @@ TEST_P(DropTest, OneCollisionEnterNamingGroundAndComesToRest) {
   EXPECT_GT(o.transform().Position().y, c.restHeight - 0.05f);
 }
 
+std::string DropName(const ::testing::TestParamInfo<DropCase>& info) {
+  const char* shapes[] = {"Box", "Sphere", "Capsule", "Hull"};
+  return std::string(shapes[static_cast<int>(info.param.shape)]) +
+         (info.param.meshGround ? "OnMesh" : "OnBox");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DropTest,
     ::testing::Values(DropCase{Shape::Box, false, 0.5f}, DropCase{Shape::Box, true, 0.5f},
                       DropCase{Shape::Sphere, false, 0.5f}, DropCase{Shape::Sphere, true, 0.5f},
-                      DropCase{Shape::Capsule, false, 0.3f}, DropCase{Shape::Hull, true, 0.01f}));
+                      DropCase{Shape::Capsule, false, 0.3f}, DropCase{Shape::Hull, true, 0.01f}),
+    DropName);
 
 TEST_F(PhysicsTest, BodyDrivenThroughTriggerReportsOneEnterOnBothSides) {
   GameObject& zone = engine.CreateObject("Zone");

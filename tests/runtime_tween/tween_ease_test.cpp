@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Points, CurveTest,
                                            CurvePoint{Ease::easeOutExpo, 0.5f, 0.96875f},
                                            CurvePoint{Ease::easeOutBounce, 0.5f, 0.765625f},
                                            CurvePoint{Ease::easeOutBack, 0.5f, 1.0876975f},
-                                           CurvePoint{Ease::easeInCirc, 0.6f, 0.2f}));
+                                           CurvePoint{Ease::easeInCirc, 0.6f, 0.2f}),
+                         [](const auto& info) {
+                           return std::string(tween::EaseName(info.param.ease));
+                         });
 
 TEST(Curves, EveryCurveStartsAtZeroAndEndsAtOne) {
   for (int i = 0; i <= static_cast<int>(Ease::easeInOutElastic); ++i) {

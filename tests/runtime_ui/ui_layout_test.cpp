@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  800.0f / 1920,
                                  {800 - 200 * 800.0f / 1920, 600 - 100 * 800.0f / 1920,
                                   200 * 800.0f / 1920, 100 * 800.0f / 1920},
-                                 {910 * 800.0f / 1920, 570 * 800.0f / 1920, 125, 125}}));
+                                 {910 * 800.0f / 1920, 570 * 800.0f / 1920, 125, 125}}),
+    [](const auto& info) {
+      return std::to_string(static_cast<int>(info.param.screen.x)) + "x" +
+             std::to_string(static_cast<int>(info.param.screen.y));
+    });
 
 TEST_F(UiTest, DefaultScreenIsTheReference) {
   EXPECT_EQ(ui().ScreenSize(), (Vec2{1920, 1080}));

@@ -102,7 +102,10 @@ TEST_P(AiBendTest, FollowsA30MetreBendInsideA12MetreRoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AiBendTest,
-                         ::testing::Values(BendCase{25}, BendCase{30}, BendCase{45}));
+                         ::testing::Values(BendCase{25}, BendCase{30}, BendCase{45}),
+                         [](const auto& info) {
+                           return "Kmh" + std::to_string(static_cast<int>(info.param.maxSpeed));
+                         });
 
 TEST_F(AiTest, SlowsBeforeATightBend) {
   const float top = 10;

@@ -116,7 +116,8 @@ TEST_P(ShownFigures, AreWhatTheVehicleDoes) {
   EXPECT_NEAR(fastest, shown, shown * 0.06f) << cat.names[index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Garage, ShownFigures, ::testing::Values(0, 5, 19, 29));
+INSTANTIATE_TEST_SUITE_P(Garage, ShownFigures, ::testing::Values(0, 5, 19, 29),
+                         [](const auto& info) { return "Index" + std::to_string(info.param); });
 
 // ---------------------------------------------------------------- broken record files
 

@@ -295,7 +295,8 @@ TEST_P(CourseTest, EdgesAreMarkedOnBothSidesButHoldNothingBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CourseTest, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Levels, CourseTest, ::testing::Values(1, 2, 3),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST(CourseShapeTest, BankedBendsLeanIntoTheTurnAndNarrowSectionsNarrow) {
   RuntimeEngine e;

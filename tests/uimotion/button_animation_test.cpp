@@ -34,7 +34,7 @@ struct HoldCase {
 class ButtonAnimationHold : public ButtonAnimationTest,
                             public ::testing::WithParamInterface<HoldCase> {};
 
-TEST_P(ButtonAnimationHold, HeldDownShrinksToNineTenthsAndLiftingRestoresFullSizeThatFrame) {
+TEST_P(ButtonAnimationHold, ShrinksToNineTenthsHeldAndFullSizeOnLift) {
   const HoldCase& c = GetParam();
   if (!c.throughChild) icon.GetComponent<Image>()->raycastTarget = false;
   ASSERT_EQ(e.ui().HitTest(kMiddle), c.throughChild ? &icon : &button);

@@ -96,7 +96,7 @@ struct MaskCase {
 
 class ClickMaskPoint : public ClickMaskTest, public ::testing::WithParamInterface<MaskCase> {};
 
-TEST_P(ClickMaskPoint, OnlyPointsWherePictureAlphaIsAboveOneTenthHit) {
+TEST_P(ClickMaskPoint, HitsOnlyWhereAlphaIsAboveOneTenth) {
   const MaskCase& c = GetParam();
   e.ui().SetScreenSize(c.screen);
   GameObject& button = MakeButton(c.picture, c.pivot, c.scale);

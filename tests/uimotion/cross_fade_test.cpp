@@ -28,7 +28,7 @@ struct TargetCase {
 
 class CrossFadeTarget : public CrossFadeTest, public ::testing::WithParamInterface<TargetCase> {};
 
-TEST_P(CrossFadeTarget, FadesTheTextLabelIfThereIsOneElseTheImageOnceAndStays) {
+TEST_P(CrossFadeTarget, FadesTheTextElseTheImageOnceAndStays) {
   const TargetCase& c = GetParam();
   Make(c.image, c.text);
   Graphic* faded = label ? static_cast<Graphic*>(label) : img;
@@ -102,7 +102,7 @@ struct OffCase {
 
 class CrossFadeSwitchedOff : public CrossFadeTest, public ::testing::WithParamInterface<OffCase> {};
 
-TEST_P(CrossFadeSwitchedOff, MidBlinkGoesBackToFullAlphaAndShowingAgainStartsFromZero) {
+TEST_P(CrossFadeSwitchedOff, MidBlinkBackToFullAlphaAndReshowFromZero) {
   CrossFade& fade = Make(true, true);
   fade.loop = true;
   auto off = [&] { GetParam().hideObject ? panel->SetActive(false) : fade.SetEnabled(false); };
