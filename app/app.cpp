@@ -67,11 +67,12 @@ std::vector<std::string> PressableButtons(Engine& engine) {
 namespace {
 
 // Presses scheduled on the command line, each once its game time has come; before them, the
-// lists of what could be pressed.
+// lists of what could be pressed, and after them the back key.
 class PressScript : public EngineSystem {
  public:
-  explicit PressScript(const std::vector<TimedName>& presses, std::vector<double> lists = {})
-      : lists_(std::move(lists)) {
+  explicit PressScript(const std::vector<TimedName>& presses, std::vector<double> lists = {},
+                       std::vector<double> backs = {})
+      : lists_(std::move(lists)), backs_(std::move(backs)) {
     for (auto& p : presses) presses_.push_back({p, false});
   }
   void BeginFrame(Engine& engine) override {
@@ -95,6 +96,12 @@ class PressScript : public EngineSystem {
         engine.log().Warning("--press " + p.at.name + ": no active button of that name at " +
                              std::to_string(p.at.t) + " s");
     }
+    std::erase_if(backs_, [&](double t) {
+      if (engine.time().unscaledTime + 1e-9 < t) return false;
+      if (BackOrAskToQuit(engine).empty())
+        engine.log().Warning("--back at " + std::to_string(t) + " s: nothing to go back from");
+      return true;
+    });
   }
 
  private:
@@ -104,6 +111,7 @@ class PressScript : public EngineSystem {
   };
   std::vector<Entry> presses_;
   std::vector<double> lists_;
+  std::vector<double> backs_;
 };
 
 // Fingers drawn across the screen from the command line, through the same touch input a
@@ -395,7 +403,7 @@ namespace {
 struct GameSession {
   GameSession(const Options& opt, Engine::Services services)
       : engine(std::move(services)),
-        presses(opt.presses, opt.buttonLists),
+        presses(opt.presses, opt.buttonLists, opt.backs),
         pressing(engine, presses),
         drags(opt.drags),
         dragging(engine, drags),

@@ -77,6 +77,8 @@ std::string Usage() {
          "  --drag X1,Y1,X2,Y2@T  at game time T, draw a finger from one point to the other over\n"
          "                        half a second (fractions of the screen from its bottom-left)\n"
          "  --list-buttons T      at game time T, print the names --press accepts then\n"
+         "  --back T              at game time T, the back key (Escape): the page's own way back,\n"
+         "                        on the main menu the question whether to quit (repeatable)\n"
          "  --hold NAME@T1-T2     hold a driving control (GasPedal, BrakePedal, SteerLeft,\n"
          "                        SteerRight) with a finger from game time T1 to T2 (repeatable)\n"
          "  --stats               print frame-time percentiles and peak memory at exit\n"
@@ -199,6 +201,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.buttonLists.push_back(t);
+    } else if (a == "--back") {
+      double t = 0;
+      if (!value(&v)) return std::nullopt;
+      if (!ParseNumber(v, &t)) {
+        *error = "--back wants a game time in seconds, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.backs.push_back(t);
     } else if (a == "--drag") {
       if (!value(&v)) return std::nullopt;
       TimedDrag d;
@@ -224,8 +234,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 bool Scripted(const Options& o) {
-  return !o.presses.empty() || !o.drags.empty() || !o.holds.empty() || o.autoplay || o.monkey ||
-         o.level != 0;
+  return !o.presses.empty() || !o.drags.empty() || !o.holds.empty() || !o.backs.empty() ||
+         o.autoplay || o.monkey || o.level != 0;
 }
 
 std::string DefaultDataDir() {

@@ -38,6 +38,7 @@ struct Options {
   std::vector<TimedDrag> drags;
   std::vector<TimedHold> holds;
   std::vector<double> buttonLists;  // game times to print the active buttons' names at
+  std::vector<double> backs;        // game times to give the back key (Escape) at
   std::optional<uint64_t> monkey;   // seed of the random presses
   std::optional<uint64_t> seed;     // fixes the game's own draws (the computer vehicles)
   bool stats = false;

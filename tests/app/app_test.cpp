@@ -224,6 +224,8 @@ TEST(Options, BadFlagsAndValuesAreRefused) {
                                                      {"--drag", "0.5,0.5,0.8,0.5"},
                                                      {"--list-buttons"},
                                                      {"--list-buttons", "later"},
+                                                     {"--back"},
+                                                     {"--back", "soon"},
                                                      {"--monkey"},
                                                      {"--monkey", "x"},
                                                      {"--monkey", "-1"},
