@@ -6,6 +6,7 @@ packages=(
   libbullet-dev libsdl2-dev libgl-dev libopengl-dev libgles-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   libopenal-dev libsqlite3-dev libtweeny-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps xdg-utils
+  libx11-dev libxtst-dev openbox
 )
 missing=()
 for p in "${packages[@]}"; do

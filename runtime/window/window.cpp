@@ -12,6 +12,7 @@
 
 #include "platform/ui.h"
 #include "runtime/render/render_system.h"
+#include "runtime/window/x11_window.h"
 
 namespace tethered {
 
@@ -140,7 +141,6 @@ bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
   const Attempt attempts[] = {{false}, {true}};
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
-  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   for (const Attempt& a : attempts) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
@@ -196,6 +196,7 @@ struct WindowLoop::State {
   bool open = false;
   double budgetMs = 1000.0 / 60.0;
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
+  int sdlDrawW = 0, sdlDrawH = 0;  // the drawable as SDL last told it
   bool mouseDown = false;
   std::map<SDL_FingerID, int> fingers;
   int nextFinger = 1;
@@ -205,14 +206,34 @@ struct WindowLoop::State {
   double last = 0;
   bool first = true;
 
+  // Full screen is the window manager's where there is one that offers it (SDL asks it);
+  // without one the window itself covers its display, without a border.
+  enum class Full { Off, Managed, Borderless };
+  Full full = Full::Off;
+  SDL_Rect windowed{};      // the window's place before it went full screen without a manager
+  double settleUntil = -1;  // until then the real window is read every frame
+  bool checkManaged = false;
+
   static constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
   static constexpr int kMouseFinger = 0;
+  // How long a window manager gets to carry out a switch before we take its answer.
+  static constexpr double kSettleSeconds = 1.0;
 
   void UpdateSize() {
-    SDL_GL_GetDrawableSize(w.window, &drawW, &drawH);
-    SDL_GetWindowSize(w.window, &winW, &winH);
-    drawW = std::max(drawW, 1), drawH = std::max(drawH, 1);
-    winW = std::max(winW, 1), winH = std::max(winH, 1);
+    SDL_GL_GetDrawableSize(w.window, &sdlDrawW, &sdlDrawH);
+    int dw = sdlDrawW, dh = sdlDrawH, ww = 0, wh = 0;
+    SDL_GetWindowSize(w.window, &ww, &wh);
+    if (XWindowGeometry g; QueryXGeometry(w.window, g) && (g.width != ww || g.height != wh)) {
+      // SDL's size is one the window was asked to take, not the one it has: draw and map the
+      // mouse for the window on the screen. An X drawable is the window, pixel for pixel.
+      dw = ww = g.width;
+      dh = wh = g.height;
+    }
+    dw = std::max(dw, 1), dh = std::max(dh, 1);
+    ww = std::max(ww, 1), wh = std::max(wh, 1);
+    const bool changed = dw != drawW || dh != drawH;
+    drawW = dw, drawH = dh, winW = ww, winH = wh;
+    if (!changed) return;
     render->SetOutputSize(drawW, drawH);
     engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
   }
@@ -234,6 +255,90 @@ struct WindowLoop::State {
   }
   // False once the window was closed.
   bool HandleEvents();
+
+  // The window's place and size as they are on the screen.
+  SDL_Rect Placement() const {
+    SDL_Rect r{};
+    if (XWindowGeometry g; QueryXGeometry(w.window, g)) return {g.x, g.y, g.width, g.height};
+    SDL_GetWindowPosition(w.window, &r.x, &r.y);
+    SDL_GetWindowSize(w.window, &r.w, &r.h);
+    return r;
+  }
+  bool DisplayBounds(SDL_Rect& bounds) const {
+    const int display = SDL_GetWindowDisplayIndex(w.window);
+    return display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0;
+  }
+  // SDL's flag, not ours, for the manager's full screen: the system (a browser's Escape, a window
+  // manager's own key) can end it without us.
+  bool FullScreen() const {
+    return full == Full::Borderless || (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN);
+  }
+  void ToggleFullScreen() {
+    if (FullScreen())
+      LeaveFullScreen();
+    else
+      EnterFullScreen();
+    Switched();
+  }
+  void Switched() {
+    UpdateSize();
+    settleUntil = Now() + kSettleSeconds;
+  }
+  void EnterFullScreen() {
+    windowed = Placement();
+    // Off X (Wayland, a browser) the system always carries it out.
+    if (!OnX11(w.window) || XManagerOffersFullScreen(w.window)) {
+      if (SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        full = Full::Managed;
+        checkManaged = OnX11(w.window);
+        return;
+      }
+      engine.log().Warning(std::string("window: full screen refused: ") + SDL_GetError());
+      if (!OnX11(w.window)) return;
+    }
+    CoverDisplay();
+  }
+  // No window manager to ask: the window is moved and sized to its display, which the X server
+  // does at once when nobody manages windows.
+  void CoverDisplay() {
+    SDL_Rect bounds;
+    if (!DisplayBounds(bounds)) {
+      engine.log().Warning(std::string("window: the display's size is unknown (") + SDL_GetError() +
+                           "); staying in a window");
+      return;
+    }
+    SDL_SetWindowBordered(w.window, SDL_FALSE);
+    SDL_SetWindowPosition(w.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(w.window, bounds.w, bounds.h);
+    SDL_RaiseWindow(w.window);
+    full = Full::Borderless;
+  }
+  void LeaveFullScreen() {
+    if (full == Full::Borderless) {
+      SDL_SetWindowBordered(w.window, SDL_TRUE);
+      SDL_SetWindowSize(w.window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(w.window, windowed.x, windowed.y);
+    } else {
+      SDL_SetWindowFullscreen(w.window, 0);
+    }
+    full = Full::Off;
+    checkManaged = false;
+  }
+  // Once a window manager had its time: a full screen it did not carry out becomes a window
+  // that covers the display itself.
+  void CheckManagedFullScreen() {
+    checkManaged = false;
+    SDL_Rect bounds;
+    if (full != Full::Managed || !FullScreen() || !DisplayBounds(bounds)) return;
+    const SDL_Rect now = Placement();
+    if (now.w == bounds.w && now.h == bounds.h) return;
+    engine.log().Warning("window: the window manager did not make the window full screen (" +
+                         std::to_string(now.w) + "x" + std::to_string(now.h) +
+                         "); it covers the display without a border instead");
+    SDL_SetWindowFullscreen(w.window, 0);
+    CoverDisplay();
+    Switched();
+  }
 };
 
 WindowLoop::WindowLoop(Engine& engine, WindowOptions options)
@@ -293,6 +398,7 @@ int WindowLoop::Open() {
                             mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
     s.budgetMs = 1000.0 / mode.refresh_rate;
   s.UpdateSize();
+  if (o.fullscreen) s.ToggleFullScreen();
   ShareMeans share = o.share;
   if (!share)
     share = [](const std::string& text) {
@@ -346,11 +452,7 @@ bool WindowLoop::State::HandleEvents() {
             k.keysym.scancode == SDL_SCANCODE_F11 ||
             ((k.keysym.scancode == SDL_SCANCODE_RETURN) && (k.keysym.mod & KMOD_ALT));
         if (toggle) {
-          if (ev.type == SDL_KEYDOWN && !k.repeat) {
-            const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            UpdateSize();
-          }
+          if (ev.type == SDL_KEYDOWN && !k.repeat) ToggleFullScreen();
           break;
         }
         if (o.onKey) o.onKey(MapKey(k));
@@ -414,14 +516,17 @@ bool WindowLoop::Frame() {
     return true;
   }
 
-  // A switch to or from full screen may settle without a size event (or after it): read the
-  // drawable again, so the picture always matches the window.
+  // A switch to or from full screen may settle without a size event, or after it, or (with no
+  // window manager) never: until it has settled the window is read again every frame, so the
+  // picture always matches the window.
+  const double now = Now();
   {
     int nowW = 0, nowH = 0;
     SDL_GL_GetDrawableSize(s.w.window, &nowW, &nowH);
-    if (std::max(nowW, 1) != s.drawW || std::max(nowH, 1) != s.drawH) s.UpdateSize();
+    const bool settling = now < s.settleUntil;
+    if (nowW != s.sdlDrawW || nowH != s.sdlDrawH || settling) s.UpdateSize();
+    if (!settling && s.checkManaged) s.CheckManagedFullScreen();
   }
-  const double now = Now();
   double dt =
       o.fixedStep > 0 ? o.fixedStep : std::clamp(now - s.last, 0.0, std::max(o.maxFrameTime, 1e-3));
   if (s.first && o.fixedStep <= 0) dt = 1.0 / 60.0;
