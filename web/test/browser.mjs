@@ -113,6 +113,29 @@ try {
   page.on('pageerror', (e) => { lines.push('page error: ' + e.message); failed++; });
   const cdp = await page.createCDPSession();
 
+  // Game seconds by the page's count of frames; `playUntil` returns on the first frame that many
+  // seconds after the reading `from` (a page that stops drawing is an error, not a hang).
+  const gameClock = () => page.evaluate(() => window.__gameClock);
+  async function playUntil(from, seconds) {
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`the page drew no ${seconds} s of game time in a minute`)), 60000);
+    });
+    try {
+      await Promise.race([page.evaluate((t) => window.__untilClock(t), from + seconds), late]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+  // The menus' pages slide and fade in the game's time: a wait for one to settle is one too.
+  const settle = async (seconds) => playUntil(await gameClock(), seconds);
+  // The back gesture, returned from once the page has handled it (the game pauses within the
+  // event): the game's clock reading then.
+  const back = () => page.evaluate(() => new Promise((resolve) => {
+    addEventListener('popstate', () => resolve(window.__gameClock), { once: true });
+    history.back();
+  }));
+
   // Where an element is on the page, in CSS pixels, from the game's own layout.
   async function centre(name) {
     return page.evaluate((n) => {
@@ -140,30 +163,9 @@ try {
     const i = since();
     await tap(button);
     await waitEvent(pageName, (e) => events.indexOf(e) >= i && e.kind === 'page' && e.name === pageName, ms);
-    await sleep(900);
+    await settle(0.9);
   }
   const after = (i, match) => (e) => events.indexOf(e) >= i && match(e);
-  // Game seconds by the page's count of frames; `playUntil` returns on the first frame that many
-  // seconds after the reading `from` (a page that stops drawing is an error, not a hang).
-  const gameClock = () => page.evaluate(() => window.__gameClock);
-  async function playUntil(from, seconds) {
-    let timer;
-    const late = new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`the page drew no ${seconds} s of game time in a minute`)), 60000);
-    });
-    try {
-      await Promise.race([page.evaluate((t) => window.__untilClock(t), from + seconds), late]);
-    } finally {
-      clearTimeout(timer);
-    }
-  }
-  // The back gesture, returned from once the page has handled it (the game pauses within the
-  // event): the game's clock reading then.
-  const back = () => page.evaluate(() => new Promise((resolve) => {
-    addEventListener('popstate', () => resolve(window.__gameClock), { once: true });
-    history.back();
-  }));
-
   // The first visit: a fresh store.
   await page.goto(url + '?events&verbose');
   await waitEvent('the main menu', (e) => e.kind === 'page' && e.name === 'menuPage', 60000);
@@ -173,7 +175,7 @@ try {
   const renderer = lines.find((l) => l.includes('info: window:')) || '';
   check(!/SwiftShader/.test(renderer) || / quality low$/.test(renderer),
         'quality auto picks low on SwiftShader: ' + renderer.replace(/^.*window: /, ''));
-  await sleep(2500);  // the menu fades in
+  await settle(2.5);  // the menu fades in
   await shot('menu');
   // A phone held upright is asked to turn; a tap plays on upright.
   const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
@@ -208,7 +210,7 @@ try {
   const opened = await page.evaluate(() => window.__opened);
   check(opened.length === 1 && /^(market|https):\/\//.test(opened[0]),
         'the rating button opens its store address in the browser: ' + opened.join(' '));
-  await sleep(600);
+  await settle(0.6);
   await open('Store', 'storePage');
   check(await page.evaluate(() => Object.values(AL.contexts).every((c) => c.audioCtx.state === 'running')),
         'the first touch starts the sound');
@@ -224,7 +226,7 @@ try {
     await sleep(1000);
   }
   await waitEvent('the reward', after(i, (e) => e.kind === 'advert' && e.what === 'rewarded'), 20000);
-  await sleep(300);
+  await settle(0.3);
   await tap('AdvertClose');
   const coins = await waitEvent('coins credited',
                                 after(i, (e) => e.kind === 'pref' && e.key === 'totalCoins' && e.value > 0));
@@ -232,26 +234,26 @@ try {
   await tap('StoreClose');
 
   // Menu, garage, level selection, level 1.
-  await sleep(900);
+  await settle(0.9);
   i = since();
   await open('Play', 'upgradePage');
   await shot('garage');
   check(true, 'PLAY opens the garage');
   // Vehicle 1 is unlocked by sharing: with no share sheet the clipboard takes the text.
   await tap('NextCar');
-  await sleep(1500);
+  await settle(1.5);
   await tap('ShareClick');
   await waitFor('the share', () => page.evaluate(() => window.__shared.length > 0), 10000).catch(() => {});
   const shared = await page.evaluate(() => window.__shared);
   check(shared.length === 1 && shared[0].length > 0, 'sharing goes to the clipboard: "' + shared.join(' ') + '"');
   await tap('PreviousCar');
-  await sleep(1500);
+  await settle(1.5);
   await open('CarSelect', 'levelSelectionPage');
   check(true, 'the garage opens the level selection');
   await tap('LevelStart');
   await waitEvent('level 1', after(i, (e) => e.kind === 'scene' && e.name === 'InGame'), 60000);
   check(true, 'level 1 loads');
-  await sleep(1500);  // the instruction page slides in
+  await settle(2);  // the instruction page pops up a second into the level
   await tap('HideInstruction_1');
   // First-time help and the count-down, then the driving controls.
   await waitEvent('the instruction dismissed', (e) => e.kind === 'sound' && e.clip === 'countdown', 60000)
