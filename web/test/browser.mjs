@@ -84,6 +84,25 @@ try {
       value: { writeText: (t) => { window.__shared.push(String(t)); return Promise.resolve(); } },
     });
   });
+  // The game steps its clock once an animation frame by the time since the last, at most 0.1 s
+  // (a slow frame is not chased). The page keeps the same count, so that the test can wait in the
+  // game's time while it drives, however slowly this machine draws.
+  await page.evaluateOnNewDocument(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    let last = null;
+    window.__gameClock = 0;
+    window.requestAnimationFrame = (callback) => raf((ts) => {
+      if (ts !== last) {
+        if (last !== null) window.__gameClock += Math.min(ts - last, 100) / 1000;
+        last = ts;
+      }
+      callback(ts);
+    });
+    window.__untilClock = (until) => new Promise((resolve) => {
+      const check = () => (window.__gameClock >= until ? resolve(window.__gameClock) : raf(check));
+      check();
+    });
+  });
   page.on('console', (m) => {
     const text = m.text();
     if (text.startsWith('{"t":')) {
@@ -93,6 +112,29 @@ try {
   });
   page.on('pageerror', (e) => { lines.push('page error: ' + e.message); failed++; });
   const cdp = await page.createCDPSession();
+
+  // Game seconds by the page's count of frames; `playUntil` returns on the first frame that many
+  // seconds after the reading `from` (a page that stops drawing is an error, not a hang).
+  const gameClock = () => page.evaluate(() => window.__gameClock);
+  async function playUntil(from, seconds) {
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`the page drew no ${seconds} s of game time in a minute`)), 60000);
+    });
+    try {
+      await Promise.race([page.evaluate((t) => window.__untilClock(t), from + seconds), late]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+  // The menus' pages slide and fade in the game's time: a wait for one to settle is one too.
+  const settle = async (seconds) => playUntil(await gameClock(), seconds);
+  // The back gesture, returned from once the page has handled it (the game pauses within the
+  // event): the game's clock reading then.
+  const back = () => page.evaluate(() => new Promise((resolve) => {
+    addEventListener('popstate', () => resolve(window.__gameClock), { once: true });
+    history.back();
+  }));
 
   // Where an element is on the page, in CSS pixels, from the game's own layout.
   async function centre(name) {
@@ -121,10 +163,9 @@ try {
     const i = since();
     await tap(button);
     await waitEvent(pageName, (e) => events.indexOf(e) >= i && e.kind === 'page' && e.name === pageName, ms);
-    await sleep(900);
+    await settle(0.9);
   }
   const after = (i, match) => (e) => events.indexOf(e) >= i && match(e);
-
   // The first visit: a fresh store.
   await page.goto(url + '?events&verbose');
   await waitEvent('the main menu', (e) => e.kind === 'page' && e.name === 'menuPage', 60000);
@@ -134,7 +175,7 @@ try {
   const renderer = lines.find((l) => l.includes('info: window:')) || '';
   check(!/SwiftShader/.test(renderer) || / quality low$/.test(renderer),
         'quality auto picks low on SwiftShader: ' + renderer.replace(/^.*window: /, ''));
-  await sleep(2500);  // the menu fades in
+  await settle(2.5);  // the menu fades in
   await shot('menu');
   // A phone held upright is asked to turn; a tap plays on upright.
   const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
@@ -169,7 +210,7 @@ try {
   const opened = await page.evaluate(() => window.__opened);
   check(opened.length === 1 && /^(market|https):\/\//.test(opened[0]),
         'the rating button opens its store address in the browser: ' + opened.join(' '));
-  await sleep(600);
+  await settle(0.6);
   await open('Store', 'storePage');
   check(await page.evaluate(() => Object.values(AL.contexts).every((c) => c.audioCtx.state === 'running')),
         'the first touch starts the sound');
@@ -185,7 +226,7 @@ try {
     await sleep(1000);
   }
   await waitEvent('the reward', after(i, (e) => e.kind === 'advert' && e.what === 'rewarded'), 20000);
-  await sleep(300);
+  await settle(0.3);
   await tap('AdvertClose');
   const coins = await waitEvent('coins credited',
                                 after(i, (e) => e.kind === 'pref' && e.key === 'totalCoins' && e.value > 0));
@@ -193,26 +234,26 @@ try {
   await tap('StoreClose');
 
   // Menu, garage, level selection, level 1.
-  await sleep(900);
+  await settle(0.9);
   i = since();
   await open('Play', 'upgradePage');
   await shot('garage');
   check(true, 'PLAY opens the garage');
   // Vehicle 1 is unlocked by sharing: with no share sheet the clipboard takes the text.
   await tap('NextCar');
-  await sleep(1500);
+  await settle(1.5);
   await tap('ShareClick');
   await waitFor('the share', () => page.evaluate(() => window.__shared.length > 0), 10000).catch(() => {});
   const shared = await page.evaluate(() => window.__shared);
   check(shared.length === 1 && shared[0].length > 0, 'sharing goes to the clipboard: "' + shared.join(' ') + '"');
   await tap('PreviousCar');
-  await sleep(1500);
+  await settle(1.5);
   await open('CarSelect', 'levelSelectionPage');
   check(true, 'the garage opens the level selection');
   await tap('LevelStart');
   await waitEvent('level 1', after(i, (e) => e.kind === 'scene' && e.name === 'InGame'), 60000);
   check(true, 'level 1 loads');
-  await sleep(1500);  // the instruction page slides in
+  await settle(2);  // the instruction page pops up a second into the level
   await tap('HideInstruction_1');
   // First-time help and the count-down, then the driving controls.
   await waitEvent('the instruction dismissed', (e) => e.kind === 'sound' && e.clip === 'countdown', 60000)
@@ -221,41 +262,52 @@ try {
   const steer = await shown('SteerRight');
   check(true, 'the instruction is dismissed and the driving controls show');
 
-  // Gas with one thumb while the other steers a little, as on a phone.
+  // Gas with one thumb while the other steers a little, as on a phone. The level runs only for
+  // spans counted in its own time, three seconds in all, and is paused (the back gesture) while
+  // the test takes its time, so a slow machine drives as a fast one. Much longer would end the
+  // run: the gas held on brings the pair into each other at the first bend (from about five
+  // seconds), and the car left standing lets the computer pull the chain apart (from about
+  // seven). The steering comes early and briefly, while the car is slow: a swerve at speed would
+  // tear the chain.
   i = since();
-  // The steering comes early and briefly: a swerve at speed would tear the chain.
-  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }]);
-  await sleep(300);
-  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }, { x: steer.x, y: steer.y, id: 2 }]);
-  await sleep(250);
-  await shot('level1-two-fingers');
-  await sleep(150);
-  await touch('touchEnd', [{ x: gas.x, y: gas.y, id: 1 }]);
-  await sleep(1500);
+  const thumb = { x: gas.x, y: gas.y, id: 1 };
+  let from = await gameClock();
+  await touch('touchStart', [thumb]);
+  await playUntil(from, 0.15);
+  await touch('touchStart', [thumb, { x: steer.x, y: steer.y, id: 2 }]);
+  await playUntil(from, 0.45);
+  await touch('touchEnd', [thumb]);
+  await playUntil(from, 1.5);
 
   // The back gesture pauses as focus loss does (the picture stands still, the gas still held);
   // the next touch resumes.
-  await page.evaluate(() => history.back());
+  let driven = (await back()) - from;
   await sleep(1000);
   const still = await page.screenshot();
+  await shot('level1-paused');
   await sleep(1500);
   const stillLater = await page.screenshot();
   const elsewhere = { x: width / 2, y: height / 3, id: 3 };
-  await touch('touchStart', [{ x: gas.x, y: gas.y, id: 1 }, elsewhere]);
-  await touch('touchEnd', [{ x: gas.x, y: gas.y, id: 1 }]);
-  await sleep(1500);
-  const moving = await page.screenshot();
-  check(still.equals(stillLater) && !stillLater.equals(moving) && page.url().startsWith(url),
-        'the back gesture pauses the level on its page, and a touch resumes it');
+  from = await gameClock();
+  await touch('touchStart', [thumb, elsewhere]);
+  await touch('touchEnd', [thumb]);
+  await playUntil(from, 0.5);
   await touch('touchEnd', []);
-  await sleep(500);
-  const driven = events.filter((e) => events.indexOf(e) >= i);
-  check(driven.some((e) => e.kind === 'drive' && e.what === 'computer starts'),
+  await playUntil(from, 1.5);
+  // Paused again for the checks, which then read what the first seconds of driving left.
+  driven += (await back()) - from;
+  const resumed = await page.screenshot();
+  check(still.equals(stillLater) && !stillLater.equals(resumed) && page.url().startsWith(url),
+        'the back gesture pauses the level on its page, and a touch resumes it');
+  const seen = events.filter((e) => events.indexOf(e) >= i);
+  check(seen.some((e) => e.kind === 'drive' && e.what === 'computer starts'),
         'the gas starts the computer driver');
-  check(Boolean(await centre('GasPedal')) && !driven.some((e) => e.kind === 'scene'),
+  check(Boolean(await centre('GasPedal')) && !seen.some((e) => e.kind === 'scene'),
         'the level runs on with its controls: ' +
-        [...new Set(driven.map((e) => e.kind + ':' + (e.clip || e.name || e.key || e.what)))].join(' '));
-  check(!events.some((e) => e.kind === 'outcome'), 'no outcome in the first seconds of driving');
+        [...new Set(seen.map((e) => e.kind + ':' + (e.clip || e.name || e.key || e.what)))].join(' '));
+  const outcome = events.some((e) => e.kind === 'outcome');
+  check(!outcome, `no outcome in the first seconds of driving (${driven.toFixed(2)} s of game time)` +
+        (outcome ? ':\n  ' + seen.map((e) => JSON.stringify(e)).join('\n  ') : ''));
 
   // A reload is a new session of the same store.
   events.length = 0;
