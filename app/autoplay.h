@@ -13,7 +13,6 @@ namespace tethered::app {
 
 class Autoplay : public EngineSystem {
  public:
-  explicit Autoplay(bool throughMenus = true) : throughMenus_(throughMenus) {}
   void BeginFrame(Engine& engine) override;
   // From now on it drives as a beginner whose misjudgements come from `seed`.
   void DriveAsNovice(uint64_t seed) { novice_.emplace(seed); }
@@ -34,7 +33,6 @@ class Autoplay : public EngineSystem {
   bool Advert(Engine& engine);
   void Hold(Engine& engine, int finger, bool down);
 
-  bool throughMenus_;
   double nextPress_ = 0;  // unscaled time of the next menu or page press
   bool doubled_ = false;
   bool retriedDouble_ = false;

@@ -67,7 +67,6 @@ class LocalAdvertService : public AdvertService, public EngineSystem {
 
   Engine& engine_;
   bool initialized_ = false;
-  bool keyAccepted_ = false;
   bool loading_ = false;
   double loadLeft_ = 0;
   bool available_ = false;
