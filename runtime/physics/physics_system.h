@@ -1,5 +1,6 @@
 #pragma once
-// The Bullet world behind platform/physics.h. Internal to runtime/: it includes Bullet.
+// The Bullet world behind platform/physics.h. Internal to runtime/: it includes Bullet. The class
+// is defined over five files: the world and its step, bodies, joints, contacts and queries.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -10,15 +11,9 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "runtime/physics/entries.h"
 
 namespace tethered::physics {
-
-inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
-
-enum class ObjectKind { Body = 1, Static = 2, Trigger = 3 };
 
 // Closest-hit ray that tests plain boxes exactly: Bullet's convex ray cast drifts by centimetres
 // on long thin boxes such as road pieces, which makes wheels lose the road. Other shapes go to
@@ -29,58 +24,6 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override;
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override;
   int child = -1;  // compound child or triangle of the hit, -1 when none
-};
-
-struct ColliderEntry;
-
-struct BodyEntry {
-  Rigidbody* component = nullptr;
-  GameObject* object = nullptr;
-  uint64_t serial = 0;
-  std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> shape;
-  std::vector<ColliderEntry*> parts;             // compound children, in order
-  std::vector<ColliderEntry*> triggers;          // trigger volumes riding on this body
-  btTransform com = btTransform::getIdentity();  // object frame to body frame
-  uint64_t writtenVersion = ~0ull;  // the object's WorldVersion right after our last write
-  int depth = 0;
-  int generation = 0;  // bumps whenever `body` is rebuilt, so attachments rebind
-  btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0}, preCom{0, 0, 0};  // at the step's start
-  bool shapeDirty = true;
-  bool removed = false;
-};
-
-struct ColliderEntry {
-  Collider* component = nullptr;
-  GameObject* object = nullptr;
-  uint64_t serial = 0;
-  int layer = 0;
-  bool trigger = false;
-  BodyEntry* body = nullptr;  // the body it belongs to (part or rider)
-  bool resolved = false;      // attachment decided
-  std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btTriangleMesh> mesh;
-  std::unique_ptr<btCollisionObject> object3d;     // own object: static collider or trigger
-  btTransform local = btTransform::getIdentity();  // in the body frame (parts, riders) or object
-  uint64_t writtenVersion = ~0ull;
-  bool removed = false;
-};
-
-struct JointEntry {
-  Joint* component = nullptr;
-  uint64_t serial = 0;
-  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
-  BodyEntry* a = nullptr;
-  BodyEntry* b = nullptr;
-  int genA = -1, genB = -1;
-  bool framed = false;
-  btTransform frameA, frameB;  // in the body frames, fixed at first creation
-  uint64_t createdStep = 0;
-  bool armed = false;  // the real break threshold is in force
-  bool removed = false;
-  // Bullet's solver sums what each row applied in the last step here; the applied impulse it
-  // reports itself is only its last row's.
-  btJointFeedback feedback;
 };
 
 // Pre-step hooks see each fixed step before Bullet runs it; vehicles drive from there.
@@ -157,24 +100,31 @@ class PhysicsSystem : public EngineSystem {
     float impulse;
   };
 
+  // The world and its step (physics_system.cpp).
+  void TeleportMovedBodies();
+  void FollowStatics();
+  void WriteBack();
+  void MoveRiders(BodyEntry& e);
+  void Deliver();
+  void Sweep();
+  // Bodies and colliders (bodies.cpp).
   void ResolveAttachments();
   void BuildBody(BodyEntry& e);
   void DestroyBody(BodyEntry& e);
   void BuildColliderObject(ColliderEntry& c);
   void DestroyColliderObject(ColliderEntry& c);
   void DetachCollider(ColliderEntry& c);
-  void BuildJoint(JointEntry& j);
-  void DestroyJoint(JointEntry& j);
   std::unique_ptr<btCollisionShape> MakeShape(ColliderEntry& c, const Rigidbody* owner);
   btTransform ObjectTransform(const GameObject& o) const;
-  void TeleportMovedBodies();
-  void FollowStatics();
-  void WriteBack();
-  void MoveRiders(BodyEntry& e);
+  // Joints (joints.cpp).
+  void BuildJoint(JointEntry& j);
+  void DestroyJoint(JointEntry& j);
   void CheckJoints();
+  void DeliverBreaks(const std::vector<BreakEvent>& breaks);
+  // Contacts (contacts.cpp).
+  void InstallPairFilter();
   void ScanContacts();
-  void Deliver();
-  void Sweep();
+  void DeliverContacts(const std::vector<ContactEvent>& events);
   void DeliverTo(GameObject* target, const std::function<void(Component&)>& call);
 
   Engine& engine_;
