@@ -14,6 +14,7 @@
 #include "level/level_events.h"
 #include "level/player_manager.h"
 #include "level/save_point.h"
+#include "level/thunder_storm.h"
 #include "platform/physics.h"
 #include "platform/render_settings.h"
 #include "platform/tween.h"
@@ -433,23 +434,9 @@ void GameManager::PauseRetryClick() {
 // ---------------------------------------------------------------- lightning
 
 void GameManager::ThunderLightning() {
-  engine().renderSettings().ambientLight = {1, 1, 1, 1};
-  Invoke("ResetLight", 0.2f);
-}
-
-void GameManager::ResetLight() {
-  engine().renderSettings().ambientLight = {0, 0, 0, 1};
-  Invoke("ThunderLightning1", 0.2f);
-}
-
-void GameManager::ThunderLightning1() {
-  engine().renderSettings().ambientLight = {1, 1, 1, 1};
-  Invoke("ResetLightFinal", 0.2f);
-}
-
-void GameManager::ResetLightFinal() {
-  engine().renderSettings().ambientLight = {0, 0, 0, 1};
-  Invoke("ThunderLightning", 15);
+  auto* storm = gameObject().GetComponent<ThunderStorm>();
+  if (!storm) storm = &gameObject().AddComponent<ThunderStorm>();
+  storm->ThunderLightning();
 }
 
 void GameManager::EnableAiControlls() {

@@ -106,11 +106,9 @@ class GameManager : public Component {
   void HomeClick();
   void PauseRetryClick();
 
-  // Lightning cycle, started by the scene if it wants one.
+  // Starts the lightning cycle, which the scene's ThunderStorm runs (one is added to this object
+  // when the scene has none).
   void ThunderLightning();
-  void ResetLight();
-  void ThunderLightning1();
-  void ResetLightFinal();
 
   TETHERED_OPERATIONS(
       GameManager, {"EnableAiControlls", &GameManager::EnableAiControlls},
@@ -133,10 +131,7 @@ class GameManager : public Component {
       {"ResettingTrailers", &GameManager::ResettingTrailers},
       {"PauseClick", &GameManager::PauseClick}, {"ResumeClick", &GameManager::ResumeClick},
       {"HomeClick", &GameManager::HomeClick}, {"PauseRetryClick", &GameManager::PauseRetryClick},
-      {"ThunderLightning", &GameManager::ThunderLightning},
-      {"ResetLight", &GameManager::ResetLight},
-      {"ThunderLightning1", &GameManager::ThunderLightning1},
-      {"ResetLightFinal", &GameManager::ResetLightFinal})
+      {"ThunderLightning", &GameManager::ThunderLightning})
 
  private:
   void ChooseAndPlace();
