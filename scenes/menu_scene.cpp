@@ -194,7 +194,7 @@ GameObject& Spawner(Engine& e, GameObject& piece, const char* name, float z) {
   return s;
 }
 
-MenuDrive BuildMenuDrive(Engine& e) {
+MenuDrive BuildMenuDrive(Engine& e, const VehicleRecord& record) {
   MenuDrive d;
   GameObject& env = e.CreateObject("menuEnvironment");
   env.transform().SetPosition({5000, 0, 0});
@@ -213,9 +213,9 @@ MenuDrive BuildMenuDrive(Engine& e) {
   cars.transform().SetLocalPosition({0, 8.6f, 5});
   d.cars = &cars;
   // The two chained cars, side by side as on the course.
-  VehicleModel left = BuildVehicleModel(cars, CatalogueLook(0), "PlayerCar");
+  VehicleModel left = BuildVehicleModel(cars, record.garage.at(0).look, "PlayerCar");
   left.root->transform().SetLocalPosition({-2.6f, 0, 0});
-  VehicleModel right = BuildVehicleModel(cars, CatalogueLook(12), "AiCar");
+  VehicleModel right = BuildVehicleModel(cars, record.garage.at(12).look, "AiCar");
   right.root->transform().SetLocalPosition({2.6f, 0, 0});
   for (auto* model : {&left, &right}) {
     auto& spin = model->root->AddComponent<WheelSpin>();
@@ -266,7 +266,7 @@ struct Garage {
 // of the buttons in its view.
 constexpr Vec3 kTurntable{-3, 0, -16};
 
-Garage BuildGarage(Engine& e) {
+Garage BuildGarage(Engine& e, const VehicleRecord& record) {
   Garage g;
   GameObject& env = e.CreateObject("upgradeEnvironment");
   g.environment = &env;
@@ -299,7 +299,7 @@ Garage BuildGarage(Engine& e) {
   spinner.transform().SetLocalPosition({0, 0.6f, 0});
   spinner.AddComponent<Turntable>();
   for (int i = 0; i < kVehicleCount; ++i) {
-    VehicleLook look = CatalogueLook(i);
+    VehicleLook look = record.garage.at(static_cast<size_t>(i)).look;
     look.scale *= 1.5f;
     VehicleModel m = BuildVehicleModel(spinner, look, "Car" + std::to_string(i + 1));
     m.root->SetActive(i == 0);
@@ -554,20 +554,22 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
   return up;
 }
 
-void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
+void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d, const GameContent& content) {
   auto& sel = page.AddComponent<LevelSelection>();
   Ref<LevelSelection> s = sel.refAs<LevelSelection>();
   NameButton(e, page, d, "BackBtn", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
   sel.totalCoinText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
   NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
   Label(e, page, "Heading", "SELECT LEVEL", {0, -90}, {700, 100}, 64, kGold, kTop).bold = true;
-  for (int n = 1; n <= kLevelCount; ++n) {
+  const int levelCount = content.levels.Count();
+  for (int n = 1; n <= levelCount; ++n) {
+    sel.levelNameArray.push_back(content.levels.NameOf(n));
     GameObject& pic = Element(e, page, "SelectLevel" + std::to_string(n), {0, 70}, {720, 440});
     // Room below for the level's name and its start button.
     pic.transform().SetLocalScale({0.88f, 0.88f, 1});
     pic.AddComponent<LockedLevelHint>().level = n;
     // The picture shows the level's theme; the lock must stay its first child.
-    AddImage(pic, {1, 1, 1, 1}, "level_" + std::to_string(n), 36);
+    AddImage(pic, {1, 1, 1, 1}, LevelPicture(content, n), 36);
     auto& b = pic.AddComponent<Button>();
     b.interactable = false;
     b.AddListener([s, n] {
@@ -612,7 +614,8 @@ void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d) {
   startLook.button = start.ref();
   startLook.open = shownUnlocked;
   sel.outOfLevelsTxt =
-      Label(e, page, "LevelCount", "1 / 25", {0, -400}, {400, 70}, 48).refAs<Text>();
+      Label(e, page, "LevelCount", "1 / " + std::to_string(levelCount), {0, -400}, {400, 70}, 48)
+          .refAs<Text>();
   GameObject& previous = CallButton(e, page, sel, "LevelPreviousClick", "PreviousClick", "<",
                                     {-560, 70}, {150, 190}, kBlue, {0.5f, 0.5f}, 110);
   GameObject& next = CallButton(e, page, sel, "LevelNextClick", "NextClick", ">", {560, 70},
@@ -663,8 +666,8 @@ void BuildSettingsPage(Engine& e, GameObject& page, UIInputHandler& d) {
 
 }  // namespace
 
-void BuildMenuScene(Engine& e) {
-  VehicleCatalogue cat = LoadVehicleCatalogue(e);
+void BuildMenuScene(Engine& e, const GameContent& content) {
+  VehicleCatalogue cat = CatalogueOf(content.vehicles);
   auto& pages = e.CreateObject("PageHandler").AddComponent<PageHandler>();
   auto& dispatcher = e.CreateObject("UIInputHandler").AddComponent<UIInputHandler>();
   GameObject& sounds = e.CreateObject("AudioClipManager");
@@ -673,11 +676,12 @@ void BuildMenuScene(Engine& e) {
   GameObject& sun = e.CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;
-  e.renderSettings().skyMaterial = "sunny";
-  e.renderSettings().fogColor = {0.733f, 0.792f, 0.807f, 1};
+  const Theme& look = content.themes.Menu(e.log());
+  e.renderSettings().sky = look.sky;
+  e.renderSettings().fogColor = look.fog;
 
-  MenuDrive drive = BuildMenuDrive(e);
-  Garage garage = BuildGarage(e);
+  MenuDrive drive = BuildMenuDrive(e, content.vehicles);
+  Garage garage = BuildGarage(e, content.vehicles);
 
   GameObject& canvas = MakeCanvas(e, "Canvas");
   GameObject& menuPage = Page(e, canvas, "menuPage");
@@ -688,7 +692,7 @@ void BuildMenuScene(Engine& e) {
 
   BuildMainMenuPage(e, menuPage, dispatcher, *drive.cars);
   BuildGaragePage(e, upgradePage, dispatcher, garage, cat);
-  BuildLevelPage(e, levelPage, dispatcher);
+  BuildLevelPage(e, levelPage, dispatcher, content);
   BuildStorePage(e, storePage, dispatcher);
   BuildSettingsPage(e, settingsPage, dispatcher);
   BuildQuitPrompt(e, canvas);

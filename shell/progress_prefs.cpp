@@ -9,7 +9,7 @@ namespace tethered {
 PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
   if (int* i = std::get_if<int>(&value)) {
     if (key == GameEnum::totalCoins) *i = std::max(*i, 0);
-    if (key == GameEnum::levelUnlocked) *i = std::clamp(*i, 1, kLevelCount);
+    if (key == GameEnum::levelUnlocked) *i = std::clamp(*i, 1, LevelCount());
     if (key == GameEnum::carIndex) *i = std::clamp(*i, 0, kVehicleCount - 1);
   } else if (key == GameEnum::vehiclePurchased) {
     std::string& owned = std::get<std::string>(value);

@@ -1,7 +1,7 @@
 # The layer rule, checked (docs/architecture.md, "Layers"):
 #  1. no game file (shell/ level/ frontend/ camera/ props/ uimotion/ audio/ ads/) and no content
 #     file (scenes/) names a third-party header, the runtime, or a path climbing out of its root;
-#     scenes/ may read JSON (nlohmann) and nothing else from outside;
+#     data files are read through platform/data_file.h, so neither includes a JSON library;
 #  2. a probe compiled with a real game file's own flags cannot include a runtime header, while
 #     the same probe compiles with a runtime file's flags and the same flags reach platform/.
 # Usage: cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=<build tree> -P check_layers.cmake
@@ -34,7 +34,7 @@ function(scan dir allowed_json out_failures)
         message("FAIL: ${rel} includes <${header}>")
         math(EXPR count "${count} + 1")
       elseif(header MATCHES "${json}" AND NOT allowed_json)
-        message("FAIL: ${rel} includes <${header}> (JSON belongs to the content layer)")
+        message("FAIL: ${rel} includes <${header}> (data files are read through platform/data_file.h)")
         math(EXPR count "${count} + 1")
       elseif(dir IN_LIST game_dirs AND header MATCHES "^scenes/")
         message("FAIL: ${rel} includes <${header}> (the game never includes content)")
@@ -49,7 +49,7 @@ foreach(dir ${game_dirs})
   scan(${dir} FALSE n)
   math(EXPR failures "${failures} + ${n}")
 endforeach()
-scan(scenes TRUE n)
+scan(scenes FALSE n)
 math(EXPR failures "${failures} + ${n}")
 
 # ---- probes with real files' flags

@@ -19,6 +19,7 @@ struct Case {
 
 TEST(ProgressPrefs, WritesOutsideTheRulesAreStoredSound) {
   const std::string first(kFirstOwnership);
+  SetLevelCount(25);  // as the shipped level files make it
   const Case cases[] = {
       {"totalCoins", -5, 0},
       {"totalCoins", 0, 0},
@@ -56,6 +57,24 @@ TEST(ProgressPrefs, WritesOutsideTheRulesAreStoredSound) {
     for (const auto& [key, value] : stored.Entries())
       EXPECT_EQ(value, key == c.key ? c.stored : PrefValue(2)) << key;
   }
+}
+
+// The highest level is as many as there are files: one more file, one more to unlock.
+TEST(ProgressPrefs, UnlockingStopsAtTheLevelsThereAre) {
+  for (int count : {25, 26, 3}) {
+    SCOPED_TRACE(count);
+    SetLevelCount(count);
+    auto memory = std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(), nullptr);
+    PrefsStore& stored = *memory;
+    ProgressPrefs prefs(std::move(memory));
+    prefs.SetInt("levelUnlocked", 99);
+    EXPECT_EQ(stored.GetInt("levelUnlocked"), count);
+    prefs.SetInt("levelUnlocked", count);
+    EXPECT_EQ(stored.GetInt("levelUnlocked"), count);
+  }
+  SetLevelCount(0);  // nothing found: level 1 stays playable
+  EXPECT_EQ(LevelCount(), 1);
+  SetLevelCount(25);
 }
 
 // Odd stored values are used as they stand; the game's next write is sound.
