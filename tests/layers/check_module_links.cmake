@@ -16,14 +16,18 @@ find_program(CXXFILT c++filt)
 function(readable sym out)
   set(name "${sym}")
   if(CXXFILT)
-    execute_process(COMMAND ${CXXFILT} "${sym}" OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CXXFILT} "${sym}" OUTPUT_VARIABLE name
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
-# Reads the global symbols of `files` (archives or objects) for `lib`: sets def_<lib> (defined,
-# global binding), undef_<lib> (as "object|symbol") and, per symbol, the global properties
-# strong_<sym> (the lib that defines it with global binding) and vis_<lib-kind>_<sym>.
+# Reads the global symbols of `files` (archives or objects) for `lib`: sets def_<lib> (defined)
+# and undef_<lib> (as "object|symbol"), and per defined symbol the global properties strong_<sym>
+# (the lib that defines it with global binding) and hidden_<kind>_<sym> or shown_<kind>_<sym>
+# (the lib that defines it at hidden or other visibility), kind being runtime or game.
+# A line of `readelf -sW`: Num: Value Size Type Bind Vis Ndx Name.
+set(fields "^ *[0-9]+: [0-9a-f]+ +[0-9a-fx]+ +[A-Z_]+ +([A-Z]+) +([A-Z]+) +([A-Z0-9]+) +([^ ]+)")
 function(read_symbols lib kind)
   set(defs)
   set(undefs)
@@ -39,7 +43,7 @@ function(read_symbols lib kind)
         set(object ${CMAKE_MATCH_1})
         continue()
       endif()
-      if(NOT line MATCHES "^ *[0-9]+: [0-9a-f]+ +[0-9a-fx]+ +[A-Z_]+ +([A-Z]+) +([A-Z]+) +([A-Z0-9]+) +([^ ]+)")
+      if(NOT line MATCHES "${fields}")
         continue()
       endif()
       set(bind ${CMAKE_MATCH_1})
@@ -145,7 +149,8 @@ foreach(lib ${game_libs})
       math(EXPR from_runtime "${from_runtime} + 1")
     endif()
   endforeach()
-  message("ok: ${lib} takes ${from_runtime} symbol uses from the runtime, each declared in platform/")
+  message("ok: ${lib} takes ${from_runtime} symbol uses from the runtime, "
+          "each declared in platform/")
 endforeach()
 
 if(failures GREATER 0)

@@ -1,7 +1,8 @@
-# Probes an include root with real files' flags: a file that includes HEADER is compiled with the
-# exact flags (compile_commands.json) of the first file of each folder in FROM and must be refused
-# because HEADER is not found; as controls, each of ALLOWED compiles with the same flags, and HEADER
-# compiles with the flags of CONTROL_FROM (so the refusal comes from the root, not the header).
+# Probes an include root with real files' flags: a file that includes HEADER is preprocessed with
+# the exact flags (compile_commands.json) of the first file of each folder in FROM and must be
+# refused because HEADER is not found; as controls, each of ALLOWED is found with the same flags,
+# and HEADER with the flags of CONTROL_FROM (so the refusal comes from the root, not the header).
+# Which files an include reaches is the preprocessor's business, so nothing is compiled.
 # Usage: cmake -DNAME=<probe> -DSOURCE_DIR=<repo> -DBUILD_DIR=<build tree> -DHEADER=<h>
 #              "-DFROM=<dir;...>" "-DALLOWED=<h;...>" -DCONTROL_FROM=<dir> -P probe_include.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -19,24 +20,24 @@ function(probe_file header out)
 endfunction()
 
 set(failures 0)
-# Compiles `header` with the flags of `dir`; expect_ok FALSE: must fail, not finding the header.
+# Preprocesses `header` with the flags of `dir`; expect_ok FALSE: must fail, not finding it.
 function(probe dir header expect_ok)
   flags_of(${dir} flags)
   probe_file(${header} source)
-  execute_process(COMMAND ${flags} -fsyntax-only ${source} WORKING_DIRECTORY ${flags_dir}
+  execute_process(COMMAND ${flags} -E -o /dev/null ${source} WORKING_DIRECTORY ${flags_dir}
                   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
   string(FIND "${err}" "${header}: No such file" not_found)
   set(bad 1)
   if(expect_ok AND NOT rc EQUAL 0)
-    message("FAIL: ${header} should compile with the flags of ${flags_file}:\n${err}")
+    message("FAIL: ${header} should be found with the flags of ${flags_file}:\n${err}")
   elseif(NOT expect_ok AND rc EQUAL 0)
-    message("FAIL: ${header} compiled with the flags of ${flags_file}")
+    message("FAIL: ${header} was found with the flags of ${flags_file}")
   elseif(NOT expect_ok AND not_found EQUAL -1)
     message("FAIL: ${header} with the flags of ${flags_file} failed for another reason:\n${err}")
   else()
     set(bad 0)
     if(expect_ok)
-      message("ok: ${header} compiles with the flags of ${flags_file}")
+      message("ok: ${header} is found with the flags of ${flags_file}")
     else()
       string(REGEX MATCH "[^\n]*No such file[^\n]*" line "${err}")
       message("ok: refused with the flags of ${flags_file}: ${line}")

@@ -9,7 +9,7 @@
 #include "platform/ui.h"
 #include "runtime/render/render_system.h"
 #include "runtime/root/runtime_engine.h"
-#include "tests/runtime_render/gl_context.h"
+#include "tests/fixture/gl_context.h"
 
 namespace tethered {
 namespace {
