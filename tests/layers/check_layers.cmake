@@ -8,8 +8,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(game_dirs shell level frontend camera props uimotion audio ads)
-# SDL, OpenAL, SQLite, Bullet, GL/GLES/EGL, tweeny, stb, JSON; then the runtime and escapes.
-set(third_party "^(SDL2?/|SDL[._]|AL/|sqlite3|bt[A-Z]|Bullet|LinearMath/|GL/|GLES[0-9]*/|EGL/|KHR/|tweeny/|stb[_/]|stb\\.h)")
+# SDL, OpenAL, SQLite, Bullet, GL/GLES/EGL, X11, tweeny, stb, JSON; then the runtime and escapes.
+set(third_party "^(SDL2?/|SDL[._]|AL/|sqlite3|bt[A-Z]|Bullet|LinearMath/|GL/|GLES[0-9]*/|EGL/|KHR/")
+string(APPEND third_party "|X11/|tweeny/|stb[_/]|stb\\.h)")
 set(json "^nlohmann/")
 set(escape "^(runtime/|tests/|app/|\\.\\./|/)")
 list(JOIN game_dirs "|" game_alternatives)
