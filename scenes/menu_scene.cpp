@@ -22,6 +22,7 @@
 #include "platform/share.h"
 #include "scenes/catalogue.h"
 #include "scenes/materials.h"
+#include "scenes/page_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
@@ -83,6 +84,24 @@ std::string GameStoreAddress() {
   if (IsValidPackageName(package))
     return "https://play.google.com/store/apps/details?id=" + package;
   return MakerStoreUrl();
+}
+
+// What buttons of every menu page may call.
+LayoutOperations CommonOperations(UIInputHandler& dispatcher) {
+  LayoutOperations ops;
+  // Hands the dispatcher the button's own name, or the name after the colon.
+  ops["UIInputHandler.StringName"] = [d = dispatcher.refAs<UIInputHandler>()](
+                                         GameObject& button, const std::string& name) {
+    if (d) d->StringName(name.empty() ? button.Name() : name);
+  };
+  // The dispatcher's click, for buttons that do not go through it.
+  ops["ButtonSound"] = [](GameObject&, const std::string&) {
+    AudioClipManager::PlaySlot(kButtonSound);
+  };
+  ops["AdManager.RateUS"] = [](GameObject&, const std::string&) {
+    if (auto* ads = AdManager::Instance()) ads->RateUS();
+  };
+  return ops;
 }
 
 // Short notes over every page.
@@ -373,48 +392,16 @@ void BuildQuitPrompt(Engine& e, GameObject& canvas) {
 
 // ---------------------------------------------------------------- pages
 
-void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObject& carsSet) {
+void WireMainMenuPage(Engine& e, PageLayouts& ui, GameObject& page, GameObject& carsSet,
+                      LayoutOperations& ops) {
   auto& menu = page.AddComponent<Menu>();
-  Text& title = Label(e, page, "Title", "TETHERED", {0, -170}, {1400, 200}, 170, kGold, kTop);
-  title.bold = true;
-  Label(e, page, "Subtitle", "Chained together. Drive together.", {0, -300}, {1400, 80}, 54, kWhite,
-        kTop);
-  menu.totalCoinsText = CoinBadge(e, page, {220, -80}, kTopLeft).refAs<Text>();
-  GameObject& play =
-      NameButton(e, page, d, "Play", "PLAY", {0, 230}, {520, 170}, kGreen, kBottom, 90);
-  // The caption breathes, so the way on is plain at a glance.
-  auto& pulse = play.Child(0)->AddComponent<PingPong>();
-  pulse.X = pulse.Y = 1.08f;
-  pulse.time = 0.7f;
-  pulse.effectType = tween::Ease::easeInOutSine;
-  GameObject* row[] = {
-      &play,
-      &CallButton(e, page, menu, "PlayClick", "PlayClick", "GARAGE", {430, 215}, {300, 120}, kBlue,
-                  kBottom, 52),
-      &NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50),
-      &NameButton(e, page, d, "SettingsOpen", "\u2699", {-410, -80}, {120, 110}, kGrey, kTopRight,
-                  72),
-      &NameButton(e, page, d, "MoreGames", "MORE GAMES", {240, 110}, {380, 110}, kGrey, kBottomLeft,
-                  46),
-      &MakeButton(
-          e, page, "RateUS", "RATE US", {-220, 110}, {300, 110}, kGrey,
-          [] {
-            AudioClipManager::PlaySlot(kButtonSound);
-            if (auto* ads = AdManager::Instance()) ads->RateUS();
-          },
-          kBottomRight, 46),
-  };
-  // The buttons pop in one after another each time the page opens.
-  auto& popIn = page.AddComponent<ScaleUI>();
-  for (auto* b : row) popIn.buttons.push_back(b->ref());
+  menu.totalCoinsText = ui.TextAt("menuCoins/Coins").refAs<Text>();
   menu.carsSet = carsSet.ref();
-  // Last on the page: over the main menu, under the pages opened on top of it.
-  GameObject& faderObj = Overlay(e, page, "ScreenFader", FaderLook::Current());
-  Image& fader = *faderObj.GetComponent<Image>();
-  fader.raycastTarget = false;
-  fader.SetCanvasAlpha(1);  // every arrival starts under the fader
+  Image& fader = ui.ImageAt("menuFader");
+  fader.color = FaderLook::Current();
   menu.screenFader = fader.refAs<Image>();
   e.CreateObject("FaderLook").AddComponent<FaderLook>().fader = fader.refAs<Image>();
+  ops["Menu.PlayClick"] = CallOperation(menu, "PlayClick");
 }
 
 Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const Garage& g,
@@ -680,13 +667,15 @@ void BuildMenuScene(Engine& e) {
   Garage garage = BuildGarage(e);
 
   GameObject& canvas = MakeCanvas(e, "Canvas");
-  GameObject& menuPage = Page(e, canvas, "menuPage");
+  PageLayouts ui(e);
+  LayoutOperations ops = CommonOperations(dispatcher);
+  GameObject& menuPage = ui.Load("ui/menu_main.json", &canvas);
+  WireMainMenuPage(e, ui, menuPage, *drive.cars, ops);
   GameObject& upgradePage = Page(e, canvas, "upgradePage");
   GameObject& levelPage = Page(e, canvas, "levelSelectionPage");
   GameObject& storePage = Page(e, canvas, "storePage");
   GameObject& settingsPage = Page(e, canvas, "settingsPages");
 
-  BuildMainMenuPage(e, menuPage, dispatcher, *drive.cars);
   BuildGaragePage(e, upgradePage, dispatcher, garage, cat);
   BuildLevelPage(e, levelPage, dispatcher);
   BuildStorePage(e, storePage, dispatcher);
@@ -694,6 +683,7 @@ void BuildMenuScene(Engine& e) {
   BuildQuitPrompt(e, canvas);
   BuildKeyFocus(e);
   BuildNotice(e);
+  ui.Bind(ops);
 
   pages.menuPage = menuPage.ref();
   pages.upgradePage = upgradePage.ref();
