@@ -650,6 +650,7 @@ GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const 
     auto& t = c.AddComponent<Text>();
     t.text = text;
     t.fontSize = fontSize;
+    names[c.Name()].push_back(c.ref());
     return &t;
   };
   auto colour = [&](std::string_view named) {
@@ -701,6 +702,7 @@ GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const 
         const float iconSize = size.y * 0.55f;
         const float iconX = -size.x / 2 + 30 + iconSize / 2;
         GameObject& icon = engine.CreateObject("Icon", &o);
+        names["Icon"].push_back(icon.ref());
         auto& r = icon.AddComponent<UIRect>();
         r.size = {iconSize, iconSize};
         icon.transform().SetLocalPosition({iconX, 0, 0});
@@ -724,6 +726,7 @@ GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const 
       img.color = colour("panel");
       img.cornerRadius = 48;
       GameObject& coin = engine.CreateObject("Coin", &o);
+      names["Coin"].push_back(coin.ref());
       coin.AddComponent<UIRect>().size = {72, 72};
       coin.transform().SetLocalPosition({-120, 0, 0});
       auto& coinImage = coin.AddComponent<Image>();
