@@ -563,29 +563,27 @@ GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const 
     Fail({file, parentPath}, "objects nest deeper than " + std::to_string(kMaxDepth));
     return nullptr;
   }
-  // The object's own fields over its styles'.
-  Json merged = Json::object();
-  {
-    Fields own(raw, {file, prefix + "?"}, report, palette, n);
-    if (auto list = own.Strings("style"))
-      for (const std::string& s : *list) {
-        auto it = styles.find(s);
-        if (it == styles.end()) {
-          own.Fail("style", "no style named " + Quoted(s) + " in " + std::string(kStylesAsset));
-          continue;
-        }
-        for (const auto& item : it->second.items()) merged[item.key()] = item.value();
-      }
-    for (const auto& item : raw.items())
-      if (item.key() != "style") merged[item.key()] = item.value();
-  }
-  Fields f0(merged, {file, prefix + "?"}, report, palette, n);
-  std::string name = f0.String("name").value_or("");
+  Fields own(raw, {file, prefix + "?"}, report, palette, n);
+  std::string name = own.String("name").value_or("");
   if (name.empty()) {
-    f0.Fail("name", "is missing");
+    own.Fail("name", "is missing");
     name = "Unnamed";
   }
   const std::string path = prefix + name;
+  // The object's own fields over its styles'.
+  Json merged = Json::object();
+  if (auto list = Fields(raw, {file, path}, report, palette, n).Strings("style"))
+    for (const std::string& s : *list) {
+      auto it = styles.find(s);
+      if (it == styles.end()) {
+        Fail({file, path},
+             "style: no style named " + Quoted(s) + " in " + std::string(kStylesAsset));
+        continue;
+      }
+      for (const auto& item : it->second.items()) merged[item.key()] = item.value();
+    }
+  for (const auto& item : raw.items())
+    if (item.key() != "style") merged[item.key()] = item.value();
   Fields f(merged, {file, path}, report, palette, n);
 
   Kind kind = Kind::Element;
