@@ -59,9 +59,16 @@ using Report = std::function<void(const Place&, const std::string&)>;
 // reads as absent, so its default holds.
 class Fields {
  public:
+  // `styles` lie under the object's own fields, the last one on top.
   Fields(const Json& obj, Place place, const Report& report,
-         const std::map<std::string, Color, std::less<>>& palette, int n)
-      : obj_(obj), place_(std::move(place)), report_(report), palette_(palette), n_(n) {}
+         const std::map<std::string, Color, std::less<>>& palette, int n,
+         std::vector<const Json*> styles = {})
+      : obj_(obj),
+        styles_(std::move(styles)),
+        place_(std::move(place)),
+        report_(report),
+        palette_(palette),
+        n_(n) {}
 
   const Place& place() const { return place_; }
   int n() const { return n_; }
@@ -70,18 +77,24 @@ class Fields {
   }
 
   const Json* Get(std::string_view key) const {
-    auto it = obj_.find(key);
-    return it == obj_.end() ? nullptr : &*it;
+    if (auto it = obj_.find(key); it != obj_.end()) return &*it;
+    for (auto s = styles_.rbegin(); s != styles_.rend(); ++s)
+      if (auto it = (*s)->find(key); it != (*s)->end()) return &*it;
+    return nullptr;
   }
 
   // The members not in `known` (keys starting with "_" are notes).
   void WarnUnknown(const std::vector<std::string_view>& known) const {
-    for (const auto& item : obj_.items()) {
-      const std::string& key = item.key();
-      if (!key.empty() && key[0] == '_') continue;
-      if (std::find(known.begin(), known.end(), key) == known.end())
-        Fail(key, "unknown field, ignored");
-    }
+    auto check = [&](const Json& fields) {
+      for (const auto& item : fields.items()) {
+        const std::string& key = item.key();
+        if (!key.empty() && key[0] == '_') continue;
+        if (std::find(known.begin(), known.end(), key) == known.end())
+          Fail(key, "unknown field, ignored");
+      }
+    };
+    check(obj_);
+    for (const Json* s : styles_) check(*s);
   }
 
   // "{n}" stands for the copy's number in a repeated object.
@@ -220,8 +233,6 @@ class Fields {
                             std::initializer_list<const char*> choices) const {
     const Json* v = Get(key);
     if (!v) return std::nullopt;
-    std::string list;
-    for (const char* c : choices) list += (list.empty() ? "" : ", ") + Quoted(c);
     if (v->is_string()) {
       int i = 0;
       for (const char* c : choices) {
@@ -229,6 +240,8 @@ class Fields {
         ++i;
       }
     }
+    std::string list;
+    for (const char* c : choices) list += (list.empty() ? "" : ", ") + Quoted(c);
     Fail(key, "must be one of " + list + ", got " +
                   (v->is_string() ? Quoted(v->get_ref<const std::string&>()) : KindOf(*v)));
     return std::nullopt;
@@ -250,6 +263,7 @@ class Fields {
   }
 
   const Json& obj_;
+  std::vector<const Json*> styles_;
   Place place_;
   const Report& report_;
   const std::map<std::string, Color, std::less<>>& palette_;
@@ -266,7 +280,7 @@ bool HasLook(Kind k) {
   return k == Kind::Image || k == Kind::Overlay || k == Kind::Button || k == Kind::IconButton;
 }
 
-std::vector<std::string_view> KnownFields(Kind k) {
+std::vector<std::string_view> FieldsOf(Kind k) {
   std::vector<std::string_view> known = {"name",   "id",     "kind",    "style",
                                          "active", "pos",    "scale",   "children",
                                          "show",   "repeat", "onClick", "interactable"};
@@ -284,6 +298,14 @@ std::vector<std::string_view> KnownFields(Kind k) {
   if (k == Kind::CoinBadge) add({"label"});
   if (k == Kind::Canvas) add({"sortOrder"});
   return known;
+}
+
+const std::vector<std::string_view>& KnownFields(Kind k) {
+  static const std::vector<std::string_view> kKnown[] = {
+      FieldsOf(Kind::Element), FieldsOf(Kind::Group),      FieldsOf(Kind::Canvas),
+      FieldsOf(Kind::Image),   FieldsOf(Kind::Overlay),    FieldsOf(Kind::Text),
+      FieldsOf(Kind::Button),  FieldsOf(Kind::IconButton), FieldsOf(Kind::CoinBadge)};
+  return kKnown[static_cast<int>(k)];
 }
 
 }  // namespace
@@ -571,20 +593,17 @@ GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const 
   }
   const std::string path = prefix + name;
   // The object's own fields over its styles'.
-  Json merged = Json::object();
+  std::vector<const Json*> under;
   if (auto list = Fields(raw, {file, path}, report, palette, n).Strings("style"))
     for (const std::string& s : *list) {
       auto it = styles.find(s);
-      if (it == styles.end()) {
+      if (it == styles.end())
         Fail({file, path},
              "style: no style named " + Quoted(s) + " in " + std::string(kStylesAsset));
-        continue;
-      }
-      for (const auto& item : it->second.items()) merged[item.key()] = item.value();
+      else
+        under.push_back(&it->second);
     }
-  for (const auto& item : raw.items())
-    if (item.key() != "style") merged[item.key()] = item.value();
-  Fields f(merged, {file, path}, report, palette, n);
+  Fields f(raw, {file, path}, report, palette, n, std::move(under));
 
   Kind kind = Kind::Element;
   if (f.Get("kind")) {
