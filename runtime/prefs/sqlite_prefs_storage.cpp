@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "runtime/prefs/prefs_store.h"
+#include "runtime/prefs/store_files.h"
 
 namespace tethered {
 namespace {
@@ -50,7 +52,7 @@ constexpr const char* kStatementSql[kStatementCount] = {
     "SELECT value FROM prefs WHERE key = ?1",
     "INSERT INTO prefs (key, value) VALUES (?1, ?2)"
     " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-    "SELECT value FROM prefs WHERE key = ?1",
+    "SELECT 1 FROM prefs WHERE key = ?1",
     "SELECT key, value FROM prefs",
 };
 
@@ -59,11 +61,12 @@ bool IsBusy(int rc) {
   return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
-// Codes that mean the bytes of the file are not a store we can read, as opposed to trouble
-// reaching the file.
+// Codes of the probe's statements that mean the bytes of the file are not a store we can read,
+// as opposed to trouble reaching the file. The statements are fixed, so a plain error comes from
+// the file too: a header SQLite refuses ("unsupported file format"), a prefs that is a broken view.
 bool IsUnusableCode(int rc) {
   rc &= 0xff;
-  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT || rc == SQLITE_ERROR;
 }
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -160,9 +163,10 @@ std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
   return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
 }
 
-// A value as stored; nullopt when the cell holds something we never write (a real, a blob, an
-// integer past 32 bits, NULL). Stores of the blob schema (read-only, so not migrated) keep their
-// strings as blobs.
+// A value as stored; nullopt when the cell holds something we never write (a fraction, a blob,
+// a number past 32 bits, NULL). A whole number stored as a real (5000.0, as a hand edit or a
+// tool may leave it) is that int. Stores of the blob schema (read-only, so not migrated) keep
+// their strings as blobs.
 std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column, bool blobStrings = false) {
   std::optional<PrefValue> value;
   const int type = sqlite3_column_type(stmt, column);
@@ -174,6 +178,12 @@ std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column, bool blobSt
     case SQLITE_INTEGER: {
       sqlite3_int64 v = sqlite3_column_int64(stmt, column);
       if (v >= INT_MIN && v <= INT_MAX) value.emplace(std::in_place_type<int>, static_cast<int>(v));
+      break;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(stmt, column);
+      if (v >= INT_MIN && v <= INT_MAX && v == std::floor(v))
+        value.emplace(std::in_place_type<int>, static_cast<int>(v));
       break;
     }
     case SQLITE_TEXT:
@@ -234,6 +244,7 @@ struct Probe {
   enum Kind { kFresh, kOurs, kForeign, kError } kind = kError;
   int rc = SQLITE_OK;
   std::string reason;
+  bool emptyCells = false;  // ours, with cells that hold NULL, which only damage leaves
 };
 
 // Looks at the file without writing to it.
@@ -289,15 +300,18 @@ Probe ProbeFile(sqlite3* db) {
 
   // Only the pages and the index count. A cell of an unexpected type (a hand edit, another build)
   // breaks a constraint of an older schema, which the check reports too; such a store is kept, and
-  // the cell is judged when it is read.
+  // the cell is judged when it is read. A NULL cell is damage within one row: the store is kept,
+  // and Open sets a copy aside before it removes such cells.
   std::string check;
   // integrity_check rather than quick_check: only it sees a key index that has lost rows, which
   // would make a key look absent and be stored twice.
   rc = Run(db, "PRAGMA integrity_check", [&](sqlite3_stmt* s) {
     std::string line = ColumnBytes(s, 0);
-    if (line == "ok" || line.rfind("CHECK constraint failed in ", 0) == 0 ||
-        line.rfind("NULL value in prefs.", 0) == 0)
+    if (line.rfind("NULL value in prefs.", 0) == 0) {
+      probe.emptyCells = true;
       return;
+    }
+    if (line == "ok" || line.rfind("CHECK constraint failed in ", 0) == 0) return;
     if (check.empty()) check = line;
   });
   if (rc != SQLITE_OK) return fail(rc);
@@ -308,6 +322,56 @@ Probe ProbeFile(sqlite3* db) {
   }
   probe.kind = Probe::kOurs;
   return probe;
+}
+
+// Cells that hold NULL. Spelled with typeof: SQLite takes "IS NULL" of a NOT NULL column for
+// false without looking.
+constexpr const char* kFindEmptyCells =
+    "SELECT key FROM prefs WHERE typeof(key) = 'null' OR typeof(value) = 'null'";
+constexpr const char* kRemoveEmptyCells =
+    "DELETE FROM prefs WHERE typeof(key) = 'null' OR typeof(value) = 'null'";
+
+// The keys of the cells that hold NULL, quoted, for a message.
+std::string EmptyCellKeys(sqlite3* db) {
+  std::string keys;
+  int n = 0;
+  Run(db, kFindEmptyCells, [&](sqlite3_stmt* s) {
+    if (++n > 3) return;
+    if (!keys.empty()) keys += ", ";
+    keys += sqlite3_column_type(s, 0) == SQLITE_NULL ? std::string("(no key)")
+                                                     : QuotePrefKey(ColumnBytes(s, 0));
+  });
+  if (n > 3) keys += " and " + std::to_string(n - 3) + " more";
+  return keys;
+}
+
+// Copies file and its -wal, as they lie, to file.damaged-<time>[-N]; returns the copy's name,
+// or nullopt with *error set. Called with the write lock held, so neither changes meanwhile.
+std::optional<std::filesystem::path> KeepDamagedCopy(const std::filesystem::path& file,
+                                                     std::string* error) {
+  namespace fs = std::filesystem;
+  const fs::path wal = file.string() + "-wal";
+  std::error_code ec;
+  // An empty -wal (SQLite makes one on opening) holds nothing to keep.
+  const bool walHolds = fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0 && !ec;
+  const fs::path scratch = file.string() + ".copying";
+  const std::string stem = file.string() + ".damaged-" + prefs::Timestamp();
+  for (int n = 1; n <= 1000; ++n) {
+    const fs::path copy = n == 1 ? fs::path(stem) : fs::path(stem + "-" + std::to_string(n));
+    if (prefs::PathExists(copy) || prefs::PathExists(copy.string() + "-wal")) continue;
+    // The -wal first: a copy whose main file exists is whole.
+    int err = walHolds ? prefs::CopyNoReplace(wal, copy.string() + "-wal", scratch) : 0;
+    if (err == 0) err = prefs::CopyNoReplace(file, copy, scratch);
+    if (err == EEXIST) continue;
+    if (err != 0) {
+      *error = std::string("could not copy it to ") + copy.string() + ": " + std::strerror(err);
+      return std::nullopt;
+    }
+    prefs::SyncDirectory(file.parent_path());
+    return copy;
+  }
+  *error = "no free name for a copy next to it";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -352,6 +416,37 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
   const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
   if (readOnly && probe.kind == Probe::kFresh) {
     return failWith(OpenStatus::kUnavailable, "the file is read-only and holds no store");
+  }
+  // A file we may write that SQLite will only read: its header asks for a newer format.
+  if (readOnly && ::access(file.c_str(), W_OK) == 0 &&
+      ::access(file.parent_path().c_str(), W_OK) == 0) {
+    return failWith(OpenStatus::kUnusable,
+                    "SQLite will only read it (its header asks for a "
+                    "file format newer than this build knows)");
+  }
+  if (!readOnly && probe.emptyCells) {
+    // Before anything else changes the file (the journal mode is kept in its header), and
+    // looked at again under the write lock: another process may have done this since.
+    rc = Run(db, "BEGIN IMMEDIATE");
+    std::string keys = rc == SQLITE_OK ? EmptyCellKeys(db) : "";
+    std::string error;
+    std::optional<std::filesystem::path> copy;
+    if (rc == SQLITE_OK && !keys.empty()) {
+      copy = KeepDamagedCopy(file, &error);
+      if (copy) rc = Run(db, kRemoveEmptyCells);
+    }
+    if (rc == SQLITE_OK && error.empty()) rc = Run(db, "COMMIT");
+    if (rc != SQLITE_OK && error.empty()) error = sqlite3_errmsg(db);
+    if (!error.empty()) {
+      if (!sqlite3_get_autocommit(db)) Run(db, "ROLLBACK");
+      return failWith(OpenStatus::kUnavailable,
+                      "it has cells without a value, and " + error + " before removing them");
+    }
+    if (copy && warn) {
+      warn("prefs: " + file.string() + " is damaged: " + keys +
+           " held no value; kept a copy of it as " + copy->string() +
+           " and removed those cells, keeping every other key");
+    }
   }
   if (!readOnly) {
     // The journal mode is kept in the file; synchronous is per connection.
@@ -527,12 +622,9 @@ bool SqlitePrefsStorage::Has(std::string_view key) {
   StatementUse use(stmt);
   BindText(stmt, 1, key);
   int rc = Step(stmt);
-  if (rc == SQLITE_ROW) {
-    // A cell that cannot be read counts as missing here too, so a first-run default replaces it.
-    if (ColumnValue(stmt, 0, blobStrings_)) return true;
-    ReportOddCell(key, sqlite3_column_type(stmt, 0));
-    return false;
-  }
+  // A cell that cannot be read is still there: a first-run default must not replace it, only
+  // the game's own write of that key does.
+  if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) Report("look up key " + QuotePrefKey(key), rc);
   return false;
 }
