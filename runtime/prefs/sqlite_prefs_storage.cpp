@@ -355,6 +355,20 @@ std::optional<std::filesystem::path> KeepDamagedCopy(const std::filesystem::path
   // An empty -wal (SQLite makes one on opening) holds nothing to keep.
   const bool walHolds = fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0 && !ec;
   const fs::path scratch = file.string() + ".copying";
+  // A -wal copy without its file is what a kill between the two copies left; this one replaces
+  // it.
+  const std::string prefix = file.filename().string() + ".damaged-";
+  for (auto it = fs::directory_iterator(file.parent_path(), ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!prefs::NameHas(name, prefix, "-wal")) continue;
+    const fs::path copied = it->path().string().substr(0, it->path().string().size() - 4);
+    if (!prefs::PathExists(copied)) {
+      std::error_code removed;
+      fs::remove(it->path(), removed);
+    }
+  }
+  ec.clear();
   const std::string stem = file.string() + ".damaged-" + prefs::Timestamp();
   for (int n = 1; n <= 1000; ++n) {
     const fs::path copy = n == 1 ? fs::path(stem) : fs::path(stem + "-" + std::to_string(n));
