@@ -453,8 +453,9 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
     if (rc != SQLITE_OK && error.empty()) error = sqlite3_errmsg(db);
     if (!error.empty()) {
       if (!sqlite3_get_autocommit(db)) Run(db, "ROLLBACK");
-      return failWith(OpenStatus::kUnavailable,
-                      "it has cells without a value, and " + error + " before removing them");
+      return failWith(
+          OpenStatus::kUnavailable,
+          "it has cells without a value, kept until a copy of it can be made: " + error);
     }
     if (copy && warn) {
       warn("prefs: " + file.string() + " is damaged: " + keys +

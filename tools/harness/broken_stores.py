@@ -245,10 +245,11 @@ def raw_cells(data_dir):
                                   " FROM prefs ORDER BY rowid").fetchall()
             finally:
                 db.close()
-        except sqlite3.Error:
+        except (sqlite3.Error, ValueError):  # a message with bytes that are not UTF-8, too
             return None
     cells = {}
     for key, kind, as_bytes, value in rows:
+        kind = kind.decode()
         if kind in ("text", "blob"):
             cells[key] = ("bytes", as_bytes)
         else:
