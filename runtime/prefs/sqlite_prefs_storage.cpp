@@ -32,7 +32,8 @@ constexpr int kApplicationId = 0x54544844;
 // type is judged when it is read: one odd cell must not make the whole file unusable.
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
-// user_version 0 with a prefs table: keys and strings stored as blobs, by earlier builds.
+// user_version 0 with a prefs table (or a key column declared BLOB): keys and strings stored as
+// blobs, by earlier builds.
 constexpr int kSchemaVersion = 1;
 constexpr const char* kMigrate[] = {
     "CREATE TABLE prefs_text (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)",
@@ -247,8 +248,24 @@ struct Probe {
   bool emptyCells = false;  // ours, with cells that hold NULL, which only damage leaves
 };
 
+// One read transaction: what the probe sees together is one state of the file, never half of a
+// store another process is creating (its id, version and table come in one commit).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db) : db_(db) { Run(db_, "BEGIN"); }
+  ~ReadTransaction() {
+    if (!sqlite3_get_autocommit(db_)) Run(db_, "COMMIT");
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 // Looks at the file without writing to it.
 Probe ProbeFile(sqlite3* db) {
+  ReadTransaction reading(db);
   Probe probe;
   auto fail = [&](int rc) {
     probe.kind = Probe::kError;
@@ -276,26 +293,24 @@ Probe ProbeFile(sqlite3* db) {
     probe.reason = "it belongs to another application";
     return probe;
   }
-  if (!hasTable) {
-    if (objects == 0) {
-      probe.kind = Probe::kFresh;
-      return probe;
-    }
+  if (!hasTable && objects != 0) {
     probe.kind = Probe::kForeign;
     probe.reason = "it is a database without a prefs table";
     return probe;
   }
-
-  std::vector<std::pair<std::string, int>> columns;
-  rc = Run(
-      db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid",
-      [&](sqlite3_stmt* s) { columns.emplace_back(ColumnBytes(s, 0), sqlite3_column_int(s, 1)); });
-  if (rc != SQLITE_OK) return fail(rc);
-  const std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
-  if (columns != expected) {
-    probe.kind = Probe::kForeign;
-    probe.reason = "its prefs table has another shape";
-    return probe;
+  if (hasTable) {
+    std::vector<std::pair<std::string, int>> columns;
+    rc = Run(db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid",
+             [&](sqlite3_stmt* s) {
+               columns.emplace_back(ColumnBytes(s, 0), sqlite3_column_int(s, 1));
+             });
+    if (rc != SQLITE_OK) return fail(rc);
+    const std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
+    if (columns != expected) {
+      probe.kind = Probe::kForeign;
+      probe.reason = "its prefs table has another shape";
+      return probe;
+    }
   }
 
   // Only the pages and the index count. A cell of an unexpected type (a hand edit, another build)
@@ -320,8 +335,30 @@ Probe ProbeFile(sqlite3* db) {
     probe.reason = "it is damaged (" + check + ")";
     return probe;
   }
+  if (!hasTable) {
+    // Our id, or a schema version, without a table: the schema has lost it (a damaged first
+    // page), while the other pages may still hold the store. Only a blank file is fresh.
+    if (applicationId == kApplicationId || SchemaVersion(db) != 0) {
+      probe.kind = Probe::kForeign;
+      probe.reason = "it has lost its prefs table";
+      return probe;
+    }
+    probe.kind = Probe::kFresh;
+    return probe;
+  }
   probe.kind = Probe::kOurs;
   return probe;
+}
+
+// Whether the store still has the blob schema of earlier builds: user_version 0, or a key
+// column declared BLOB (a damaged user_version must not hide it and leave blob keys that no
+// text key matches).
+bool BlobSchema(sqlite3* db) {
+  if (SchemaVersion(db) == 0) return true;
+  bool blob = false;
+  Run(db, "SELECT upper(type) = 'BLOB' FROM pragma_table_info('prefs') WHERE name = 'key'",
+      [&](sqlite3_stmt* s) { blob = sqlite3_column_int(s, 0) == 1; });
+  return blob;
 }
 
 // Cells that hold NULL. Spelled with typeof: SQLite takes "IS NULL" of a NOT NULL column for
@@ -488,11 +525,11 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
         Run(db, "ROLLBACK");
         return failWith(OpenStatus::kUnavailable, std::move(error));
       }
-    } else if (SchemaVersion(db) == 0) {
+    } else if (BlobSchema(db)) {
       // In one transaction, and looked at again under the write lock: another process may have
       // migrated the file since.
       rc = Run(db, "BEGIN IMMEDIATE");
-      if (rc == SQLITE_OK && SchemaVersion(db) == 0) {
+      if (rc == SQLITE_OK && BlobSchema(db)) {
         for (const char* sql : kMigrate) {
           rc = Run(db, sql);
           if (rc != SQLITE_OK) break;
@@ -509,7 +546,7 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
   }
   static_assert(kApplicationId == 1414809668, "the pragma above spells the id out");
   static_assert(kSchemaVersion == 1, "the pragmas above spell the version out");
-  const bool blobStrings = SchemaVersion(db) == 0;
+  const bool blobStrings = BlobSchema(db);
 
   std::unique_ptr<SqlitePrefsStorage> storage(new SqlitePrefsStorage(file, db, std::move(warn)));
   storage->blobStrings_ = blobStrings;
@@ -756,7 +793,7 @@ std::optional<std::vector<StoredPref>> ReadStoredPrefs(const std::filesystem::pa
   if (probe.kind == Probe::kFresh) return std::vector<StoredPref>{};
   if (probe.kind != Probe::kOurs)
     return fail(file.string() + " is not a usable preferences file (" + probe.reason + ")");
-  const bool blobStrings = SchemaVersion(db) == 0;
+  const bool blobStrings = BlobSchema(db);
 
   std::vector<StoredPref> cells;
   rc = Run(db, "SELECT key, value FROM prefs", [&](sqlite3_stmt* s) {

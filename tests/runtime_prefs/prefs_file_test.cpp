@@ -192,6 +192,12 @@ const BadFile kBadFiles[] = {
        raw.Exec("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT)");
        raw.Exec("INSERT INTO contacts (name) VALUES ('someone')");
      }},
+    // Our id without a table: the schema has lost it, and the pages may still hold the store.
+    {"OurIdWithoutATable",
+     [](const ScratchDir& dir) {
+       RawDb raw(dir.file());
+       raw.Exec("PRAGMA application_id = 1414809668");
+     }},
     // Headers SQLite refuses ("unsupported file format") or would only read: the game could
     // never save into either.
     {"SchemaFormatSQLiteRefuses",

@@ -97,5 +97,41 @@ TEST(PrefsHarnessStoresTest, StoreWithANullCellIsCopiedAsideBeforeTheCellIsRemov
   EXPECT_THAT(NamesStarting(dir, "prefs.sqlite3.damaged-"), SizeIs(1));
 }
 
+// Store 6764 (blob_flip): a blob-schema store whose user_version a flipped bit made 64. Taken
+// for a store of text keys, it showed none of its blob keys, and the first-run defaults wrote a
+// balance of 0 beside the 7798 it held; its key column still says BLOB, and it is converted.
+TEST(PrefsHarnessStoresTest, BlobStoreWithADamagedVersionIsStillConverted) {
+  ScratchDir dir;
+  PlaceFixture(dir, "blob_flip_6764.sqlite3");
+  Warnings warnings;
+  auto store = OpenPrefsStore(dir.path(), warnings.sink());
+  ASSERT_TRUE(store->Persistent()) << warnings.joined();
+  EXPECT_THAT(store->Entries(),
+              ElementsAre(Pair("isShareDone", PrefValue("true")),
+                          Pair("levelUnlocked", PrefValue(25)), Pair("totalCoins", PrefValue(7798)),
+                          Pair("vehiclePurchased", PrefValue("11" + std::string(28, '0')))));
+  EXPECT_TRUE(store->HasKey("totalCoins"));
+  EXPECT_THAT(warnings.lines, IsEmpty());
+  store.reset();
+  RawDb raw(dir.file());
+  EXPECT_EQ(raw.Text("SELECT group_concat(DISTINCT typeof(key)) FROM prefs"), "text");
+}
+
+// Store 8368 (flip): a flipped bit in the first page's cell count hides the schema, so the file
+// looked like a blank database and the game started its store in it, over the old one. Only a
+// blank file is taken for a fresh one; this one is set aside as it is.
+TEST(PrefsHarnessStoresTest, StoreThatLostItsSchemaIsSetAsideNotWrittenOver) {
+  ScratchDir dir;
+  const std::string original = PlaceFixture(dir, "flip_8368.sqlite3");
+  Warnings warnings;
+  auto store = OpenPrefsStore(dir.path(), warnings.sink());
+  ASSERT_TRUE(store->Persistent()) << warnings.joined();
+  const std::vector<std::string> backups = NamesStarting(dir, "prefs.sqlite3.unreadable-");
+  ASSERT_THAT(backups, SizeIs(1)) << warnings.joined();
+  EXPECT_TRUE(ReadBytes(dir.path() / backups[0]) == original);
+  EXPECT_THAT(warnings.lines, ElementsAre(HasSubstr("not a usable preferences file")));
+  EXPECT_THAT(store->Entries(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace tethered::testing
