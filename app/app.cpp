@@ -496,7 +496,7 @@ int Run(const std::vector<std::string>& args) {
   int status = 0;
   {
     Engine::Services services;
-    services.prefs = std::make_unique<ProgressPrefs>(std::move(store));
+    services.prefs = std::make_unique<ProgressPrefs>(std::move(store), Warn);
     services.events = std::move(events);
     services.audio = std::make_unique<AudioSystem>(audio::CreateAudioDevice(
         opt.headless, [](const std::string& m) { Warn(m); }, opt.verbose));

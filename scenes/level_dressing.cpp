@@ -9,14 +9,12 @@
 #include "camera/touch_region.h"
 #include "platform/chase_camera.h"
 #include "props/decor.h"
+#include "scenes/page_layout.h"
 #include "scenes/sound_bank.h"
-#include "scenes/ui_builder.h"
 
 namespace tethered::scenes {
 
 namespace {
-
-using namespace palette;
 
 // Pulled back and up from the chase position, pitched down so the pair and the road ahead stay
 // in the picture.
@@ -37,25 +35,16 @@ constexpr float kChasePairFill = 0.35f;
 constexpr Vec3 kLongViewPosition{0, 5, -9};
 constexpr Vec3 kLongViewAngles{14, 0, 0};
 
-constexpr Vec2 kMapSize{280, 280};
-constexpr Vec2 kMapCorner{40, -330};  // its top-left corner from the canvas's top-left
 constexpr float kMapHeight = 120;     // metres above the vehicle
 constexpr float kMapHalfHeight = 70;  // metres of ground from the map's centre to its edge
-
-Image& IconTemplate(Engine& e, GameObject& panel, const char* name, const char* picture,
-                    Color color, float size) {
-  GameObject& o = Element(e, panel, name, {}, {size, size});
-  Image& image = AddImage(o, color, picture);
-  image.raycastTarget = false;
-  o.SetActive(false);
-  return image;
-}
 
 void Mark(GameObject& owner, Image* icon) {
   if (icon) owner.AddComponent<MakeMapObject>().image = icon->refAs<Image>();
 }
 
-void BuildMap(Engine& e, LevelPages& pages, const DressingInputs& in, MapIcons& icons) {
+// The map camera, and on the HUD the view button and the map frame from their layout.
+void BuildMapAndView(Engine& e, LevelPages& pages, const DressingInputs& in, BrixCameraView* view,
+                     MapIcons& icons) {
   GameObject& camObject = e.CreateObject("MapCamera");
   camObject.transform().SetPosition({0, kMapHeight, 0});
   camObject.transform().SetEulerAngles({90, 0, 0});
@@ -71,24 +60,25 @@ void BuildMap(Engine& e, LevelPages& pages, const DressingInputs& in, MapIcons& 
   camObject.AddComponent<FollowPlayerCam>();
 
   // Under the HUD, so the pages still cover it.
-  GameObject* hudParent = pages.pauseButton ? pages.pauseButton->Parent() : pages.canvas;
-  if (!hudParent) return;
-  GameObject& hud = *hudParent;
-  GameObject& frame = Element(e, hud, "MapFrame", kMapCorner, kMapSize + Vec2{16, 16}, {0, 1});
-  frame.GetComponent<UIRect>()->pivot = {0, 1};
-  AddImage(frame, kPanel, {}, 22).raycastTarget = false;
-  GameObject& panel = Element(e, frame, "MapPanel", {}, kMapSize);
-  AddImage(panel, {1, 1, 1, 1}, kMapTexture, 14).raycastTarget = false;
-  auto& map = panel.AddComponent<MiniMapController>();
+  GameObject* hud = pages.pauseButton ? pages.pauseButton->Parent() : pages.canvas;
+  if (!hud) return;
+  PageLayouts ui(e);
+  ui.Load("ui/level_map.json", hud);
+  Image& panel = ui.ImageAt("MapPanel");
+  panel.picture = kMapTexture;  // the map camera's picture: no file holds it
+  auto& map = panel.gameObject().AddComponent<MiniMapController>();
   map.mapCamera = cam.refAs<Camera>();
-  // The player is always in the middle, heading up.
-  GameObject& me = Element(e, panel, "PlayerIcon", {}, {34, 34});
-  AddImage(me, kWhite, "arrow_up").raycastTarget = false;
-
-  icons.computer = &IconTemplate(e, panel, "AiIcon", "circle", kRed, 26);
-  icons.savePoint = &IconTemplate(e, panel, "SavePointIcon", "ring", kGreen, 30);
-  icons.finish = &IconTemplate(e, panel, "FinishIcon", "star", kGold, 36);
-  icons.train = &IconTemplate(e, panel, "TrainIcon", "circle", kOrange, 24);
+  icons.computer = &ui.ImageAt("AiIcon");
+  icons.savePoint = &ui.ImageAt("SavePointIcon");
+  icons.finish = &ui.ImageAt("FinishIcon");
+  icons.train = &ui.ImageAt("TrainIcon");
+  LayoutOperations ops;
+  ops["BrixCameraView.CameraChange"] = [target = view ? view->refAs<BrixCameraView>()
+                                                      : Ref<BrixCameraView>{}](GameObject&,
+                                                                               const std::string&) {
+    if (auto* v = target.get()) v->CameraChange();
+  };
+  ui.Bind(ops);
 
   for (GameObject* body : in.computerBodies)
     if (body) Mark(*body, icons.computer);
@@ -116,19 +106,6 @@ void AddPedalSounds(Engine& e, LevelPages& pages) {
     sound.myClip = click;
     sound.reverseGuard = "GasPedal";
   }
-}
-
-void AddViewButton(Engine& e, LevelPages& pages, BrixCameraView& view) {
-  GameObject* hud = pages.pauseButton ? pages.pauseButton->Parent() : pages.canvas;
-  if (!hud) return;
-  Ref<BrixCameraView> target = view.refAs<BrixCameraView>();
-  GameObject& button = MakeButton(
-      e, *hud, "CameraChange", "VIEW", {-110, -220}, {140, 110}, kGrey,
-      [target] {
-        if (auto* v = target.get()) v->CameraChange();
-      },
-      {1, 1}, 40);
-  (void)button;
 }
 
 void BuildFailOrbit(Engine& e, LevelPages& pages) {
@@ -200,9 +177,8 @@ MapIcons DressLevelScene(Engine& e, const LevelCameraRig& camera, const Dressing
       chase && in.course)
     chase->SetPath(in.course->centreLine);
   if (!in.pages) return icons;
-  if (auto* view = camera.camera ? camera.camera->GetComponent<BrixCameraView>() : nullptr)
-    AddViewButton(e, *in.pages, *view);
-  BuildMap(e, *in.pages, in, icons);
+  BuildMapAndView(e, *in.pages, in,
+                  camera.camera ? camera.camera->GetComponent<BrixCameraView>() : nullptr, icons);
   AddPedalSounds(e, *in.pages);
   BuildFailOrbit(e, *in.pages);
   for (size_t i = 0; i < in.playerBodies.size() && i < in.playerLooks.size(); ++i)

@@ -1,5 +1,9 @@
 // The menu scene "MainMenu": five pages over two 3D backdrops, the endless drive behind the
 // main menu and the garage with its turntable.
+#include <cstdlib>
+#include <string>
+#include <tuple>
+
 #include "audio/audio_clip_manager.h"
 #include "camera/garage_look.h"
 #include "camera/touch_region.h"
@@ -22,6 +26,7 @@
 #include "platform/share.h"
 #include "scenes/catalogue.h"
 #include "scenes/materials.h"
+#include "scenes/page_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
@@ -37,40 +42,12 @@ namespace tethered::scenes {
 
 namespace {
 
-using namespace palette;
-
-constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0};
-constexpr Vec2 kTop{0.5f, 1}, kBottom{0.5f, 0};
-
 GameObject& Solid(Engine& e, GameObject* parent, std::string name, std::shared_ptr<Mesh> mesh,
                   Material m, Vec3 pos) {
   GameObject& o = e.CreateObject(std::move(name), parent);
   o.AddComponent<MeshRenderer>(std::move(mesh), std::move(m));
   o.transform().SetLocalPosition(pos);
   return o;
-}
-
-// A dispatcher button: hands its own object's name to the dispatcher.
-GameObject& NameButton(Engine& e, GameObject& parent, UIInputHandler& dispatcher,
-                       const std::string& name, std::string caption, Vec2 pos, Vec2 size,
-                       Color color, Vec2 anchor = {0.5f, 0.5f}, float fontSize = 56) {
-  Ref<UIInputHandler> d = dispatcher.refAs<UIInputHandler>();
-  return MakeButton(
-      e, parent, name, std::move(caption), pos, size, color,
-      [d, name] {
-        if (d) d->StringName(name);
-      },
-      anchor, fontSize);
-}
-
-// A button on an object named after the operation it calls on `target`.
-GameObject& CallButton(Engine& e, GameObject& parent, Component& target, const std::string& name,
-                       const char* operation, std::string caption, Vec2 pos, Vec2 size, Color color,
-                       Vec2 anchor = {0.5f, 0.5f}, float fontSize = 56) {
-  GameObject& b =
-      MakeButton(e, parent, name, std::move(caption), pos, size, color, {}, anchor, fontSize);
-  b.GetComponent<Button>()->AddCall(target, operation);
-  return b;
 }
 
 // The dispatcher's click sound, for buttons that do not go through it.
@@ -85,45 +62,22 @@ std::string GameStoreAddress() {
   return MakerStoreUrl();
 }
 
-// Short notes over every page.
-void BuildNotice(Engine& e) {
-  GameObject& canvas = MakeCanvas(e, "NoticeCanvas", 40);
-  // At the foot of the screen, where it hides the least of any page.
-  GameObject& panel = Element(e, canvas, "NoticePanel", {0, 12}, {1000, 90}, {0.5f, 0});
-  panel.GetComponent<UIRect>()->pivot = {0.5f, 0};
-  AddImage(panel, kPanel, {}, 40).raycastTarget = false;
-  Text& label = AddText(e, panel, "NoticeText", "", {0, 0}, {940, 76}, 48);
-  auto& notice = canvas.AddComponent<Notice>();
-  notice.panel = panel.ref();
-  notice.label = label.refAs<Text>();
-}
-
-// A popup's panel grows in when its page opens.
-void PopIn(GameObject& page, GameObject& panel) {
-  auto& pop = page.AddComponent<ScaleUI>();
-  pop.buttons = {panel.ref()};
-  pop.delay = 0;
-  pop.time = 0.35f;
-}
-
-void Blink(Text& label) {
-  auto& fade = label.gameObject().AddComponent<CrossFade>();
-  fade.loop = true;
-  fade.delayTime = 0;
-}
-
-// A page covers the whole canvas, so its edge-anchored buttons sit at the screen's edges.
-GameObject& Page(Engine& e, GameObject& canvas, const char* name) {
-  GameObject& page = e.CreateObject(name, &canvas);
-  page.SetActive(false);
-  return page;
-}
-
-Text& Label(Engine& e, GameObject& parent, const char* name, std::string text, Vec2 pos, Vec2 size,
-            float fontSize, Color c = kWhite, Vec2 anchor = {0.5f, 0.5f}) {
-  Text& t = AddText(e, parent, name, std::move(text), pos, size, fontSize, c, anchor);
-  t.outline = {0, 0, 0, 0.5f};
-  return t;
+// What buttons of every menu page may call.
+LayoutOperations CommonOperations(UIInputHandler& dispatcher) {
+  LayoutOperations ops;
+  // Hands the dispatcher the button's own name, or the name after the colon.
+  ops["UIInputHandler.StringName"] = [d = dispatcher.refAs<UIInputHandler>()](
+                                         GameObject& button, const std::string& name) {
+    if (d) d->StringName(name.empty() ? button.Name() : name);
+  };
+  // The dispatcher's click, for buttons that do not go through it.
+  ops["ButtonSound"] = [](GameObject&, const std::string&) {
+    AudioClipManager::PlaySlot(kButtonSound);
+  };
+  ops["AdManager.RateUS"] = [](GameObject&, const std::string&) {
+    if (auto* ads = AdManager::Instance()) ads->RateUS();
+  };
+  return ops;
 }
 
 // ---------------------------------------------------------------- the endless drive
@@ -334,174 +288,84 @@ Garage BuildGarage(Engine& e, const VehicleRecord& record) {
   return g;
 }
 
-// The highlight the arrow keys move from button to button.
-void BuildKeyFocus(Engine& e) {
-  GameObject& canvas = MakeCanvas(e, "FocusCanvas", 30);
-  GameObject& ring = Element(e, canvas, "FocusRing", {0, 0}, {100, 100}, {0, 0});
-  for (const char* edge : {"Top", "Bottom", "Left", "Right"}) {
-    GameObject& o = Element(e, ring, edge, {0, 0}, {10, 10});
-    AddImage(o, {1, 0.93f, 0.45f, 1}, {}, 4).raycastTarget = false;
-  }
-  canvas.AddComponent<KeyFocus>().ring = ring.ref();
-}
-
-// "Quit the game?" over the main menu, in the look of the other popups.
-void BuildQuitPrompt(Engine& e, GameObject& canvas) {
-  GameObject& page = Page(e, canvas, "quitPage");
-  Overlay(e, page, "Dim", {0, 0, 0, 0.55f});  // catches every touch: nothing behind is pressed
-  GameObject& panel = Element(e, page, "Panel", {0, 0}, {900, 460});
-  AddImage(panel, kPanel, {}, 50);
-  PopIn(page, panel);
-  Label(e, panel, "Question", "QUIT THE GAME?", {0, 110}, {800, 110}, 76, kGold).bold = true;
-  // On an object always active, so the question can be asked while its page is hidden.
-  auto& prompt = e.CreateObject("QuitPrompt").AddComponent<QuitPrompt>();
-  prompt.popup = page.ref();
-  Ref<QuitPrompt> q = prompt.refAs<QuitPrompt>();
-  MakeButton(
-      e, panel, "QuitYes", "YES", {-190, -90}, {300, 130}, kRed,
-      [q] {
-        if (q) q->Yes();
-      },
-      {0.5f, 0.5f}, 60);
-  MakeButton(
-      e, panel, "QuitNo", "NO", {190, -90}, {300, 130}, kGreen,
-      [q] {
-        if (q) q->No();
-      },
-      {0.5f, 0.5f}, 60);
-}
-
 // ---------------------------------------------------------------- pages
 
-void BuildMainMenuPage(Engine& e, GameObject& page, UIInputHandler& d, GameObject& carsSet) {
+void WireMainMenuPage(Engine& e, PageLayouts& ui, GameObject& page, GameObject& carsSet,
+                      LayoutOperations& ops) {
   auto& menu = page.AddComponent<Menu>();
-  Text& title = Label(e, page, "Title", "TETHERED", {0, -170}, {1400, 200}, 170, kGold, kTop);
-  title.bold = true;
-  Label(e, page, "Subtitle", "Chained together. Drive together.", {0, -300}, {1400, 80}, 54, kWhite,
-        kTop);
-  menu.totalCoinsText = CoinBadge(e, page, {220, -80}, kTopLeft).refAs<Text>();
-  GameObject& play =
-      NameButton(e, page, d, "Play", "PLAY", {0, 230}, {520, 170}, kGreen, kBottom, 90);
-  // The caption breathes, so the way on is plain at a glance.
-  auto& pulse = play.Child(0)->AddComponent<PingPong>();
-  pulse.X = pulse.Y = 1.08f;
-  pulse.time = 0.7f;
-  pulse.effectType = tween::Ease::easeInOutSine;
-  GameObject* row[] = {
-      &play,
-      &CallButton(e, page, menu, "PlayClick", "PlayClick", "GARAGE", {430, 215}, {300, 120}, kBlue,
-                  kBottom, 52),
-      &NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50),
-      &NameButton(e, page, d, "SettingsOpen", "\u2699", {-410, -80}, {120, 110}, kGrey, kTopRight,
-                  72),
-      &NameButton(e, page, d, "MoreGames", "MORE GAMES", {240, 110}, {380, 110}, kGrey, kBottomLeft,
-                  46),
-      &MakeButton(
-          e, page, "RateUS", "RATE US", {-220, 110}, {300, 110}, kGrey,
-          [] {
-            AudioClipManager::PlaySlot(kButtonSound);
-            if (auto* ads = AdManager::Instance()) ads->RateUS();
-          },
-          kBottomRight, 46),
-  };
-  // The buttons pop in one after another each time the page opens.
-  auto& popIn = page.AddComponent<ScaleUI>();
-  for (auto* b : row) popIn.buttons.push_back(b->ref());
+  menu.totalCoinsText = ui.TextAt("menuCoins/Coins").refAs<Text>();
   menu.carsSet = carsSet.ref();
-  // Last on the page: over the main menu, under the pages opened on top of it.
-  GameObject& faderObj = Overlay(e, page, "ScreenFader", FaderLook::Current());
-  Image& fader = *faderObj.GetComponent<Image>();
-  fader.raycastTarget = false;
-  fader.SetCanvasAlpha(1);  // every arrival starts under the fader
+  Image& fader = ui.ImageAt("menuFader");
+  fader.color = FaderLook::Current();
   menu.screenFader = fader.refAs<Image>();
   e.CreateObject("FaderLook").AddComponent<FaderLook>().fader = fader.refAs<Image>();
+  ops["Menu.PlayClick"] = CallOperation(menu, "PlayClick");
 }
 
-Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const Garage& g,
-                         const VehicleCatalogue& cat) {
+void WireGaragePage(Engine& e, PageLayouts& ui, GameObject& page, const Garage& g,
+                    const VehicleCatalogue& cat, LayoutOperations& ops) {
   auto& up = page.AddComponent<Upgrade>();
-  // Under every button: a drag that starts on the stage looks round the vehicle.
-  GameObject& stage = Element(e, page, "GarageStage", {0, 0}, {1920, 1080});
-  AddImage(stage, {0, 0, 0, 0});
-  stage.AddComponent<TouchRegion>();
+  ui.Object("upgradePage/GarageStage").AddComponent<TouchRegion>();
   auto& lookAround = page.AddComponent<GarageLook>();
   lookAround.garageCamera = g.camera->ref();
   if (g.lookRig) lookAround.rig = g.lookRig->refAs<CameraTouchMovementControl>();
   if (g.lookCamera) lookAround.lookCamera = g.lookCamera->refAs<Camera>();
-  NameButton(e, page, d, "Back", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
-  up.totalCoinsText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
-  GameObject& shop =
-      NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
-  // As wide as the gap between the back button and the coin badge; longer names shrink to fit.
-  Text& name = Label(e, page, "VehicleName", cat.names[0], {0, -90}, {480, 110}, 84, kWhite, kTop);
+  up.totalCoinsText = ui.TextAt("garageCoins/Coins").refAs<Text>();
+  Text& name = ui.TextAt("upgradePage/VehicleName");
+  name.text = cat.names.empty() ? "" : cat.names[0];
   // On an object always active: it follows a purchase even as pages change.
   auto& feedback = e.CreateObject("GarageFeedback").AddComponent<GarageFeedback>();
-  feedback.shopButton = shop.ref();
+  feedback.shopButton = ui.Object("garageShop").ref();
   feedback.vehicleName = name.refAs<Text>();
-  name.bold = true;
   up.vehicleNameTxt = name.refAs<Text>();
-  up.currentCarDisplayTxt =
-      Label(e, page, "CarCounter", "1/30", {0, -180}, {400, 70}, 52, kGold, kTop).refAs<Text>();
-
-  GameObject& details = Element(e, page, "Details", {250, 210}, {420, 310}, {0, 0});
-  AddImage(details, kPanel, {}, 30);
-  const char* heads[] = {"POWER", "SPEED", "WEIGHT", "GRIP"};
-  Ref<Text>* fields[] = {&up.truckPowerTxt, &up.truckTorqueTxt, &up.truckWeightTxt,
-                         &up.truckChassisTxt};
-  const std::vector<std::string>* values[] = {&cat.power, &cat.speed, &cat.weight, &cat.grip};
-  for (int i = 0; i < 4; ++i) {
-    float y = 108 - i * 72.0f;
-    Text& h = Label(e, details, "DetailHead", heads[i], {-90, y}, {200, 60}, 38, {0.7f, 0.8f, 1});
-    h.alignment = TextAlign::Left;
-    Text& v = Label(e, details, "DetailValue", (*values[i])[0], {90, y}, {220, 60}, 42);
-    v.alignment = TextAlign::Right;
-    *fields[i] = v.refAs<Text>();
+  up.currentCarDisplayTxt = ui.TextAt("upgradePage/CarCounter").refAs<Text>();
+  const std::tuple<const char*, Ref<Text>*, const std::vector<std::string>*> details[] = {
+      {"truckPowerTxt", &up.truckPowerTxt, &cat.power},
+      {"truckTorqueTxt", &up.truckTorqueTxt, &cat.speed},
+      {"truckWeightTxt", &up.truckWeightTxt, &cat.weight},
+      {"truckChassisTxt", &up.truckChassisTxt, &cat.grip}};
+  for (const auto& [id, field, values] : details) {
+    Text& value = ui.TextAt(id);
+    if (!values->empty()) value.text = values->front();
+    *field = value.refAs<Text>();
   }
-
-  GameObject& prev =
-      NameButton(e, page, d, "PreviousCar", "<", {-620, 40}, {150, 190}, kBlue, {0.5f, 0.5f}, 110);
-  GameObject& next =
-      NameButton(e, page, d, "NextCar", ">", {620, 40}, {150, 190}, kBlue, {0.5f, 0.5f}, 110);
-  up.previousBtn = prev.ref();
-  up.nextBtn = next.ref();
-
-  GameObject& select = CallButton(e, page, up, "SelectClick", "SelectClick", "SELECT", {0, 150},
-                                  {460, 150}, kGreen, kBottom, 70);
-  // The level shortcut rides on the select button, so it shows only for vehicles that may drive.
-  NameButton(e, select, d, "CarSelect", "LEVELS", {330, 0}, {200, 110}, kBlue, {0.5f, 0.5f}, 40);
+  up.previousBtn = ui.Object("upgradePage/PreviousCar").ref();
+  up.nextBtn = ui.Object("upgradePage/NextCar").ref();
+  GameObject& select = ui.Object("upgradePage/SelectClick");
   up.selectBtn = select.ref();
   // After a Retry: the same level again in one press, above SELECT so it rides with it.
   auto& retry = page.AddComponent<RetryShortcut>();
-  Ref<RetryShortcut> r = retry.refAs<RetryShortcut>();
-  GameObject& again = MakeButton(
-      e, select, "RetryLevel", "RETRY LEVEL 1", {0, 140}, {460, 110}, kOrange,
-      [r] {
-        if (r) r->Go();
-      },
-      {0.5f, 0.5f}, 50);
-  retry.button = again.ref();
-  retry.caption = again.GetComponentInChildren<Text>()->refAs<Text>();
-  again.SetActive(false);
+  retry.button = ui.Object("upgradePage/SelectClick/RetryLevel").ref();
+  retry.caption = ui.TextAt("upgradePage/SelectClick/RetryLevel/Caption").refAs<Text>();
+  up.priceText = ui.TextAt("upgradePage/CarBuy/Price").refAs<Text>();
+  up.buyBtn = ui.Object("upgradePage/CarBuy").ref();
+  up.ShareBtn = ui.Object("upgradePage/ShareClick").ref();
+  GameObject& loading = ui.Object("upgradePage/GarageLoading");
+  up.loading = loading.ref();
+  retry.loading = loading.ref();
+  up.loadingBar = ui.ImageAt("upgradePage/GarageLoading/LoadingBar").refAs<Image>();
 
-  GameObject& buy =
-      NameButton(e, page, d, "CarBuy", "BUY", {0, 150}, {460, 150}, kOrange, kBottom, 60);
-  buy.GetComponent<Button>()->AddListener([] {
+  up.myCars = g.cars;
+  up.vehicleName = cat.names;
+  up.vehicleCostArray = cat.prices;
+  up.vehiclePower = cat.power;
+  up.vehicleSpeed = cat.speed;
+  up.vehicleWeight = cat.weight;
+  up.vehicleGrip = cat.grip;
+  up.mainCam = g.camera->ref();
+  up.baseObject = g.base->ref();
+  page.AddComponent<UpgradeHandHelp>().handHelpObj = ui.Object("upgradePage/HandHelp").ref();
+
+  ops["Upgrade.SelectClick"] = CallOperation(up, "SelectClick");
+  ops["Upgrade.ShareClick"] = CallOperation(up, "ShareClick");
+  ops["RetryShortcut.Go"] = [r = retry.refAs<RetryShortcut>()](GameObject&, const std::string&) {
+    if (r) r->Go();
+  };
+  ops["GarageFeedback.BuyPressed"] = [](GameObject&, const std::string&) {
     if (GarageFeedback* f = GarageFeedback::_instance.get()) f->BuyPressed();
-  });
-  buy.GetComponentInChildren<Text>()->transform().SetLocalPosition({-110, 0, 0});
-  GameObject& coin = Element(e, buy, "PriceCoin", {40, 0}, {56, 56});
-  AddImage(coin, kGold, {}, 28);
-  // From just right of the coin to the button's edge; five or six digits shrink to fit.
-  Text& price = Label(e, buy, "Price", "0", {148, 0}, {140, 90}, 56, kWhite);
-  price.alignment = TextAlign::Left;
-  up.priceText = price.refAs<Text>();
-  up.buyBtn = buy.ref();
-  buy.SetActive(false);
-
-  GameObject& share = CallButton(e, page, up, "ShareClick", "ShareClick", "SHARE TO UNLOCK",
-                                 {0, 330}, {560, 120}, {0.55f, 0.3f, 0.85f, 1}, kBottom, 46);
+  };
   // Sharing really shares: the game's store address goes out, and the player hears and sees it.
-  share.GetComponent<Button>()->AddListener([&e] {
+  ops["ShareGame"] = [&e](GameObject&, const std::string&) {
     AudioClipManager::PlaySlot(kButtonSound);
     const std::string address = GameStoreAddress();
     if (address.empty()) {
@@ -518,150 +382,61 @@ Upgrade& BuildGaragePage(Engine& e, GameObject& page, UIInputHandler& d, const G
         Notice::Say("Could not share the link");
         break;
     }
-  });
-  up.ShareBtn = share.ref();
-  share.SetActive(false);
-
-  GameObject& loading = Overlay(e, page, "GarageLoading", {0, 0, 0, 0.85f});
-  Blink(Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 64));
-  up.loading = loading.ref();
-  retry.loading = loading.ref();
-  GameObject& barObj = Element(e, loading, "LoadingBar", {0, -120}, {900, 40});
-  auto& bar = AddImage(barObj, kGreen, {}, 20);
-  bar.fillMethod = FillMethod::Horizontal;
-  bar.fillAmount = 0;
-  up.loadingBar = bar.refAs<Image>();
-  loading.SetActive(false);
-
-  up.myCars = g.cars;
-  up.vehicleName = cat.names;
-  up.vehicleCostArray = cat.prices;
-  up.vehiclePower = cat.power;
-  up.vehicleSpeed = cat.speed;
-  up.vehicleWeight = cat.weight;
-  up.vehicleGrip = cat.grip;
-  up.mainCam = g.camera->ref();
-  up.baseObject = g.base->ref();
-
-  // The hand hint points at the next arrow.
-  GameObject& hint = Element(e, page, "HandHelp", {620, -170}, {200, 200}, {0.5f, 0.5f});
-  GameObject& hand = Element(e, hint, "Hand", {0, 0}, {150, 150});
-  Text& finger = AddText(e, hand, "Finger", "\u261D", {0, 0}, {150, 150}, 140, {1, 0.9f, 0.75f, 1});
-  finger.outline = {0, 0, 0, 0.6f};
-  Label(e, hint, "HandText", "Browse", {0, -120}, {260, 60}, 40);
-  auto& help = page.AddComponent<UpgradeHandHelp>();
-  help.handHelpObj = hint.ref();
-  return up;
+  };
 }
 
-void BuildLevelPage(Engine& e, GameObject& page, UIInputHandler& d, const GameContent& content) {
+void WireLevelPage(PageLayouts& ui, GameObject& page, const GameContent& content,
+                   LayoutOperations& ops) {
   auto& sel = page.AddComponent<LevelSelection>();
   Ref<LevelSelection> s = sel.refAs<LevelSelection>();
-  NameButton(e, page, d, "BackBtn", "BACK", {150, -80}, {240, 110}, kGrey, kTopLeft, 50);
-  sel.totalCoinText = CoinBadge(e, page, {-520, -80}, kTopRight).refAs<Text>();
-  NameButton(e, page, d, "Store", "SHOP", {-220, -80}, {220, 110}, kOrange, kTopRight, 50);
-  Label(e, page, "Heading", "SELECT LEVEL", {0, -90}, {700, 100}, 64, kGold, kTop).bold = true;
-  const int levelCount = content.levels.Count();
-  for (int n = 1; n <= levelCount; ++n) {
+  sel.totalCoinText = ui.TextAt("levelsCoins/Coins").refAs<Text>();
+  for (int n = 1; n <= content.levels.Count(); ++n) {
     sel.levelNameArray.push_back(content.levels.NameOf(n));
-    GameObject& pic = Element(e, page, "SelectLevel" + std::to_string(n), {0, 70}, {720, 440});
-    // Room below for the level's name and its start button.
-    pic.transform().SetLocalScale({0.88f, 0.88f, 1});
+    GameObject& pic = ui.Object("SelectLevel" + std::to_string(n));
+    // A level without a preview of its own shows its theme's, which the file cannot know.
+    if (Image* preview = pic.GetComponent<Image>()) preview->picture = LevelPicture(content, n);
     pic.AddComponent<LockedLevelHint>().level = n;
-    // The picture shows the level's theme; the lock must stay its first child.
-    AddImage(pic, {1, 1, 1, 1}, LevelPicture(content, n), 36);
-    auto& b = pic.AddComponent<Button>();
-    b.interactable = false;
-    b.AddListener([s, n] {
-      if (s) s->SelectLevel(n);
-    });
-    GameObject& lock = Element(e, pic, "Lock", {0, 0}, {720, 440});
-    AddImage(lock, {0, 0, 0, 0.55f}, {}, 36).raycastTarget = false;
-    GameObject& shackle = Element(e, lock, "Shackle", {0, 70}, {110, 120});
-    AddImage(shackle, kGold, {}, 55).raycastTarget = false;
-    GameObject& hole = Element(e, shackle, "Hole", {0, -10}, {60, 90});
-    AddImage(hole, {0.2f, 0.2f, 0.25f, 1}, {}, 30).raycastTarget = false;
-    GameObject& padlock = Element(e, lock, "Padlock", {0, -5}, {170, 130});
-    AddImage(padlock, kGold, {}, 24).raycastTarget = false;
-    Label(e, lock, "Locked", "LOCKED", {0, -130}, {400, 80}, 56);
-    Label(e, pic, "Number", std::to_string(n), {-290, 160}, {120, 100}, 80).bold = true;
-    // A finished level wears a tick in the corner facing its number.
-    GameObject& done = Element(e, pic, "Done", {230, 165}, {230, 90});
-    AddImage(done, kGreen, {}, 45).raycastTarget = false;
-    Text& tick = Label(e, done, "DoneText", "\u2714 DONE", {0, 0}, {210, 80}, 50);
-    tick.bold = true;
-    done.SetActive(false);
-    sel.doneMarks.push_back(done.ref());
-    pic.SetActive(false);
+    sel.doneMarks.push_back(ui.Object("SelectLevel" + std::to_string(n) + "/Done").ref());
     sel.levels.push_back(pic.ref());
   }
-  sel.lvNumTxt = Label(e, page, "LevelNumber", "Level 1", {0, 330}, {700, 90}, 70).refAs<Text>();
-  sel.levelNameTxt =
-      Label(e, page, "LevelName", "", {0, -175}, {1200, 80}, 56, kGold).refAs<Text>();
-  // A plain way in to the level shown; dimmed, and deaf, while that level is locked (its picture
-  // says how to unlock it).
+  sel.lvNumTxt = ui.TextAt("levelSelectionPage/LevelNumber").refAs<Text>();
+  sel.levelNameTxt = ui.TextAt("levelSelectionPage/LevelName").refAs<Text>();
   auto shownUnlocked = [s] {
     LevelSelection* l = s.get();
     return l && l->clickCount + 1 <= l->engine().prefs().GetInt(GameEnum::levelUnlocked);
   };
-  GameObject& start = MakeButton(
-      e, page, "LevelStart", "START", {0, -285}, {400, 130}, kGreen,
-      [s, shownUnlocked] {
-        if (LevelSelection* l = s.get(); l && shownUnlocked()) l->SelectLevel(l->clickCount + 1);
-      },
-      {0.5f, 0.5f}, 64);
   auto& startLook = page.AddComponent<DimWhenShut>();
-  startLook.button = start.ref();
+  startLook.button = ui.Object("levelSelectionPage/LevelStart").ref();
   startLook.open = shownUnlocked;
-  sel.outOfLevelsTxt =
-      Label(e, page, "LevelCount", "1 / " + std::to_string(levelCount), {0, -400}, {400, 70}, 48)
-          .refAs<Text>();
-  GameObject& previous = CallButton(e, page, sel, "LevelPreviousClick", "PreviousClick", "<",
-                                    {-560, 70}, {150, 190}, kBlue, {0.5f, 0.5f}, 110);
-  GameObject& next = CallButton(e, page, sel, "LevelNextClick", "NextClick", ">", {560, 70},
-                                {150, 190}, kBlue, {0.5f, 0.5f}, 110);
+  sel.outOfLevelsTxt = ui.TextAt("levelSelectionPage/LevelCount").refAs<Text>();
   auto& arrows = page.AddComponent<BrowseArrows>();
-  arrows.previous = previous.ref();
-  arrows.next = next.ref();
+  arrows.previous = ui.Object("levelSelectionPage/LevelPreviousClick").ref();
+  arrows.next = ui.Object("levelSelectionPage/LevelNextClick").ref();
   arrows.index = [s] { return s ? s->clickCount : 0; };
   arrows.count = [s] { return s ? static_cast<int>(s->levels.size()) : 0; };
-  GameObject& loading = Overlay(e, page, "LevelLoading", {0.05f, 0.07f, 0.12f, 1});
-  Blink(Label(e, loading, "LoadingText", "Loading...", {0, 0}, {800, 100}, 70));
-  sel.loading = loading.ref();
-  loading.SetActive(false);
+  sel.loading = ui.Object("levelSelectionPage/LevelLoading").ref();
+
+  ops["LevelSelection.SelectLevel"] = [s](GameObject&, const std::string& level) {
+    if (s) s->SelectLevel(std::atoi(level.c_str()));
+  };
+  ops["LevelSelection.StartShown"] = [s, shownUnlocked](GameObject&, const std::string&) {
+    if (LevelSelection* l = s.get(); l && shownUnlocked()) l->SelectLevel(l->clickCount + 1);
+  };
+  ops["LevelSelection.PreviousClick"] = CallOperation(sel, "PreviousClick");
+  ops["LevelSelection.NextClick"] = CallOperation(sel, "NextClick");
 }
 
-void BuildStorePage(Engine& e, GameObject& page, UIInputHandler& d) {
-  auto& store = page.AddComponent<Store>();
-  Overlay(e, page, "Dim", {0, 0, 0, 0.55f});
-  GameObject& panel = Element(e, page, "Panel", {0, 0}, {1100, 760});
-  AddImage(panel, kPanel, {}, 50);
-  PopIn(page, panel);
-  Label(e, panel, "Heading", "COIN SHOP", {0, 290}, {800, 110}, 84, kGold).bold = true;
-  store.coinsText = CoinBadge(e, panel, {0, 160}, {0.5f, 0.5f}).refAs<Text>();
-  Label(e, panel, "Offer", "Watch a short video and get 200 coins", {0, 40}, {1000, 80}, 46);
-  NameButton(e, panel, d, "WatchVideo200", "WATCH VIDEO  +200", {0, -120}, {720, 160}, kGreen,
-             {0.5f, 0.5f}, 60);
-  NameButton(e, panel, d, "StoreClose", "X", {-20, -20}, {120, 120}, kRed, {1, 1}, 64)
-      .transform()
-      .SetLocalPosition({-40, -40, 0});
-}
-
-void BuildSettingsPage(Engine& e, GameObject& page, UIInputHandler& d) {
-  auto& settings = page.AddComponent<SettingsBrix>();
-  Overlay(e, page, "Dim", {0, 0, 0, 0.55f});
-  GameObject& panel = Element(e, page, "Panel", {0, 0}, {1000, 700});
-  AddImage(panel, kPanel, {}, 50);
-  PopIn(page, panel);
-  Label(e, panel, "Heading", "SETTINGS", {0, 260}, {800, 110}, 84, kGold).bold = true;
-  settings.coinsText = CoinBadge(e, panel, {0, 130}, {0.5f, 0.5f}).refAs<Text>();
-  Label(e, panel, "SoundLabel", "SOUND", {-170, -60}, {300, 90}, 60);
-  GameObject& sound = NameButton(e, panel, d, "Sound", "", {170, -60}, {200, 200}, kBlue);
-  GameObject& icon = Element(e, sound, "SoundIcon", {0, 0}, {150, 150});
-  Image& iconImage = AddImage(icon, kWhite, settings.soundOn);
-  iconImage.raycastTarget = false;
-  settings.soundBtn = iconImage.refAs<Image>();
-  NameButton(e, panel, d, "SettingsClose", "X", {-40, -40}, {120, 120}, kRed, {1, 1}, 64);
+void WireQuitPrompt(Engine& e, GameObject& page, LayoutOperations& ops) {
+  // On an object always active, so the question can be asked while its page is hidden.
+  auto& prompt = e.CreateObject("QuitPrompt").AddComponent<QuitPrompt>();
+  prompt.popup = page.ref();
+  Ref<QuitPrompt> q = prompt.refAs<QuitPrompt>();
+  ops["QuitPrompt.Yes"] = [q](GameObject&, const std::string&) {
+    if (q) q->Yes();
+  };
+  ops["QuitPrompt.No"] = [q](GameObject&, const std::string&) {
+    if (q) q->No();
+  };
 }
 
 }  // namespace
@@ -684,20 +459,33 @@ void BuildMenuScene(Engine& e, const GameContent& content) {
   Garage garage = BuildGarage(e, content.vehicles);
 
   GameObject& canvas = MakeCanvas(e, "Canvas");
-  GameObject& menuPage = Page(e, canvas, "menuPage");
-  GameObject& upgradePage = Page(e, canvas, "upgradePage");
-  GameObject& levelPage = Page(e, canvas, "levelSelectionPage");
-  GameObject& storePage = Page(e, canvas, "storePage");
-  GameObject& settingsPage = Page(e, canvas, "settingsPages");
-
-  BuildMainMenuPage(e, menuPage, dispatcher, *drive.cars);
-  BuildGaragePage(e, upgradePage, dispatcher, garage, cat);
-  BuildLevelPage(e, levelPage, dispatcher, content);
-  BuildStorePage(e, storePage, dispatcher);
-  BuildSettingsPage(e, settingsPage, dispatcher);
-  BuildQuitPrompt(e, canvas);
-  BuildKeyFocus(e);
-  BuildNotice(e);
+  PageLayouts ui(e);
+  ui.SetRepeat("levels", content.levels.Count());
+  LayoutOperations ops = CommonOperations(dispatcher);
+  GameObject& menuPage = ui.Load("ui/menu_main.json", &canvas);
+  GameObject& upgradePage = ui.Load("ui/menu_garage.json", &canvas);
+  GameObject& levelPage = ui.Load("ui/menu_levels.json", &canvas);
+  GameObject& storePage = ui.Load("ui/menu_store.json", &canvas);
+  GameObject& settingsPage = ui.Load("ui/menu_settings.json", &canvas);
+  GameObject& quitPage = ui.Load("ui/menu_quit.json", &canvas);
+  WireMainMenuPage(e, ui, menuPage, *drive.cars, ops);
+  WireGaragePage(e, ui, upgradePage, garage, cat, ops);
+  WireLevelPage(ui, levelPage, content, ops);
+  auto& store = storePage.AddComponent<Store>();
+  store.coinsText = ui.TextAt("storeCoins/Coins").refAs<Text>();
+  auto& settings = settingsPage.AddComponent<SettingsBrix>();
+  settings.coinsText = ui.TextAt("settingsCoins/Coins").refAs<Text>();
+  Image& soundIcon = ui.ImageAt("settingsPages/Panel/Sound/SoundIcon");
+  soundIcon.picture = settings.soundOn;
+  settings.soundBtn = soundIcon.refAs<Image>();
+  WireQuitPrompt(e, quitPage, ops);
+  GameObject& focus = ui.Load("ui/menu_focus.json", nullptr);
+  focus.AddComponent<KeyFocus>().ring = ui.Object("FocusRing").ref();
+  GameObject& notes = ui.Load("ui/menu_notice.json", nullptr);
+  auto& notice = notes.AddComponent<Notice>();
+  notice.panel = ui.Object("NoticePanel").ref();
+  notice.label = ui.TextAt("NoticePanel/NoticeText").refAs<Text>();
+  ui.Bind(ops);
 
   pages.menuPage = menuPage.ref();
   pages.upgradePage = upgradePage.ref();

@@ -1,6 +1,7 @@
 #include "shell/progress_prefs.h"
 
 #include <algorithm>
+#include <string>
 
 #include "shell/game_enum.h"
 
@@ -20,6 +21,21 @@ PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
     owned[0] = '1';
   }
   return value;
+}
+
+int ProgressPrefs::GetInt(std::string_view key) {
+  const int value = inner_->GetInt(key);
+  const int last = LevelCount();
+  if (key != GameEnum::levelUnlocked || (value >= 1 && value <= last)) return value;
+  const int nearest = std::clamp(value, 1, last);
+  // Absent (before the first-run defaults) is no news; a stored value out of range is, once.
+  if (warn_ && !levelWarned_ && inner_->HasKey(key)) {
+    levelWarned_ = true;
+    warn_("prefs: key \"levelUnlocked\" reads " + std::to_string(value) + ", outside 1 to " +
+          std::to_string(last) + "; playing as if it were " + std::to_string(nearest) +
+          " until the game next stores it");
+  }
+  return nearest;
 }
 
 void ProgressPrefs::SetInt(std::string_view key, int value) {

@@ -2,8 +2,12 @@
 // The game's own writes of its progress, kept sound whatever the store held before: a hand edit,
 // a repair tool or another build may leave odd values, which are read as they stand, but the next
 // write never stores an ownership string without vehicle 0 or of another length, a negative
-// balance, a level outside 1 to LevelCount() or a chosen vehicle outside 0 to 29.
+// balance, a level outside 1 to LevelCount() or a chosen vehicle outside 0 to 29. The one read
+// that is brought into range is "levelUnlocked": below 1 no level could ever be played again. What
+// is stored stays as it is until the game next writes the key.
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/prefs.h"
 
@@ -11,9 +15,11 @@ namespace tethered {
 
 class ProgressPrefs final : public Prefs {
  public:
-  explicit ProgressPrefs(std::unique_ptr<Prefs> inner) : inner_(std::move(inner)) {}
+  using Warn = std::function<void(std::string_view message)>;
+  explicit ProgressPrefs(std::unique_ptr<Prefs> inner, Warn warn = nullptr)
+      : inner_(std::move(inner)), warn_(std::move(warn)) {}
 
-  int GetInt(std::string_view key) override { return inner_->GetInt(key); }
+  int GetInt(std::string_view key) override;
   std::string GetString(std::string_view key) override { return inner_->GetString(key); }
   void SetInt(std::string_view key, int value) override;
   void SetString(std::string_view key, std::string_view value) override;
@@ -22,6 +28,8 @@ class ProgressPrefs final : public Prefs {
 
  private:
   std::unique_ptr<Prefs> inner_;
+  Warn warn_;
+  bool levelWarned_ = false;
 };
 
 // The value the game stores for a write of this key: unchanged unless it breaks a rule above.

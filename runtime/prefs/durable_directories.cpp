@@ -1,25 +1,12 @@
 #include "runtime/prefs/durable_directories.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
+
+#include "runtime/prefs/store_files.h"
 
 namespace tethered {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Best effort: a file system that cannot sync a directory keeps it as well as it can anyway.
-void SyncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
 
 void CreateDurableDirectories(const fs::path& dir, std::error_code& ec) {
   std::vector<fs::path> made;
@@ -32,7 +19,7 @@ void CreateDurableDirectories(const fs::path& dir, std::error_code& ec) {
   fs::create_directories(dir, ec);
   if (ec) return;
   // Top down, so each name is synced into a parent whose own name is already on the disk.
-  for (auto it = made.rbegin(); it != made.rend(); ++it) SyncDirectory(it->parent_path());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) prefs::SyncDirectory(it->parent_path());
 }
 
 }  // namespace tethered

@@ -39,6 +39,7 @@ class PrefsStorage {
   virtual bool Set(std::string_view key, const PrefValue& value) = 0;
   // Stores every write in one transaction, or none; true once they are durable.
   virtual bool SetAll(const PrefEntries& writes) = 0;
+  // Whether the key has a cell, also one that Get cannot read.
   virtual bool Has(std::string_view key) = 0;
   // Every entry, sorted by key bytes (unsigned).
   virtual PrefEntries Entries() = 0;
@@ -82,8 +83,10 @@ class SqlitePrefsStorage final : public PrefsStorage {
                     // kept only to measure the difference (bench/prefs_bench)
   };
 
-  // Opens or creates the file. Never modifies a file it reports as unusable. Runtime errors of
-  // the returned storage are reported through warn.
+  // Opens or creates the file. Never modifies a file it reports as unusable. A store with cells
+  // that hold NULL (damage) is copied to file.damaged-YYYYMMDD-HHMMSS[-N], with its -wal,
+  // before those cells are removed. Runtime errors of the returned storage are reported through
+  // warn.
   static OpenResult Open(const std::filesystem::path& file, PrefsWarn warn,
                          Durability durability = Durability::kPowerCut);
 
@@ -154,9 +157,10 @@ class PrefsStore : public Prefs {
 inline constexpr std::string_view kPrefsFileName = "prefs.sqlite3";
 
 // Opens dataDir/prefs.sqlite3, creating the directory and file as needed. A file that is not a
-// usable store is moved aside to prefs.sqlite3.unreadable-YYYYMMDD-HHMMSS[-N] (with its -wal and
-// -shm files) and a fresh store is started; if no file can be used, the store lives in memory.
-// Every such event is reported through warn. Never throws.
+// usable store (or one SQLite will not write) is moved aside to
+// prefs.sqlite3.unreadable-YYYYMMDD-HHMMSS[-N] (with its -wal and -shm files) and a fresh store
+// is started; a move that an earlier run began is finished first. If no file can be used, the
+// store lives in memory. Every such event is reported through warn. Never throws.
 std::unique_ptr<PrefsStore> OpenPrefsStore(const std::filesystem::path& dataDir, PrefsWarn warn);
 
 // One cell as it lies in the file.

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "runtime/prefs/prefs_store.h"
+#include "runtime/prefs/store_files.h"
 
 namespace tethered {
 namespace {
@@ -30,7 +32,8 @@ constexpr int kApplicationId = 0x54544844;
 // type is judged when it is read: one odd cell must not make the whole file unusable.
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
-// user_version 0 with a prefs table: keys and strings stored as blobs, by earlier builds.
+// user_version 0 with a prefs table (or a key column declared BLOB): keys and strings stored as
+// blobs, by earlier builds.
 constexpr int kSchemaVersion = 1;
 constexpr const char* kMigrate[] = {
     "CREATE TABLE prefs_text (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)",
@@ -50,7 +53,7 @@ constexpr const char* kStatementSql[kStatementCount] = {
     "SELECT value FROM prefs WHERE key = ?1",
     "INSERT INTO prefs (key, value) VALUES (?1, ?2)"
     " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-    "SELECT value FROM prefs WHERE key = ?1",
+    "SELECT 1 FROM prefs WHERE key = ?1",
     "SELECT key, value FROM prefs",
 };
 
@@ -59,11 +62,12 @@ bool IsBusy(int rc) {
   return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
-// Codes that mean the bytes of the file are not a store we can read, as opposed to trouble
-// reaching the file.
+// Codes of the probe's statements that mean the bytes of the file are not a store we can read,
+// as opposed to trouble reaching the file. The statements are fixed, so a plain error comes from
+// the file too: a header SQLite refuses ("unsupported file format"), a prefs that is a broken view.
 bool IsUnusableCode(int rc) {
   rc &= 0xff;
-  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT || rc == SQLITE_ERROR;
 }
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -160,9 +164,10 @@ std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
   return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
 }
 
-// A value as stored; nullopt when the cell holds something we never write (a real, a blob, an
-// integer past 32 bits, NULL). Stores of the blob schema (read-only, so not migrated) keep their
-// strings as blobs.
+// A value as stored; nullopt when the cell holds something we never write (a fraction, a blob,
+// a number past 32 bits, NULL). A whole number stored as a real (5000.0, as a hand edit or a
+// tool may leave it) is that int. Stores of the blob schema (read-only, so not migrated) keep
+// their strings as blobs.
 std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column, bool blobStrings = false) {
   std::optional<PrefValue> value;
   const int type = sqlite3_column_type(stmt, column);
@@ -174,6 +179,12 @@ std::optional<PrefValue> ColumnValue(sqlite3_stmt* stmt, int column, bool blobSt
     case SQLITE_INTEGER: {
       sqlite3_int64 v = sqlite3_column_int64(stmt, column);
       if (v >= INT_MIN && v <= INT_MAX) value.emplace(std::in_place_type<int>, static_cast<int>(v));
+      break;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(stmt, column);
+      if (v >= INT_MIN && v <= INT_MAX && v == std::floor(v))
+        value.emplace(std::in_place_type<int>, static_cast<int>(v));
       break;
     }
     case SQLITE_TEXT:
@@ -234,10 +245,27 @@ struct Probe {
   enum Kind { kFresh, kOurs, kForeign, kError } kind = kError;
   int rc = SQLITE_OK;
   std::string reason;
+  bool emptyCells = false;  // ours, with cells that hold NULL, which only damage leaves
+};
+
+// One read transaction: what the probe sees together is one state of the file, never half of a
+// store another process is creating (its id, version and table come in one commit).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db) : db_(db) { Run(db_, "BEGIN"); }
+  ~ReadTransaction() {
+    if (!sqlite3_get_autocommit(db_)) Run(db_, "COMMIT");
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
 };
 
 // Looks at the file without writing to it.
 Probe ProbeFile(sqlite3* db) {
+  ReadTransaction reading(db);
   Probe probe;
   auto fail = [&](int rc) {
     probe.kind = Probe::kError;
@@ -265,39 +293,40 @@ Probe ProbeFile(sqlite3* db) {
     probe.reason = "it belongs to another application";
     return probe;
   }
-  if (!hasTable) {
-    if (objects == 0) {
-      probe.kind = Probe::kFresh;
-      return probe;
-    }
+  if (!hasTable && objects != 0) {
     probe.kind = Probe::kForeign;
     probe.reason = "it is a database without a prefs table";
     return probe;
   }
-
-  std::vector<std::pair<std::string, int>> columns;
-  rc = Run(
-      db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid",
-      [&](sqlite3_stmt* s) { columns.emplace_back(ColumnBytes(s, 0), sqlite3_column_int(s, 1)); });
-  if (rc != SQLITE_OK) return fail(rc);
-  const std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
-  if (columns != expected) {
-    probe.kind = Probe::kForeign;
-    probe.reason = "its prefs table has another shape";
-    return probe;
+  if (hasTable) {
+    std::vector<std::pair<std::string, int>> columns;
+    rc = Run(db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid",
+             [&](sqlite3_stmt* s) {
+               columns.emplace_back(ColumnBytes(s, 0), sqlite3_column_int(s, 1));
+             });
+    if (rc != SQLITE_OK) return fail(rc);
+    const std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
+    if (columns != expected) {
+      probe.kind = Probe::kForeign;
+      probe.reason = "its prefs table has another shape";
+      return probe;
+    }
   }
 
   // Only the pages and the index count. A cell of an unexpected type (a hand edit, another build)
   // breaks a constraint of an older schema, which the check reports too; such a store is kept, and
-  // the cell is judged when it is read.
+  // the cell is judged when it is read. A NULL cell is damage within one row: the store is kept,
+  // and Open sets a copy aside before it removes such cells.
   std::string check;
   // integrity_check rather than quick_check: only it sees a key index that has lost rows, which
   // would make a key look absent and be stored twice.
   rc = Run(db, "PRAGMA integrity_check", [&](sqlite3_stmt* s) {
     std::string line = ColumnBytes(s, 0);
-    if (line == "ok" || line.rfind("CHECK constraint failed in ", 0) == 0 ||
-        line.rfind("NULL value in prefs.", 0) == 0)
+    if (line.rfind("NULL value in prefs.", 0) == 0) {
+      probe.emptyCells = true;
       return;
+    }
+    if (line == "ok" || line.rfind("CHECK constraint failed in ", 0) == 0) return;
     if (check.empty()) check = line;
   });
   if (rc != SQLITE_OK) return fail(rc);
@@ -306,8 +335,94 @@ Probe ProbeFile(sqlite3* db) {
     probe.reason = "it is damaged (" + check + ")";
     return probe;
   }
+  if (!hasTable) {
+    // Our id, or a schema version, without a table: the schema has lost it (a damaged first
+    // page), while the other pages may still hold the store. Only a blank file is fresh.
+    if (applicationId == kApplicationId || SchemaVersion(db) != 0) {
+      probe.kind = Probe::kForeign;
+      probe.reason = "it has lost its prefs table";
+      return probe;
+    }
+    probe.kind = Probe::kFresh;
+    return probe;
+  }
   probe.kind = Probe::kOurs;
   return probe;
+}
+
+// Whether the store still has the blob schema of earlier builds: user_version 0, or a key
+// column declared BLOB (a damaged user_version must not hide it and leave blob keys that no
+// text key matches).
+bool BlobSchema(sqlite3* db) {
+  if (SchemaVersion(db) == 0) return true;
+  bool blob = false;
+  Run(db, "SELECT upper(type) = 'BLOB' FROM pragma_table_info('prefs') WHERE name = 'key'",
+      [&](sqlite3_stmt* s) { blob = sqlite3_column_int(s, 0) == 1; });
+  return blob;
+}
+
+// Cells that hold NULL. Spelled with typeof: SQLite takes "IS NULL" of a NOT NULL column for
+// false without looking.
+constexpr const char* kFindEmptyCells =
+    "SELECT key FROM prefs WHERE typeof(key) = 'null' OR typeof(value) = 'null'";
+constexpr const char* kRemoveEmptyCells =
+    "DELETE FROM prefs WHERE typeof(key) = 'null' OR typeof(value) = 'null'";
+
+// The keys of the cells that hold NULL, quoted, for a message.
+std::string EmptyCellKeys(sqlite3* db) {
+  std::string keys;
+  int n = 0;
+  Run(db, kFindEmptyCells, [&](sqlite3_stmt* s) {
+    if (++n > 3) return;
+    if (!keys.empty()) keys += ", ";
+    keys += sqlite3_column_type(s, 0) == SQLITE_NULL ? std::string("(no key)")
+                                                     : QuotePrefKey(ColumnBytes(s, 0));
+  });
+  if (n > 3) keys += " and " + std::to_string(n - 3) + " more";
+  return keys;
+}
+
+// Copies file and its -wal, as they lie, to file.damaged-<time>[-N]; returns the copy's name,
+// or nullopt with *error set. Called with the write lock held, so neither changes meanwhile.
+std::optional<std::filesystem::path> KeepDamagedCopy(const std::filesystem::path& file,
+                                                     std::string* error) {
+  namespace fs = std::filesystem;
+  const fs::path wal = file.string() + "-wal";
+  std::error_code ec;
+  // An empty -wal (SQLite makes one on opening) holds nothing to keep.
+  const bool walHolds = fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0 && !ec;
+  const fs::path scratch = file.string() + ".copying";
+  // A -wal copy without its file is what a kill between the two copies left; this one replaces
+  // it.
+  const std::string prefix = file.filename().string() + ".damaged-";
+  for (auto it = fs::directory_iterator(file.parent_path(), ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!prefs::NameHas(name, prefix, "-wal")) continue;
+    const fs::path copied = it->path().string().substr(0, it->path().string().size() - 4);
+    if (!prefs::PathExists(copied)) {
+      std::error_code removed;
+      fs::remove(it->path(), removed);
+    }
+  }
+  ec.clear();
+  const std::string stem = file.string() + ".damaged-" + prefs::Timestamp();
+  for (int n = 1; n <= 1000; ++n) {
+    const fs::path copy = n == 1 ? fs::path(stem) : fs::path(stem + "-" + std::to_string(n));
+    if (prefs::PathExists(copy) || prefs::PathExists(copy.string() + "-wal")) continue;
+    // The -wal first: a copy whose main file exists is whole.
+    int err = walHolds ? prefs::CopyNoReplace(wal, copy.string() + "-wal", scratch) : 0;
+    if (err == 0) err = prefs::CopyNoReplace(file, copy, scratch);
+    if (err == EEXIST) continue;
+    if (err != 0) {
+      *error = std::string("could not copy it to ") + copy.string() + ": " + std::strerror(err);
+      return std::nullopt;
+    }
+    prefs::SyncDirectory(file.parent_path());
+    return copy;
+  }
+  *error = "no free name for a copy next to it";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -353,6 +468,38 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
   if (readOnly && probe.kind == Probe::kFresh) {
     return failWith(OpenStatus::kUnavailable, "the file is read-only and holds no store");
   }
+  // A file we may write that SQLite will only read: its header asks for a newer format.
+  if (readOnly && ::access(file.c_str(), W_OK) == 0 &&
+      ::access(file.parent_path().c_str(), W_OK) == 0) {
+    return failWith(OpenStatus::kUnusable,
+                    "SQLite will only read it (its header asks for a "
+                    "file format newer than this build knows)");
+  }
+  if (!readOnly && probe.emptyCells) {
+    // Before anything else changes the file (the journal mode is kept in its header), and
+    // looked at again under the write lock: another process may have done this since.
+    rc = Run(db, "BEGIN IMMEDIATE");
+    std::string keys = rc == SQLITE_OK ? EmptyCellKeys(db) : "";
+    std::string error;
+    std::optional<std::filesystem::path> copy;
+    if (rc == SQLITE_OK && !keys.empty()) {
+      copy = KeepDamagedCopy(file, &error);
+      if (copy) rc = Run(db, kRemoveEmptyCells);
+    }
+    if (rc == SQLITE_OK && error.empty()) rc = Run(db, "COMMIT");
+    if (rc != SQLITE_OK && error.empty()) error = sqlite3_errmsg(db);
+    if (!error.empty()) {
+      if (!sqlite3_get_autocommit(db)) Run(db, "ROLLBACK");
+      return failWith(
+          OpenStatus::kUnavailable,
+          "it has cells without a value, kept until a copy of it can be made: " + error);
+    }
+    if (copy && warn) {
+      warn("prefs: " + file.string() + " is damaged: " + keys +
+           " held no value; kept a copy of it as " + copy->string() +
+           " and removed those cells, keeping every other key");
+    }
+  }
   if (!readOnly) {
     // The journal mode is kept in the file; synchronous is per connection.
     std::string mode;
@@ -378,11 +525,11 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
         Run(db, "ROLLBACK");
         return failWith(OpenStatus::kUnavailable, std::move(error));
       }
-    } else if (SchemaVersion(db) == 0) {
+    } else if (BlobSchema(db)) {
       // In one transaction, and looked at again under the write lock: another process may have
       // migrated the file since.
       rc = Run(db, "BEGIN IMMEDIATE");
-      if (rc == SQLITE_OK && SchemaVersion(db) == 0) {
+      if (rc == SQLITE_OK && BlobSchema(db)) {
         for (const char* sql : kMigrate) {
           rc = Run(db, sql);
           if (rc != SQLITE_OK) break;
@@ -399,7 +546,7 @@ SqlitePrefsStorage::OpenResult SqlitePrefsStorage::Open(const std::filesystem::p
   }
   static_assert(kApplicationId == 1414809668, "the pragma above spells the id out");
   static_assert(kSchemaVersion == 1, "the pragmas above spell the version out");
-  const bool blobStrings = SchemaVersion(db) == 0;
+  const bool blobStrings = BlobSchema(db);
 
   std::unique_ptr<SqlitePrefsStorage> storage(new SqlitePrefsStorage(file, db, std::move(warn)));
   storage->blobStrings_ = blobStrings;
@@ -527,12 +674,9 @@ bool SqlitePrefsStorage::Has(std::string_view key) {
   StatementUse use(stmt);
   BindText(stmt, 1, key);
   int rc = Step(stmt);
-  if (rc == SQLITE_ROW) {
-    // A cell that cannot be read counts as missing here too, so a first-run default replaces it.
-    if (ColumnValue(stmt, 0, blobStrings_)) return true;
-    ReportOddCell(key, sqlite3_column_type(stmt, 0));
-    return false;
-  }
+  // A cell that cannot be read is still there: a first-run default must not replace it, only
+  // the game's own write of that key does.
+  if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) Report("look up key " + QuotePrefKey(key), rc);
   return false;
 }
@@ -649,7 +793,7 @@ std::optional<std::vector<StoredPref>> ReadStoredPrefs(const std::filesystem::pa
   if (probe.kind == Probe::kFresh) return std::vector<StoredPref>{};
   if (probe.kind != Probe::kOurs)
     return fail(file.string() + " is not a usable preferences file (" + probe.reason + ")");
-  const bool blobStrings = SchemaVersion(db) == 0;
+  const bool blobStrings = BlobSchema(db);
 
   std::vector<StoredPref> cells;
   rc = Run(db, "SELECT key, value FROM prefs", [&](sqlite3_stmt* s) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/assets.h"
 #include "runtime/render/image.h"
 
 namespace tethered {
@@ -20,10 +21,10 @@ bool IsBuiltin(std::string_view name) {
 bool HasPicture(std::string_view name) {
   if (name.empty()) return false;
   if (IsBuiltin(name)) return true;
-  bool found = false;
-  std::string ignored;
-  render::LoadTextureAsset(name, &found, &ignored);
-  return found;
+  // Found is enough: decoding (a millisecond a picture) is the drawing's business.
+  for (const char* ext : {".png", ".jpg"})
+    if (!ReadAsset("textures/" + std::string(name) + ext).missing) return true;
+  return false;
 }
 
 bool ReadPicture(std::string_view name, std::vector<uint8_t>* rgba, PictureInfo* info,

@@ -138,6 +138,56 @@ TEST_F(AppRun, PrintingShowsOddTypesAndChangesNothing) {
   EXPECT_EQ(Snapshot(data), before);
 }
 
+// A cell of an odd type outlives the first-run defaults, which would otherwise turn a balance of
+// 5000.0 into 0 and an ownership blob into vehicle 0 only; the whole real is read as 5000.
+TEST_F(AppRun, OddCellsOutliveTheFirstRunDefaults) {
+  auto data = dir / "data";
+  ASSERT_EQ(Run({"--headless", "--seconds", "1.5", "--data-dir", data.string()}), 0);
+  Sql(data / "prefs.sqlite3",
+      "UPDATE prefs SET value = 5000.0 WHERE key = 'totalCoins';"
+      "UPDATE prefs SET value = CAST('111111111111111111111111111111' AS BLOB)"
+      " WHERE key = 'vehiclePurchased';"
+      "UPDATE prefs SET value = 4294967297 WHERE key = 'levelUnlocked'");
+  auto events = dir / "events.jsonl";
+  ASSERT_EQ(Run({"--headless", "--seconds", "1.5", "--data-dir", data.string(), "--events",
+                 events.string()}),
+            0);
+  std::string prefs = PrintPrefs();
+  EXPECT_NE(prefs.find("totalCoins=5000.0 (real)\n"), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("vehiclePurchased=111111111111111111111111111111 (blob)\n"),
+            std::string::npos)
+      << prefs;
+  EXPECT_NE(prefs.find("levelUnlocked=4294967297\n"), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("sessioncount=2\n"), std::string::npos) << prefs;
+  for (auto& e : Events(events)) {  // the start-up's own keys only
+    if (e["kind"] != "pref") continue;
+    EXPECT_TRUE(e["key"] == "sessioncount" || e["key"] == "Rateclick") << e;
+  }
+}
+
+// A stored level below 1 (or text) is played as level 1: the built-in player reaches a level,
+// and what is stored stays until a level is won.
+TEST_F(AppRun, ALevelBelowOneStillLetsALevelStart) {
+  for (const char* stored : {"0", "-1", "-2147483648", "'text'"}) {
+    SCOPED_TRACE(stored);
+    auto data = dir / "data";
+    fs::remove_all(data);
+    ASSERT_EQ(Run({"--headless", "--seconds", "1.5", "--data-dir", data.string()}), 0);
+    Sql(data / "prefs.sqlite3",
+        ("UPDATE prefs SET value = " + std::string(stored) + " WHERE key = 'levelUnlocked'")
+            .c_str());
+    auto events = dir / "events.jsonl";
+    ASSERT_EQ(Run({"--headless", "--autoplay", "--seconds", "20", "--data-dir", data.string(),
+                   "--events", events.string()}),
+              0);
+    bool level = false;
+    for (auto& e : Events(events)) level = level || (e["kind"] == "scene" && e["name"] == "InGame");
+    EXPECT_TRUE(level);
+    std::string shown = stored[0] == '\'' ? "text (text)" : std::string(stored);
+    EXPECT_NE(PrintPrefs().find("levelUnlocked=" + shown + "\n"), std::string::npos);
+  }
+}
+
 TEST_F(AppRun, PrintingAMissingDirectoryCreatesNothing) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run({"--print-prefs", "--data-dir", (dir / "none" / "data").string()}), 0);

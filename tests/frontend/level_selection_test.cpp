@@ -1,6 +1,8 @@
 // Level selection: browsing, locks, and what a choice does.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "frontend/level_selection.h"
 #include "shell/page_handler.h"
 #include "tests/fixture/game_harness.h"
@@ -104,19 +106,31 @@ TEST_F(Levels, BrowsingRunsToTheEndsAndSoundsEachStep) {
   EXPECT_EQ(ShownPictures(), 1);
 }
 
-TEST_F(Levels, HandEditedLevelOutsideTheRangeStaysOnThePictures) {
+TEST_F(Levels, HandEditedLevelAboveTheRangeOpensOnTheLastPicture) {
   Open(40);
   EXPECT_EQ(sel->clickCount, 24);
   EXPECT_EQ(ShownPictures(), 1);
-  for (int bad : {0, -7}) {
-    game.prefs().SetInt("levelUnlocked", bad);
+  EXPECT_TRUE(Playable(25));
+}
+
+// A store edited (or damaged) below level 1 would otherwise lock every level for good: it is
+// played as level 1, and what is stored stays until the game next writes it.
+TEST_F(Levels, ALevelBelowOneOrTextIsPlayedAsLevelOne) {
+  Open(INT_MIN);
+  EXPECT_TRUE(Playable(1));
+  EXPECT_FALSE(Playable(2));
+  for (PrefValue bad : {PrefValue(INT_MIN), PrefValue(0), PrefValue(-7), PrefValue("three")}) {
+    ASSERT_TRUE(game.prefs().SetAll({{"levelUnlocked", bad}}));
     PageHandler::_instance->Open_Upgrade();
     PageHandler::_instance->Open_LevelSelection();
-    EXPECT_GE(sel->clickCount, 0) << bad;
-    EXPECT_LT(sel->clickCount, 25) << bad;
-    EXPECT_EQ(ShownPictures(), 0) << bad;  // no level is playable: none opens
+    EXPECT_EQ(sel->clickCount, 0);
+    EXPECT_EQ(ShownPictures(), 1);
+    EXPECT_EQ(sel->outOfLevelsTxt->text, "1 / 25");
   }
-  EXPECT_EQ(game.prefs().GetInt("levelUnlocked"), -7);  // nothing stored is changed
+  ASSERT_TRUE(game.Press("LevelStart"));
+  game.Frames(2);
+  EXPECT_EQ(game.engine().ActiveScene().name, "InGame");
+  EXPECT_EQ(game.prefs().GetString("levelUnlocked"), "three");  // nothing stored is changed
 }
 
 }  // namespace

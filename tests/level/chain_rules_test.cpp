@@ -83,6 +83,28 @@ void Drive(LevelRun& run, ScriptedPlayer& player, double seconds, F command) {
   }
 }
 
+// Drives the lane until the first save point is collected, and 3 s on.
+bool PastTheFirstSavePoint(LevelRun& run, ScriptedPlayer& player) {
+  if (!run.RunUntil(
+          [&] {
+            player.Step({});
+            return SavePointHandler::HasSavePoint();
+          },
+          90))
+    return false;
+  Drive(run, player, 3, [](double) { return Command{}; });
+  return true;
+}
+
+// Sets the computer vehicle beyond the road's right edge.
+void PushThePartnerOverTheEdge(LevelRun& run) {
+  GameObject& ai = *run.gm().aiVehicle;
+  const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
+  const auto at = course.NearestTo(ai.transform().Position());
+  const Vec3 right = Vec3{at.direction.z, 0, -at.direction.x}.Normalized();
+  ai.transform().SetPosition(ai.transform().Position() + right * 6.5f);
+}
+
 std::vector<std::string> Outcomes(LevelRun& run) {
   std::vector<std::string> out;
   for (auto& e : run.game.Events("outcome")) out.push_back(e.String("what"));
@@ -205,13 +227,7 @@ TEST(Falls, AfterASavePointContinueBringsThePairBackOnTheRoadWithTheChainWhole) 
   LevelRun run;
   Enter(run, 1, 0);
   ScriptedPlayer player(run);
-  ASSERT_TRUE(run.RunUntil(
-      [&] {
-        player.Step({});
-        return SavePointHandler::HasSavePoint();
-      },
-      90));
-  Drive(run, player, 3, [](double) { return Command{}; });
+  ASSERT_TRUE(PastTheFirstSavePoint(run, player));
   ASSERT_TRUE(run.RunUntil(
       [&] {
         player.Step({.gas = 1, .steer = -1});
@@ -251,11 +267,7 @@ TEST(Falls, ThePartnerGoingOverTheEdgeIsACrash) {
   ScriptedPlayer player(run);
   Drive(run, player, 12, [](double) { return Command{}; });
   ASSERT_TRUE(Outcomes(run).empty());
-  GameObject& ai = *run.gm().aiVehicle;
-  const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
-  const auto at = course.NearestTo(ai.transform().Position());
-  const Vec3 right = Vec3{at.direction.z, 0, -at.direction.x}.Normalized();
-  ai.transform().SetPosition(ai.transform().Position() + right * 6.5f);
+  PushThePartnerOverTheEdge(run);
   ASSERT_TRUE(run.RunUntil(
       [&] {
         player.Step({.gas = 0, .brake = 1});
@@ -273,18 +285,8 @@ TEST(Falls, ThePartnersFallAfterASavePointIsContinuedFromOnce) {
   LevelRun run;
   Enter(run, 1, 0);
   ScriptedPlayer player(run);
-  ASSERT_TRUE(run.RunUntil(
-      [&] {
-        player.Step({});
-        return SavePointHandler::HasSavePoint();
-      },
-      90));
-  Drive(run, player, 3, [](double) { return Command{}; });
-  GameObject& ai = *run.gm().aiVehicle;
-  const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
-  const auto at = course.NearestTo(ai.transform().Position());
-  const Vec3 right = Vec3{at.direction.z, 0, -at.direction.x}.Normalized();
-  ai.transform().SetPosition(ai.transform().Position() + right * 6.5f);
+  ASSERT_TRUE(PastTheFirstSavePoint(run, player));
+  PushThePartnerOverTheEdge(run);
   ASSERT_TRUE(run.RunUntil(
       [&] {
         player.Step({.gas = 0, .brake = 1});

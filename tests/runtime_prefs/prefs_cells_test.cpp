@@ -13,6 +13,7 @@
 namespace tethered::testing {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -55,34 +56,57 @@ TEST(PrefsCellsTest, KeysAndStringsAreTextThatHandEditsMatch) {
   EXPECT_THAT(warnings.lines, IsEmpty());
 }
 
-// A text and a real cell, as sqlite3 with ignore_check_constraints or a repair tool leaves them.
-TEST(PrefsCellsTest, OddCellsReadAsMissingOnceEachAndEveryOtherKeyIsKept) {
+// Cells of types the store never writes, as sqlite3, a repair tool or another build leaves them:
+// each reads as missing with one warning, yet its row stays (a first-run default must not take
+// its place) until the key is written. A whole number stored as a real is that number.
+TEST(PrefsCellsTest, OddCellsReadAsMissingOnceEachAndKeepTheirRows) {
   ScratchDir dir;
   ProgressStore(dir).reset();
   {
     RawDb raw(dir.file());
     raw.Exec("UPDATE prefs SET value = '5' WHERE key = 'levelUnlocked'");
     raw.Exec("UPDATE prefs SET value = 2.5 WHERE key = 'totalCoins'");
+    raw.Exec("UPDATE prefs SET value = CAST(value AS BLOB) WHERE key = 'vehiclePurchased'");
+    raw.Exec(
+        "INSERT INTO prefs VALUES ('sessioncount', 4294967297), ('Rateclick', 5000.0),"
+        " ('handhelp', -3.0)");
   }
   Warnings warnings;
   auto store = OpenPrefsStore(dir.path(), warnings.sink());
   ASSERT_TRUE(store->Persistent());
   EXPECT_EQ(BackupCount(dir), 0);
-  EXPECT_EQ(store->GetString("vehiclePurchased"), "110000000000000000000000000000");
   EXPECT_EQ(store->GetString("isShareDone"), "true");
   for (int pass = 0; pass < 3; ++pass) {
     EXPECT_EQ(store->GetInt("totalCoins"), 0);
-    EXPECT_FALSE(store->HasKey("totalCoins"));
+    EXPECT_EQ(store->GetString("vehiclePurchased"), "");
+    EXPECT_EQ(store->GetInt("sessioncount"), 0);
     EXPECT_EQ(store->GetInt("levelUnlocked"), 0);
+    EXPECT_EQ(store->GetInt("Rateclick"), 5000);
+    EXPECT_EQ(store->GetInt("handhelp"), -3);
+    for (const char* key : {"totalCoins", "vehiclePurchased", "sessioncount", "levelUnlocked"})
+      EXPECT_TRUE(store->HasKey(key)) << key;
     store->Entries();
   }
-  ASSERT_THAT(warnings.lines, SizeIs(2)) << warnings.joined();
-  EXPECT_THAT(warnings.joined(), HasSubstr("\"totalCoins\""));
-  EXPECT_THAT(warnings.joined(), HasSubstr("\"levelUnlocked\""));
-  EXPECT_THAT(warnings.lines[0], HasSubstr("real"));
-  // A first-run default may take the unreadable cell's place; the store stays writable.
-  store->SetInt("totalCoins", 0);
-  EXPECT_TRUE(store->HasKey("totalCoins"));
+  EXPECT_THAT(
+      store->Entries(),
+      ElementsAre(Pair("Rateclick", PrefValue(5000)), Pair("handhelp", PrefValue(-3)),
+                  Pair("isShareDone", PrefValue("true")), Pair("levelUnlocked", PrefValue("5"))));
+  ASSERT_THAT(warnings.lines, SizeIs(4)) << warnings.joined();
+  EXPECT_THAT(warnings.joined(), AllOf(HasSubstr("\"totalCoins\" in "), HasSubstr("real"),
+                                       HasSubstr("\"vehiclePurchased\" in "), HasSubstr("blob"),
+                                       HasSubstr("\"sessioncount\" in "),
+                                       HasSubstr("\"levelUnlocked\" is stored as a string")));
+  // Only a write of the key itself replaces a cell.
+  store->SetInt("totalCoins", 7);
+  store.reset();
+  RawDb raw(dir.file());
+  EXPECT_EQ(raw.Text("SELECT group_concat(key || ':' || typeof(value), ',') FROM"
+                     " (SELECT * FROM prefs ORDER BY key)"),
+            "Rateclick:real,handhelp:real,isShareDone:text,levelUnlocked:text,"
+            "sessioncount:integer,totalCoins:integer,vehiclePurchased:blob");
+  EXPECT_EQ(raw.Text("SELECT value FROM prefs WHERE key = 'sessioncount'"), "4294967297");
+  EXPECT_EQ(raw.Text("SELECT value FROM prefs WHERE key = 'vehiclePurchased'"),
+            "110000000000000000000000000000");
 }
 
 // The schema of earlier builds: blob keys and strings, and a CHECK on the value's type.

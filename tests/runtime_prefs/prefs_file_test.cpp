@@ -192,6 +192,28 @@ const BadFile kBadFiles[] = {
        raw.Exec("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT)");
        raw.Exec("INSERT INTO contacts (name) VALUES ('someone')");
      }},
+    // Our id without a table: the schema has lost it, and the pages may still hold the store.
+    {"OurIdWithoutATable",
+     [](const ScratchDir& dir) {
+       RawDb raw(dir.file());
+       raw.Exec("PRAGMA application_id = 1414809668");
+     }},
+    // Headers SQLite refuses ("unsupported file format") or would only read: the game could
+    // never save into either.
+    {"SchemaFormatSQLiteRefuses",
+     [](const ScratchDir& dir) {
+       WriteGoodStore(dir);
+       std::string bytes = ReadBytes(dir.file());
+       bytes.replace(44, 4, "\xff\xff\xff\xff");
+       WriteBytes(dir.file(), bytes);
+     }},
+    {"WriteVersionSQLiteOnlyReads",
+     [](const ScratchDir& dir) {
+       WriteGoodStore(dir);
+       std::string bytes = ReadBytes(dir.file());
+       bytes[18] = 3;
+       WriteBytes(dir.file(), bytes);
+     }},
     {"DamagedStore",
      [](const ScratchDir& dir) {
        {
@@ -227,6 +249,9 @@ TEST_P(PrefsBadFileTest, IsMovedAsideAndAFreshStoreStarts) {
   ASSERT_THAT(warnings.lines, SizeIs(1));
   EXPECT_THAT(warnings.lines[0], AllOf(HasSubstr(backup.string()), HasSubstr(dir.file().string())));
   EXPECT_EQ(ReadBytes(backup), original) << "the backup must be the untouched original";
+  // None of these had a -wal or -shm; the backup gets none of the ones SQLite made looking.
+  EXPECT_FALSE(fs::exists(backup.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(backup.string() + "-shm"));
 
   EXPECT_THAT(store->Entries(), IsEmpty());
   store->SetInt("totalCoins", 9);
@@ -283,6 +308,78 @@ TEST(PrefsFileTest, WrongSchemaDatabaseKeepsItsWalContents) {
 
   RawDb old(backup);
   EXPECT_EQ(old.Text("SELECT group_concat(name || score, ',') FROM prefs"), "a1,b2,c3");
+}
+
+// Another application's database in WAL mode, its newest rows only in the -wal, with a -shm.
+struct WalFiles {
+  std::string main, wal, shm;
+};
+WalFiles WriteForeignWalDatabase(const ScratchDir& dir) {
+  {
+    RawDb raw(dir.file());
+    raw.Exec("PRAGMA journal_mode = WAL");
+    raw.Exec("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT)");
+    raw.Exec("INSERT INTO contacts (name) VALUES ('someone'), ('else')");
+    sqlite3_db_config(raw.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  WalFiles files{ReadBytes(dir.file()), ReadBytes(dir.path() / "prefs.sqlite3-wal"),
+                 ReadBytes(dir.path() / "prefs.sqlite3-shm")};
+  EXPECT_FALSE(files.wal.empty());
+  EXPECT_FALSE(files.shm.empty());
+  return files;
+}
+
+// A move aside killed after any of its steps: the next start finishes it before SQLite opens
+// the file, so the file, its -wal and its -shm all arrive byte for byte under one name.
+TEST(PrefsFileTest, AMoveKilledAtAnyStepIsFinishedByTheNextStart) {
+  const char* kStem = "prefs.sqlite3.unreadable-20250101-000000";
+  const std::vector<std::vector<std::string>> kMoved = {
+      {}, {"-wal"}, {"-wal", "-shm"}, {"-wal", "-shm", ""}};
+  for (const auto& moved : kMoved) {
+    SCOPED_TRACE(moved.size());
+    ScratchDir dir;
+    const WalFiles files = WriteForeignWalDatabase(dir);
+    const fs::path stem = dir.path() / kStem;
+    WriteBytes(stem.string() + ".moving", "");
+    for (const std::string& suffix : moved)
+      fs::rename(dir.file().string() + suffix, stem.string() + suffix);
+
+    Warnings warnings;
+    auto store = OpenPrefsStore(dir.path(), warnings.sink());
+    ASSERT_TRUE(store->Persistent()) << warnings.joined();
+    EXPECT_TRUE(ReadBytes(stem) == files.main);
+    EXPECT_TRUE(ReadBytes(stem.string() + "-wal") == files.wal);
+    EXPECT_TRUE(ReadBytes(stem.string() + "-shm") == files.shm);
+    EXPECT_THAT(Backups(dir), ElementsAre(kStem));
+    EXPECT_FALSE(fs::exists(stem.string() + ".moving"));
+    EXPECT_THAT(warnings.lines, SizeIs(moved.size() < 3 ? 1 : 0)) << warnings.joined();
+    EXPECT_THAT(store->Entries(), IsEmpty());
+    store->SetInt("totalCoins", 3);
+    EXPECT_EQ(OpenPrefsStore(dir.path(), nullptr)->GetInt("totalCoins"), 3);
+  }
+}
+
+// What a build without the marker left when killed after moving the -wal, once SQLite had made
+// a new empty -wal and a -shm next to the file on the next start: every later start used to
+// fail with "File exists" and keep nothing.
+TEST(PrefsFileTest, AnEarlierBuildsHalfMoveIsFinishedDespiteTheCompanionsSqliteMadeAgain) {
+  ScratchDir dir;
+  const WalFiles files = WriteForeignWalDatabase(dir);
+  const fs::path stem = dir.path() / "prefs.sqlite3.unreadable-20240101-000000";
+  fs::rename(dir.path() / "prefs.sqlite3-wal", stem.string() + "-wal");
+  WriteBytes(dir.path() / "prefs.sqlite3-wal", "");
+  Warnings warnings;
+  auto store = OpenPrefsStore(dir.path(), warnings.sink());
+  ASSERT_TRUE(store->Persistent()) << warnings.joined();
+  EXPECT_THAT(warnings.lines, ElementsAre(HasSubstr(stem.string())));
+  EXPECT_TRUE(ReadBytes(stem) == files.main);
+  EXPECT_TRUE(ReadBytes(stem.string() + "-wal") == files.wal);
+  EXPECT_THAT(Backups(dir), SizeIs(1));
+  store->SetInt("totalCoins", 8);
+  store.reset();
+  Warnings again;
+  EXPECT_EQ(OpenPrefsStore(dir.path(), again.sink())->GetInt("totalCoins"), 8);
+  EXPECT_THAT(again.lines, IsEmpty());
 }
 
 // Backups never replace anything, even a file that happens to carry the name a backup would get.

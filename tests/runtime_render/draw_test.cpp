@@ -10,7 +10,7 @@
 #include "runtime/render/render_system.h"
 #include "runtime/root/runtime_engine.h"
 #include "scenes/themes.h"
-#include "tests/runtime_render/gl_context.h"
+#include "tests/fixture/gl_context.h"
 
 namespace tethered {
 namespace {

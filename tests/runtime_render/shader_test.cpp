@@ -4,7 +4,7 @@
 
 #include "runtime/render/gl.h"
 #include "runtime/render/shaders.h"
-#include "tests/runtime_render/gl_context.h"
+#include "tests/fixture/gl_context.h"
 
 namespace tethered::render {
 namespace {

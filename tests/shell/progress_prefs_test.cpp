@@ -1,6 +1,8 @@
 // The game's writes of its progress stay sound whatever the store held.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "frontend/store.h"
 #include "frontend/upgrade.h"
 #include "shell/game_enum.h"
@@ -75,6 +77,48 @@ TEST(ProgressPrefs, UnlockingStopsAtTheLevelsThereAre) {
   SetLevelCount(0);  // nothing found: level 1 stays playable
   EXPECT_EQ(LevelCount(), 1);
   SetLevelCount(25);
+}
+
+// Below level 1 no level could be played again, above the last none exists: a stored value out
+// of range is read as the nearest level, warned of once, and left as it is in the store.
+TEST(ProgressPrefs, ALevelOutsideTheRangeReadsAsTheNearestOne) {
+  SetLevelCount(25);  // as many as the shipped level files
+  struct Read {
+    const char* stored;  // as SQL would spell it; nullptr when the key is absent
+    PrefValue value;
+    int read;
+    size_t warnings;
+  };
+  const Read cases[] = {
+      {"0", 0, 1, 1},
+      {"-1", -1, 1, 1},
+      {"INT_MIN", INT_MIN, 1, 1},
+      {"26", 26, 25, 1},
+      {"INT_MAX", INT_MAX, 25, 1},
+      {"'three'", std::string("three"), 1, 1},
+      {"1", 1, 1, 0},
+      {"25", 25, 25, 0},
+      {nullptr, 0, 1, 0},  // before the first-run defaults
+  };
+  for (const Read& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "absent");
+    auto memory = std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(), nullptr);
+    PrefsStore& stored = *memory;
+    if (c.stored) {
+      ASSERT_TRUE(stored.SetAll({{"levelUnlocked", c.value}}));
+    }
+    std::vector<std::string> warnings;
+    ProgressPrefs prefs(std::move(memory),
+                        [&](std::string_view line) { warnings.emplace_back(line); });
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(prefs.GetInt("levelUnlocked"), c.read);
+    EXPECT_EQ(warnings.size(), c.warnings);
+    EXPECT_EQ(stored.HasKey("levelUnlocked"), c.stored != nullptr);
+    if (c.stored) {
+      EXPECT_EQ(stored.Entries()[0].second, c.value);
+    }
+    stored.SetInt("totalCoins", -4);
+    EXPECT_EQ(prefs.GetInt("totalCoins"), -4);  // the other keys read as they stand
+  }
 }
 
 // Odd stored values are used as they stand; the game's next write is sound.

@@ -9,10 +9,13 @@ dangling link in the store's place. For each:
   - --print-prefs exits without a crash and leaves the data directory byte for byte as it was;
   - a short headless run exits 0 without a crash or a sanitizer report;
   - nothing stored is lost: the original bytes are still there (in place or in the one backup
-    the game made), or the store was kept and every progress value it held that SQLite could
-    read with its key's type is still there.
+    or copy the game made), or the store was kept and every progress value it held that SQLite
+    could read with its key's type is still there;
+  - in a store that was kept, every cell of a key the game did not write (its events say which)
+    is as it was, an odd one included, bytes and type (a blob read as text counts as the same).
 
   broken_stores.py --game build/release/app/tethered --stores 2000
+  broken_stores.py --game build/release/app/tethered --store 1195 --store 2192
 """
 import argparse
 import concurrent.futures
@@ -77,6 +80,13 @@ def odd_cells(path, rng):
     ]
     for key, value in rng.sample(edits, rng.randint(1, 4)):
         db.execute("INSERT OR REPLACE INTO prefs VALUES (?, ?)", (key, value))
+    # Drawn after the edits above, so the stores made before these were added stay as they were.
+    more = [("totalCoins", 5000.0), ("levelUnlocked", -1), ("levelUnlocked", -2**31),
+            ("levelUnlocked", 2**32 + 1), ("levelUnlocked", "three"), ("levelUnlocked", 30.0),
+            ("vehiclePurchased", b"1" * 30), ("isShareDone", b"true"), ("sessioncount", 7.5)]
+    if rng.random() < 0.5:
+        key, value = rng.choice(more)
+        db.execute("INSERT OR REPLACE INTO prefs VALUES (?, ?)", (key, value))
     db.commit()
     db.close()
 
@@ -93,6 +103,12 @@ def mutate_bytes(path, rng, kind):
     elif kind == "header":
         for _ in range(rng.randint(1, 4)):
             data[rng.randrange(min(100, len(data)))] = rng.randrange(256)
+        # Fields SQLite refuses or reads only; drawn last, so earlier stores keep their bytes.
+        pick = rng.random()
+        if pick < 0.2:
+            data[44:48] = b"\xff\xff\xff\xff"  # schema format: "unsupported file format"
+        elif pick < 0.4:
+            data[18] = rng.randrange(3, 256)  # write version: SQLite will only read it
     elif kind in ("noise_page", "zero_page"):
         page = 4096
         n = max(1, len(data) // page)
@@ -209,6 +225,43 @@ def readable_progress(data_dir):
     return kept
 
 
+def raw_cells(data_dir):
+    """Every cell as {key bytes: (kind, value)}, text and blob both as ("bytes", their bytes), or
+    None when SQLite cannot read the rows. Rows in their order, so of two that spell one key the
+    later wins, as in the game's conversion of blob keys."""
+    import tempfile as tf
+    src = os.path.join(data_dir, "prefs.sqlite3")
+    if not os.path.isfile(src) or os.path.islink(src):
+        return None
+    with tf.TemporaryDirectory() as tmp:
+        for suffix in ("", "-wal"):
+            if os.path.isfile(src + suffix):
+                shutil.copyfile(src + suffix, os.path.join(tmp, "prefs.sqlite3" + suffix))
+        try:
+            db = sqlite3.connect(os.path.join(tmp, "prefs.sqlite3"))
+            db.text_factory = bytes
+            try:
+                rows = db.execute("SELECT CAST(key AS BLOB), typeof(value), CAST(value AS BLOB), value"
+                                  " FROM prefs ORDER BY rowid").fetchall()
+            finally:
+                db.close()
+        except (sqlite3.Error, ValueError):  # a message with bytes that are not UTF-8, too
+            return None
+    cells = {}
+    for key, kind, as_bytes, value in rows:
+        kind = kind.decode()
+        if kind in ("text", "blob"):
+            cells[key] = ("bytes", as_bytes)
+        else:
+            cells[key] = (kind, value)
+    return cells
+
+
+def written_keys(events_path):
+    return {e["key"].encode("utf-8", "surrogateescape") for e in common.events(events_path)
+            if e.get("kind") == "pref"}
+
+
 def one_store(args, index):
     rng = random.Random(args.seed * 1000003 + index)
     work = tempfile.mkdtemp(prefix="store-", dir=args.scratch)
@@ -218,6 +271,7 @@ def one_store(args, index):
         before = snapshot(data)
         original = before.get("prefs.sqlite3")
         progress = readable_progress(data)
+        cells_before = raw_cells(data)
         problems = []
         env = common.sanitizer_env()
         printed = subprocess.run([args.game, "--print-prefs", "--data-dir", data], env=env,
@@ -226,16 +280,20 @@ def one_store(args, index):
             problems.append(f"--print-prefs crashed: {printed.stderr[-300:]}")
         if snapshot(data) != before:
             problems.append("--print-prefs changed the data directory")
-        ran = subprocess.run([args.game, "--headless", "--seconds", "1.5", "--data-dir", data],
+        events = os.path.join(work, "events.jsonl")
+        ran = subprocess.run([args.game, "--headless", "--seconds", "1.5", "--data-dir", data,
+                              "--events", events],
                              env=env, capture_output=True, text=True, errors="replace", timeout=300)
         if ran.returncode != 0 or common.crashed(ran.returncode, ran.stderr):
             problems.append(f"the run ended with {ran.returncode}: {ran.stderr[-300:]}")
         after = snapshot(data)
+        set_aside = any(k.startswith("prefs.sqlite3.unreadable-") for k in after)
         if original == ("file", b""):
             pass  # an empty file holds nothing to lose; the game starts its store in it
         elif original is not None and original[0] == "file":
             copies = [v for k, v in after.items()
-                      if k == "prefs.sqlite3" or k.startswith("prefs.sqlite3.unreadable-")]
+                      if k == "prefs.sqlite3" or k.startswith(("prefs.sqlite3.unreadable-",
+                                                               "prefs.sqlite3.damaged-"))]
             if original not in copies:
                 if progress is None:
                     problems.append("the original store's bytes are gone")
@@ -246,6 +304,18 @@ def one_store(args, index):
                         problems.append(f"progress lost: had {lost}, now {now}")
         elif original is not None and after.get("prefs.sqlite3") != original:
             problems.append("the directory or link in the store's place was changed")
+        if cells_before is not None and not set_aside:
+            now = raw_cells(data) or {}
+            wrote = written_keys(events)
+            for key, cell in cells_before.items():
+                # A NULL is damage, not a value: the game removes it after keeping a copy.
+                if key in wrote or cell[0] == "null":
+                    continue
+                if now.get(key) != cell:
+                    shown = key.decode("utf-8", "backslashreplace")
+                    problems.append(f"key {shown!r} was not written, but its cell went from "
+                                    f"{str(cell)[:80]} to {str(now.get(key))[:80]}")
+                    break
         return recipe, [f"store {index} ({recipe}): {p}" for p in problems]
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -258,16 +328,19 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scratch", default=None)
+    ap.add_argument("--store", type=int, action="append", default=[],
+                    help="run only this store (by number; may be given again)")
     args = ap.parse_args()
     args.game = os.path.abspath(args.game)
     started = time.monotonic()
     failures = []
     recipes = {}
+    numbers = args.store or range(args.stores)
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for recipe, found in pool.map(lambda i: one_store(args, i), range(args.stores)):
+        for recipe, found in pool.map(lambda i: one_store(args, i), numbers):
             recipes[recipe] = recipes.get(recipe, 0) + 1
             failures += found
-    print(f"broken stores: {args.stores} stores of {len(recipes)} kinds, {len(failures)} failures, "
+    print(f"broken stores: {len(numbers)} stores of {len(recipes)} kinds, {len(failures)} failures, "
           f"{time.monotonic() - started:.1f} s")
     for f in failures[:20]:
         print("  " + f)

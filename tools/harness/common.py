@@ -50,10 +50,11 @@ def read_store(data_dir):
             db.close()
     cells = {}
     for key, value in rows:
+        # Decoded as text is, so a blob and a text cell of the same bytes compare equal.
         if isinstance(key, bytes):
-            key = key.decode("utf-8", "replace")
+            key = key.decode("utf-8", "surrogateescape")
         if isinstance(value, bytes):
-            value = value.decode("utf-8", "replace")
+            value = value.decode("utf-8", "surrogateescape")
         cells[key] = value
     return check, cells
 

@@ -12,6 +12,18 @@ before the Nth write statement, or half-way through the Nth write to the -wal. A
   - every write that the events file reported is in the store, or was replaced by a later write
     that the step log shows was under way.
 
+Then it starts the game on stores it cannot use (a foreign database with its -wal and -shm, a
+header SQLite refuses or will only read, the half-made move of an earlier build) and on a store
+with damaged cells, and kills it right after each change the game makes to a store file's name
+(creating, renaming, removing: every step of setting the store aside, of copying it, of starting
+the fresh one), and again at each step of the next start. After a last start:
+
+  - the store is saveable: no "will not be saved", and the store is ours and holds the run's
+    writes;
+  - the file as it was, with its -wal, lies byte for byte under exactly one backup name (for the
+    damaged store: in a copy, and the store itself keeps its other keys);
+  - no marker, scratch copy or companion without its file is left.
+
   kill_harness.py --game build/release/app/tethered --shim build/release/tools/harness/libtethered_step_shim.so --kills 2000
 """
 import argparse
@@ -154,17 +166,243 @@ def count_boundaries(args, template):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--game", required=True)
-    ap.add_argument("--shim", required=True)
-    ap.add_argument("--kills", type=int, default=300)
-    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--scratch", default=None, help="where the stores live (a real disk is best)")
-    args = ap.parse_args()
-    args.game = os.path.abspath(args.game)
-    args.shim = os.path.abspath(args.shim)
+APPLICATION_ID = 1414809668
+ASIDE_SECONDS = "0.4"
+
+
+def copy_live(db_path, dest_dir, name="prefs.sqlite3"):
+    """Copies a database and its -wal and -shm while its connection is still open, so the -wal
+    keeps frames a close would have moved into the file."""
+    os.makedirs(dest_dir, exist_ok=True)
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(db_path + suffix):
+            shutil.copyfile(db_path + suffix, os.path.join(dest_dir, name + suffix))
+
+
+def our_store(path, rows, strict=True):
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA journal_mode = WAL")
+    db.execute("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value %s)"
+               % ("NOT NULL" if strict else ""))
+    db.execute(f"PRAGMA application_id = {APPLICATION_ID}")
+    db.execute("PRAGMA user_version = 1")
+    db.executemany("INSERT INTO prefs VALUES (?, ?)", rows)
+    db.commit()
+    return db
+
+
+def set_header(path, offset, data):
+    with open(path, "r+b") as f:
+        f.seek(offset)
+        f.write(data)
+
+
+def aside_templates(root):
+    """Data directories the game must set aside (or, for "empty_cells", copy and mend)."""
+    made = {}
+    rows = [("totalCoins", 4321), ("levelUnlocked", 7), ("vehiclePurchased", "11" + "0" * 28)]
+    work = os.path.join(root, "making")
+    os.makedirs(work)
+
+    # Another application's database, its newest rows only in its -wal.
+    other = os.path.join(work, "other.db")
+    db = sqlite3.connect(other)
+    db.execute("PRAGMA journal_mode = WAL")
+    db.execute("PRAGMA wal_autocheckpoint = 0")
+    db.execute("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT)")
+    db.executemany("INSERT INTO contacts (name) VALUES (?)", [("someone",), ("else",)])
+    db.commit()
+    copy_live(other, os.path.join(root, "foreign_wal"))
+    db.close()
+    made["foreign_wal"] = os.path.join(root, "foreign_wal")
+
+    # Ours, but with a header SQLite refuses (schema format FF FF FF FF), or will only read.
+    for name, offset, data in (("unsupported_format", 44, b"\xff" * 4),
+                               ("newer_write_version", 18, b"\x03")):
+        d = os.path.join(root, name)
+        os.makedirs(d)
+        our_store(os.path.join(d, "prefs.sqlite3"), rows).close()
+        set_header(os.path.join(d, "prefs.sqlite3"), offset, data)
+        made[name] = d
+
+    # What an earlier build left when killed after moving the -wal: the file, a new empty -wal
+    # and a -shm that SQLite made on the next start, and the moved -wal under the backup name.
+    d = os.path.join(root, "earlier_half_move")
+    shutil.copytree(made["foreign_wal"], d)
+    os.rename(os.path.join(d, "prefs.sqlite3-wal"),
+              os.path.join(d, "prefs.sqlite3.unreadable-20240101-000000-wal"))
+    open(os.path.join(d, "prefs.sqlite3-wal"), "wb").close()
+    made["earlier_half_move"] = d
+
+    # Ours, with a cell that holds NULL, which only damage leaves (the schema forbids it), and
+    # the newest rows in the -wal.
+    cells = os.path.join(work, "cells.db")
+    db = our_store(cells, rows + [("Rateclick", None)], strict=False)
+    db.execute("PRAGMA writable_schema = ON")
+    db.execute("UPDATE sqlite_schema SET sql = 'CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+               " value NOT NULL)' WHERE name = 'prefs'")
+    db.commit()
+    db.close()
+    db = sqlite3.connect(cells)
+    db.execute("PRAGMA wal_autocheckpoint = 0")
+    db.execute("INSERT INTO prefs VALUES ('sessioncount', 41)")
+    db.commit()
+    copy_live(cells, os.path.join(root, "empty_cells"))
+    db.close()
+    made["empty_cells"] = os.path.join(root, "empty_cells")
+    shutil.rmtree(work)
+    return made
+
+
+def files_of(data):
+    out = {}
+    for name in os.listdir(data):
+        full = os.path.join(data, name)
+        if os.path.isfile(full) and not os.path.islink(full):
+            with open(full, "rb") as f:
+                out[name] = f.read()
+    return out
+
+
+def kept_original(template):
+    """The bytes that must survive: the file and, when it has one with frames, its -wal (for the
+    half-made move, the -wal already under its backup name)."""
+    files = files_of(template)
+    wal = files.get("prefs.sqlite3-wal") or next(
+        (v for k, v in files.items() if k.startswith("prefs.sqlite3.unreadable-")), b"")
+    return files["prefs.sqlite3"], wal or None
+
+
+def run_game(args, data, kill=None, log=None):
+    env = {}
+    if kill is not None:
+        env = {"LD_PRELOAD": args.shim, "TETHERED_KILL": f"fs:{kill}"}
+    if log:
+        env.update({"LD_PRELOAD": args.shim, "TETHERED_STEP_LOG": log})
+    proc = subprocess.run([args.game, "--headless", "--seconds", ASIDE_SECONDS, "--data-dir", data],
+                          env=common.sanitizer_env(env), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, errors="replace", timeout=300)
+    return proc.returncode, proc.stderr
+
+
+def check_aside(kind, template, data, label, returncode, err):
+    problems = []
+    if returncode != 0 or common.crashed(returncode, err):
+        problems.append(f"the last start ended with {returncode}: {err[-300:]}")
+    if "will not be saved" in err or "kept in memory" in err:
+        problems.append(f"left unsaveable: {err.strip()[-300:]}")
+    path = os.path.join(data, "prefs.sqlite3")
+    try:
+        db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+        try:
+            app_id = db.execute("PRAGMA application_id").fetchone()[0]
+            check = db.execute("PRAGMA integrity_check").fetchall()
+            cells = dict(db.execute("SELECT key, value FROM prefs").fetchall())
+        finally:
+            db.close()
+        if app_id != APPLICATION_ID or check != [("ok",)] or not cells.get("sessioncount"):
+            problems.append(f"the store is not ours and saved: id {app_id}, {check[:2]}, {cells}")
+    except sqlite3.Error as e:
+        problems.append(f"the store cannot be read: {e}")
+        cells = {}
+    main, wal = kept_original(template)
+    files = files_of(data)
+    names = set(os.listdir(data))
+    prefix = "prefs.sqlite3.damaged-" if kind == "empty_cells" else "prefs.sqlite3.unreadable-"
+    stems = [n for n in names if n.startswith(prefix)
+             and not n.endswith(("-wal", "-shm", "-journal", ".moving"))]
+    whole = [s for s in stems if files.get(s) == main and (wal is None or files.get(s + "-wal") == wal)]
+    if kind == "empty_cells":
+        if not whole:
+            problems.append(f"no whole copy of the damaged store among {sorted(names)}")
+        if cells.get("totalCoins") != 4321 or cells.get("vehiclePurchased") != "11" + "0" * 28:
+            problems.append(f"the mended store lost keys: {cells}")
+    elif len(whole) != 1 or len(stems) != 1:
+        problems.append(f"the file is not under exactly one backup name: {sorted(names)}")
+    for n in names:
+        if n.endswith((".moving", ".copying")) or ".copying" in n:
+            problems.append(f"{n} was left behind")
+        for suffix in ("-wal", "-shm", "-journal"):
+            if n.startswith("prefs.sqlite3.") and n.endswith(suffix) and n[:-len(suffix)] not in names:
+                problems.append(f"{n} lies without its file")
+    return [f"{kind} {label}: {p}" for p in problems]
+
+
+def one_aside_run(args, kind, template, first, second):
+    work = tempfile.mkdtemp(prefix="aside-", dir=args.scratch)
+    try:
+        data = os.path.join(work, "data")
+        shutil.copytree(template, data)
+        killed = 0
+        for n in (first, second):
+            if n is None:
+                continue
+            rc, err = run_game(args, data, kill=n)
+            if common.crashed(rc, err):
+                return killed, [f"{kind} fs:{first},{second}: the game crashed ({rc}): {err[-300:]}"]
+            killed += rc == -signal.SIGKILL
+        rc, err = run_game(args, data)
+        label = f"fs:{first}" + (f",{second}" if second is not None else "")
+        return killed, check_aside(kind, template, data, label, rc, err)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def aside_changes(args, template):
+    """The store-name changes of one whole start, as the shim logs them."""
+    work = tempfile.mkdtemp(prefix="aside-count-", dir=args.scratch)
+    try:
+        data = os.path.join(work, "data")
+        shutil.copytree(template, data)
+        log = os.path.join(work, "steps.log")
+        rc, err = run_game(args, data, log=log)
+        if rc != 0:
+            raise SystemExit(f"a start on {template} ended with {rc}: {err[-300:]}")
+        with open(log, encoding="utf-8", errors="replace") as f:
+            return [l for l in f.read().splitlines() if l.startswith("fs ")]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def move_aside_part(args):
+    """Kills at every step of setting a store aside (and of the start after); returns the
+    summary line and the failures."""
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(dir=args.scratch) as root:
+        templates = aside_templates(root)
+        plan = []
+        steps = {}
+        for kind, template in templates.items():
+            changes = aside_changes(args, template)
+            total = len(changes)
+            # The steps that set the file aside or copy it, as opposed to opening the fresh one.
+            aside = [i + 1 for i, l in enumerate(changes)
+                     if any(t in l for t in (".unreadable-", ".damaged-", ".copying", ".moving"))]
+            steps[kind] = (total, len(aside))
+            for n in range(1, total + 1):
+                plan.append((kind, template, n, None))
+            # A second kill at every step of the start after a kill in the middle of the move.
+            for n in range(1, (max(aside) if aside else 0) + 1):
+                for m in range(1, total + 1):
+                    plan.append((kind, template, n, m))
+        failures = []
+        killed = 0
+        unsaveable = 0
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            runs = [pool.submit(one_aside_run, args, *p) for p in plan]
+            for r in concurrent.futures.as_completed(runs):
+                died, found = r.result()
+                killed += died
+                failures += found
+                unsaveable += any("left unsaveable" in f for f in found)
+    per_kind = ", ".join(f"{k} {t} ({a} of them setting it aside)" for k, (t, a) in steps.items())
+    line = (f"move-aside kills: {len(plan)} starts on unusable or damaged stores, {killed} kills "
+            f"(changes to the store's names in one start: {per_kind}), {unsaveable} stores left "
+            f"unsaveable, {len(failures)} failures, {time.monotonic() - started:.1f} s")
+    return line, failures
+
+
+def purchases_part(args):
     started = time.monotonic()
     prices = common.vehicle_prices(common.repo_root())
     with tempfile.TemporaryDirectory(dir=args.scratch) as root:
@@ -199,6 +437,31 @@ def main():
     for f in failures[:20]:
         print("  " + f)
     return 1 if failures else 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--game", required=True)
+    ap.add_argument("--shim", required=True)
+    ap.add_argument("--kills", type=int, default=300)
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--scratch", default=None, help="where the stores live (a real disk is best)")
+    ap.add_argument("--part", choices=("all", "purchases", "move-aside"), default="all",
+                    help="the kills during purchases, the kills while a store is set aside, or both")
+    args = ap.parse_args()
+    args.game = os.path.abspath(args.game)
+    args.shim = os.path.abspath(args.shim)
+    status = 0
+    if args.part in ("all", "purchases"):
+        status |= purchases_part(args)
+    if args.part in ("all", "move-aside"):
+        line, failures = move_aside_part(args)
+        print(line)
+        for f in failures[:20]:
+            print("  " + f)
+        status |= 1 if failures else 0
+    return status
 
 
 if __name__ == "__main__":

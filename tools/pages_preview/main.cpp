@@ -1,10 +1,18 @@
 // Shows each page of the level scene's interface in turn over a small stretch of course, one
-// second apiece, and saves a picture of each. Usage:
+// second apiece, and saves a picture of each; or, given layout files, each of them as it shows.
+// Usage:
 //   tethered_pages_preview [--size WxH] [--out DIR]
+//                          [--layout FILE[,FILE...]]... [--repeat NAME=COUNT]...
+// A layout FILE is a path, or an asset name ("ui/menu_store.json"); files joined by commas show
+// together (the help marks take the places of the controls). Every object at the top of a file
+// is shown; a fault in a file is printed and makes the exit status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +24,7 @@
 #include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
 #include "scenes/level_pages.h"
+#include "scenes/page_layout.h"
 #include "scenes/themes.h"
 #include "scenes/vehicle_record.h"
 
@@ -165,6 +174,42 @@ std::vector<Stage> Stages() {
   };
 }
 
+// Layout files: each group on a canvas of its own, shown one after another.
+struct LayoutGroup {
+  std::string name;  // of the picture
+  std::vector<std::string> files;
+};
+
+class LayoutStager : public Component {
+ public:
+  std::vector<GameObject*> canvases;
+  void Update() override {
+    const int i = static_cast<int>(engine().time().unscaledTime);
+    if (i == shown_ || i >= static_cast<int>(canvases.size())) return;
+    for (int k = 0; k < static_cast<int>(canvases.size()); ++k) canvases[k]->SetActive(k == i);
+    // Pages start hidden; the preview shows what each file holds at its top.
+    for (GameObject* o : canvases[i]->Children()) o->SetActive(true);
+    shown_ = i;
+  }
+
+ private:
+  int shown_ = -1;
+};
+
+void LoadGroup(scenes::PageLayouts& ui, const LayoutGroup& group, GameObject& canvas) {
+  for (const std::string& file : group.files) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      ui.LoadText(file, text.str(), &canvas);
+    } else {
+      ui.Load(file, &canvas);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tethered
 
@@ -172,28 +217,66 @@ int main(int argc, char** argv) {
   using namespace tethered;
   int w = 1280, h = 720;
   std::filesystem::path out = ".";
+  std::vector<LayoutGroup> groups;
+  std::map<std::string, int> repeats;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    char repeatName[64];
+    int count = 0;
     if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2 && w > 0 &&
         h > 0) {
       ++i;
     } else if (a == "--out" && i + 1 < argc) {
       out = argv[++i];
+    } else if (a == "--layout" && i + 1 < argc) {
+      LayoutGroup g;
+      std::stringstream list(argv[++i]);
+      for (std::string file; std::getline(list, file, ',');)
+        if (!file.empty()) g.files.push_back(file);
+      if (g.files.empty()) continue;
+      g.name = std::filesystem::path(g.files.front()).stem().string();
+      groups.push_back(std::move(g));
+    } else if (a == "--repeat" && i + 1 < argc &&
+               std::sscanf(argv[i + 1], "%63[^=]=%d", repeatName, &count) == 2 && count >= 0) {
+      repeats[repeatName] = count;
+      ++i;
     } else {
-      std::fprintf(stderr, "usage: tethered_pages_preview [--size WxH] [--out DIR]\n");
+      std::fprintf(stderr,
+                   "usage: tethered_pages_preview [--size WxH] [--out DIR] "
+                   "[--layout FILE[,FILE...]]... [--repeat NAME=COUNT]...\n");
       return 2;
     }
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   RuntimeEngine engine;
-  const auto stages = Stages();
-  engine.RegisterScene(0, "PagesPreview", [&](Engine& e) {
-    BuildBackdrop(e);
-    auto& stager = e.CreateObject("Stager").AddComponent<Stager>();
-    stager.stages = stages;
-    stager.pages = scenes::BuildLevelPages(e, {});
-  });
+  std::vector<Stage> stages;
+  size_t faults = 0;
+  if (groups.empty()) {
+    stages = Stages();
+    engine.RegisterScene(0, "PagesPreview", [&](Engine& e) {
+      BuildBackdrop(e);
+      auto& stager = e.CreateObject("Stager").AddComponent<Stager>();
+      stager.stages = stages;
+      stager.pages = scenes::BuildLevelPages(e, {});
+    });
+  } else {
+    for (const LayoutGroup& g : groups) stages.push_back({g.name, {}});
+    engine.RegisterScene(0, "LayoutPreview", [&](Engine& e) {
+      BuildBackdrop(e);
+      scenes::PageLayouts ui(e);
+      for (const auto& [name, count] : repeats) ui.SetRepeat(name, count);
+      auto& stager = e.CreateObject("Stager").AddComponent<LayoutStager>();
+      for (const LayoutGroup& g : groups) {
+        GameObject& canvas = e.CreateObject("Preview " + g.name);
+        canvas.AddComponent<Canvas>();
+        LoadGroup(ui, g, canvas);
+        canvas.SetActive(false);
+        stager.canvases.push_back(&canvas);
+      }
+      faults = ui.Errors().size();
+    });
+  }
   WindowOptions opt;
   opt.width = w;
   opt.height = h;
@@ -209,5 +292,11 @@ int main(int argc, char** argv) {
     opt.screenshots.push_back({(out / (s.name + "_" + size + ".png")).string(), start - 0.1});
   }
   opt.onStart = [](Engine& e) { e.LoadSceneNow(0); };
-  return RunWindowed(engine, opt);
+  const int status = RunWindowed(engine, opt);
+  if (status == 0 && faults > 0) {
+    std::fprintf(stderr, "tethered_pages_preview: %zu fault%s in the layouts\n", faults,
+                 faults == 1 ? "" : "s");
+    return 1;
+  }
+  return status;
 }

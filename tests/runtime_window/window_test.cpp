@@ -14,7 +14,7 @@
 #include "runtime/render/image.h"
 #include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
-#include "tests/runtime_render/gl_context.h"
+#include "tests/fixture/gl_context.h"
 
 namespace tethered {
 namespace {
