@@ -505,6 +505,10 @@ int Run(const std::vector<std::string>& args) {
     RuntimeEngine& engine = game.engine;
     engine.log().SetVerbose(opt.verbose);
     scenes::RegisterScenes(engine);
+    if (opt.level > LevelCount()) {
+      std::fprintf(stderr, "tethered: --level %d: there are %d levels\n", opt.level, LevelCount());
+      return 2;
+    }
     if (g_engineHook) g_engineHook(engine);
     if (st.monkey) game.monkeying.emplace(engine, *st.monkey);
     if (opt.novice) game.autoplay.DriveAsNovice(opt.seed.value_or(NoviceDriver::kDefaultSeed));

@@ -106,8 +106,8 @@ void Autoplay::Menus(Engine& e) {
   PageHandler* pages = PageHandler::_instance.get();
   if (!pages) return;
   if (Active(pages->levelSelectionPage)) {
-    int target = std::clamp(e.prefs().GetInt(GameEnum::levelUnlocked), 1, 25);
-    for (int n = 1; n <= 25; ++n) {
+    int target = std::clamp(e.prefs().GetInt(GameEnum::levelUnlocked), 1, LevelCount());
+    for (int n = 1; n <= LevelCount(); ++n) {
       GameObject* pic = ActiveButton(e, "SelectLevel" + std::to_string(n));
       if (!pic) continue;
       if (n == target)

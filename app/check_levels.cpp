@@ -6,9 +6,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "level/game_manager.h"
-#include "platform/assets.h"
-#include "scenes/level_file.h"
+#include "platform/log.h"
+#include "scenes/content.h"
 
 namespace tethered::app {
 
@@ -35,6 +34,8 @@ std::string KindOfParseError(const std::string& error, const std::string& file) 
   if (starts("timeToReach")) return "limit out of range";
   if (starts("levelReward")) return "reward out of range";
   if (starts("level:")) return "wrong level";
+  if (starts("name:")) return "no name";
+  if (starts("theme:")) return "unknown theme";
   return "bad file";
 }
 
@@ -42,30 +43,36 @@ std::string KindOfParseError(const std::string& error, const std::string& file) 
 
 std::vector<LevelProblem> CheckLevels(std::ostream& out) {
   std::vector<LevelProblem> problems;
+  Log log;  // what is wrong with the themes file goes to stderr
+  const scenes::ThemeTable themes = scenes::ReadThemes(log);
+  const scenes::LevelIndex levels = scenes::FindLevels();
   int previousReward = -1;
-  for (int n = 1; n <= static_cast<int>(kAiSpeedTable.size()); ++n) {
+  for (int n = 1; n <= levels.Count(); ++n) {
     const std::string file = scenes::LevelFileName(n);
+    const scenes::LevelEntry& entry = *levels.At(n);
     std::vector<LevelProblem> found;
     auto problem = [&](std::string kind, std::string detail) {
       found.push_back({n, std::move(kind), std::move(detail)});
     };
     std::ostringstream line;
     line << "level " << (n < 10 ? "0" : "") << n << ":";
-    scenes::LevelFile lf;
-    Asset asset = ReadAsset(file);
-    std::string error;
-    if (!asset) {
-      problem("missing file", asset.error);
-    } else if (!scenes::ParseLevelFile(asset.Text(), file, lf, &error)) {
-      problem(KindOfParseError(error, file), error);
-    } else if (lf.level != n) {
-      problem("wrong level", file + ": level: says " + std::to_string(lf.level));
+    if (!entry.found) {
+      problem("missing file", entry.error);
+    } else if (!entry.file) {
+      problem(KindOfParseError(entry.error, file), entry.error);
     } else {
+      const scenes::LevelFile& lf = *entry.file;
       const float finish = lf.FinishDistance();
+      if (!themes.Find(lf.theme)) {
+        std::string names;
+        for (const std::string& t : themes.Names()) names += (names.empty() ? "" : ", ") + t;
+        problem("unknown theme", file + ": theme: \"" + lf.theme + "\" is not a theme of " +
+                                     scenes::kThemesFile + " (" + names + ")");
+      }
       std::map<std::string_view, int> counts;
       for (const auto& p : lf.pieces) ++counts[scenes::PieceTypeName(p.type)];
-      line << ' ' << lf.theme << ", " << Metres(finish) << " m, " << lf.pieces.size()
-           << " pieces (";
+      line << " \"" << lf.name << "\", " << lf.theme << ", " << Metres(lf.aiSpeed) << " km/h, "
+           << Metres(finish) << " m, " << lf.pieces.size() << " pieces (";
       bool first = true;
       for (const auto& [name, count] : counts) {
         line << (first ? "" : ", ") << name << ' ' << count;
@@ -78,13 +85,13 @@ std::vector<LevelProblem> CheckLevels(std::ostream& out) {
         line << (i ? ", " : " ") << Metres(lf.savePoints[i]);
       if (!lf.savePoints.empty()) line << " m";
 
-      const float speed = kAiSpeedTable[n - 1] / 3.6f;
+      const float speed = lf.aiSpeed / 3.6f;
       const float drive = (finish - lf.start) / speed;
       if (lf.timeToReach < drive * kMinLimitOverDrive)
         problem("finish not reachable",
                 file + ": timeToReach: " + Metres(lf.timeToReach) + " s is less than the " +
                     Metres(drive * kMinLimitOverDrive) + " s the course needs at " +
-                    Metres(kAiSpeedTable[n - 1]) + " km/h");
+                    Metres(lf.aiSpeed) + " km/h");
       else if (lf.timeToReach > drive * kMaxLimitOverDrive)
         problem("limit out of range", file + ": timeToReach: " + Metres(lf.timeToReach) +
                                           " s is more than " + Metres(drive * kMaxLimitOverDrive) +
@@ -116,7 +123,7 @@ std::vector<LevelProblem> CheckLevels(std::ostream& out) {
     out << line.str() << '\n';
     problems.insert(problems.end(), found.begin(), found.end());
   }
-  out << kAiSpeedTable.size() << " levels, " << problems.size()
+  out << levels.Count() << " levels, " << problems.size()
       << (problems.size() == 1 ? " problem" : " problems") << '\n';
   return problems;
 }

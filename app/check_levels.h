@@ -7,17 +7,18 @@
 namespace tethered::app {
 
 // One thing wrong with a level: `kind` is one of "missing file", "bad file", "wrong level",
-// "overlap", "save point off the road", "finish not reachable", "limit out of range",
-// "reward out of range", "save points too far apart"; `detail` says where and why.
+// "no name", "unknown theme", "overlap", "save point off the road", "finish not reachable",
+// "limit out of range", "reward out of range", "save points too far apart"; `detail` says where
+// and why.
 struct LevelProblem {
   int level = 0;
   std::string kind;
   std::string detail;
 };
 
-// Reads levels/level01.json to level25.json from the assets, writes one report line per level
-// (length, piece counts, limit, reward, save points, and each problem) and a summary line, and
-// returns the problems found.
+// Reads every level file of the assets (levels/level01.json up to the highest number found),
+// writes one report line per level (name, theme, computer speed, length, piece counts, limit,
+// reward, save points, and each problem) and a summary line, and returns the problems found.
 std::vector<LevelProblem> CheckLevels(std::ostream& out);
 
 }  // namespace tethered::app

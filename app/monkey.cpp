@@ -43,7 +43,7 @@ void Monkey::Begin(Prefs& prefs) {
   owned_ = prefs.GetString(GameEnum::vehiclePurchased);
   coins_ = prefs.GetInt(GameEnum::totalCoins);
   // A store edited past the top counts as the top: the game's next write brings it there.
-  level_ = std::min(prefs.GetInt(GameEnum::levelUnlocked), kLevelCount);
+  level_ = std::min(prefs.GetInt(GameEnum::levelUnlocked), LevelCount());
   shared_ = prefs.GetString(GameEnum::isShareDone) == "true";
 }
 
@@ -93,7 +93,7 @@ void Monkey::Written(std::string_view key, const PrefValue& value) {
     coins_ = *number;
   } else if (key == GameEnum::levelUnlocked) {
     if (!number) return Fail("levelUnlocked was written as a string");
-    if (*number < 1 || *number > kLevelCount)
+    if (*number < 1 || *number > LevelCount())
       Fail("levelUnlocked was written as " + std::to_string(*number));
     if (*number < level_)
       Fail("levelUnlocked went down from " + std::to_string(level_) + " to " +

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "scenes/level_file.h"
+#include "shell/game_enum.h"
+
 namespace tethered::app {
 
 namespace {
@@ -91,7 +94,7 @@ std::string Usage() {
          "                        novice: with a person's reactions, keys and sense of speed\n"
          "  --check-levels        read every level file, report each and its problems; status 1\n"
          "                        when there is one\n"
-         "  --level N             start level N (1-25) directly, in test mode\n"
+         "  --level N             start level N directly, in test mode\n"
          "  --vehicle K           with --level: drive garage vehicle K (1-30)\n"
          "  --quality Q           low, high or auto (the default: low on a software renderer\n"
          "                        or when frames keep running late); overrides\n"
@@ -137,7 +140,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--level" || a == "--vehicle") {
       double n = 0;
       if (!value(&v)) return std::nullopt;
-      int hi = a == "--level" ? 25 : 30;
+      // The levels there are are only known once the assets are read; Run checks the number.
+      int hi = a == "--level" ? scenes::kMaxLevels : kVehicleCount;
       if (!ParseNumber(v, &n) || n != static_cast<int>(n) || n < 1 || n > hi) {
         *error =
             a + " wants a whole number from 1 to " + std::to_string(hi) + ", not \"" + v + "\"";

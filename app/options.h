@@ -47,7 +47,7 @@ struct Options {
   bool autoplay = false;
   bool novice = false;       // with autoplay: the built-in player drives with a person's limits
   bool checkLevels = false;  // judge every level file and exit
-  int level = 0;             // 1..25: start that level in test mode; 0: the menu as usual
+  int level = 0;             // a level number: start that level in test mode; 0: the menu
   int vehicle = 1;           // 1..30: the garage vehicle for --level
   std::string quality;       // --quality as given: "low", "high", "auto"; empty: the setting
 };

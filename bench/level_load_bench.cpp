@@ -4,9 +4,10 @@
 //
 //   build/release/bench/level_load_bench
 //
-// CheckLevel is what `--check-levels` does with one file (reading it, tracing the course and
-// looking for places where it runs into itself); LoadLevel is the level scene built from the file
-// in the developers' test mode, up to the end of its first frame, headless.
+// CheckLevel is what `--check-levels`, and the start-up read of every level, does with one file
+// (reading it, tracing the course and looking for places where it runs into itself); LoadLevel is
+// the level scene built from the file so read, in the developers' test mode, up to the end of its
+// first frame, headless.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

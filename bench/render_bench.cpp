@@ -12,14 +12,24 @@
 #include "runtime/render/vehicle_parts.h"
 #include "runtime/root/runtime_engine.h"
 #include "runtime/window/window.h"
+#include "scenes/themes.h"
+#include "scenes/vehicle_record.h"
 
 namespace tethered {
 namespace {
 
+// The game's own vehicles and menu sky, read once.
+const scenes::VehicleRecord& Vehicles() {
+  static Log log;
+  static const scenes::VehicleRecord record = scenes::ReadVehicleRecord(log);
+  return record;
+}
+
 void BuildScene(Engine& e) {
   RenderSettings& rs = e.renderSettings();
-  rs.skyMaterial = "sunny";
-  rs.fogColor = {0.733f, 0.792f, 0.807f, 1};
+  const scenes::ThemeTable themes = scenes::ReadThemes(e.log());
+  rs.sky = themes.Menu(e.log()).sky;
+  rs.fogColor = themes.Menu(e.log()).fog;
   GameObject& cam = e.CreateObject("Camera");
   cam.SetTag("MainCamera");
   cam.transform().SetPosition({0, 4.5f, -14});
@@ -51,7 +61,7 @@ void BuildScene(Engine& e) {
   for (int i = 0; i < 6; ++i) {
     GameObject& v = e.CreateObject("Vehicle");
     v.transform().SetPosition({-7.5f + i * 3.0f, 0, -2 + (i % 2) * 5.0f});
-    render::BuildVehicleMeshesNow(*BuildVehicleModel(v, CatalogueLook(i)).root);
+    render::BuildVehicleMeshesNow(*BuildVehicleModel(v, Vehicles().garage[i].look).root);
   }
   GameObject& canvas = e.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();
@@ -105,7 +115,7 @@ void BM_BuildVehicleModel(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     // The objects and the meshes, as when a model is first shown.
-    VehicleModel m = BuildVehicleModel(holder, CatalogueLook(i++));
+    VehicleModel m = BuildVehicleModel(holder, Vehicles().garage[i++ % 30].look);
     render::BuildVehicleMeshesNow(*m.root);
     benchmark::DoNotOptimize(m.body);
     engine.Destroy(*m.root);

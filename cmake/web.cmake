@@ -22,6 +22,8 @@ tethered_web_library(SDL2::SDL2 INCLUDES ${inc} ${inc}/SDL2 LIBS ${lib}/libSDL2.
 tethered_web_library(SQLite::SQLite3 INCLUDES ${inc} LIBS ${lib}/libsqlite3.a)
 tethered_web_library(nlohmann_json::nlohmann_json INCLUDES ${inc})
 tethered_web_library(OpenAL::OpenAL OPTIONS -lopenal)
+# GL/glcorearb.h, copied beside the other headers: the renderer's GL names.
+tethered_web_library(tethered_gl_headers INCLUDES ${inc})
 # libstb's compiled half is not there: the browser build compiles it from the headers.
 add_library(tethered_stb STATIC ${CMAKE_SOURCE_DIR}/web/stb.c)
 target_include_directories(tethered_stb SYSTEM PRIVATE ${inc}/stb)

@@ -12,34 +12,6 @@ namespace tethered {
 
 Kept<LevelSelection> LevelSelection::_instance;
 
-const std::array<std::string, 25> LevelSelection::levelNameArray = {
-    "Dintree Motor Racing Circuit",
-    "Charade Circuit",
-    "Circuit Mont-Tremblant",
-    "Manington Park",
-    "Long Street Circuit",
-    "Oyama Speedway",
-    "Bay Racing Circuit",
-    "Zorport International Raceway",
-    "Pescara Circuit",
-    "Greenside International Raceway",
-    "Cebrings International Circuit",
-    "Silverston Circuitdagger",
-    "La Marina Circuitdagger",
-    "Zultsweg Airfield",
-    "Circuit Bremgarten",
-    "Magny-Louvrs Circuit",
-    "Mascarti Race Field",
-    "Gallaghan Circuit Course",
-    "Circuit De Catalunia",
-    "Brooklands Avenue",
-    "Pearl Trohpe Course",
-    "Vendicia Raceway",
-    "Skyways International Circuitdagger",
-    "Premiero Airfield",
-    "Valentiaga Park",
-};
-
 namespace {
 int Unlocked(Engine& e) { return e.prefs().GetInt(GameEnum::levelUnlocked); }
 }  // namespace
@@ -88,10 +60,12 @@ void LevelSelection::ShowDoneMarks() {
 }
 
 void LevelSelection::UpdateTexts() {
-  if (clickCount < 0 || clickCount >= static_cast<int>(levelNameArray.size())) return;
+  if (clickCount < 0 || clickCount >= Count()) return;
   const int n = clickCount + 1;
   SetLabel(lvNumTxt, "Level " + std::to_string(n));
-  SetLabel(levelNameTxt, levelNameArray[clickCount]);
+  SetLabel(levelNameTxt, clickCount < static_cast<int>(levelNameArray.size())
+                             ? levelNameArray[static_cast<size_t>(clickCount)]
+                             : std::string());
   SetLabel(outOfLevelsTxt, std::to_string(n) + " / " + std::to_string(Count()));
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The level selection page: one level picture at a time, browsing, locks and the choice that
 // loads the level scene.
-#include <array>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ class LevelSelection : public Component {
   Ref<Text> totalCoinText, lvNumTxt, levelNameTxt, outOfLevelsTxt;
   Ref<GameObject> loading;
   int clickCount = 0;
-  static const std::array<std::string, 25> levelNameArray;
+  std::vector<std::string> levelNameArray;  // level names by index; set by the scene
 
   void Start() override;
   void OnEnable() override;

@@ -13,7 +13,7 @@ int RetryShortcut::Pending() {
   const int n = LevelFail::retriedLevel;
   // The level scene learns the level through the level selection; without one there is no way
   // to carry it.
-  return n >= 1 && n <= kLevelCount && LevelSelection::_instance ? n : 0;
+  return n >= 1 && n <= LevelCount() && LevelSelection::_instance ? n : 0;
 }
 
 void RetryShortcut::Refresh() {

@@ -19,6 +19,7 @@
 #include "platform/render_settings.h"
 #include "platform/tween.h"
 #include "platform/vehicle.h"
+#include "shell/game_enum.h"
 #include "shell/page_handler.h"
 
 namespace tethered {
@@ -26,9 +27,6 @@ namespace tethered {
 Ref<GameManager> GameManager::_instance;
 bool GameManager::cameFromMenu = false;
 bool GameManager::isRetryClick = false;
-
-const std::array<float, 25> kAiSpeedTable = {25, 30, 30, 35, 40, 45, 40, 30, 30, 30, 30, 30, 30,
-                                             30, 30, 30, 30, 30, 30, 35, 28, 25, 32, 33, 35};
 
 namespace {
 
@@ -85,11 +83,6 @@ GameObject* GameManager::PlayerBody() const {
 }
 
 void GameManager::Awake() {
-  sunnyThemeLevels = {1, 4, 10, 14};
-  desertTheme_2_Levels = {22, 24, 25};
-  desertTheme_1_Levels = {2, 12, 19};
-  mountainTheme_Levels = {3, 6, 8, 11, 15, 18, 20, 21, 23};
-  cityTheme_Levels = {5, 7, 9, 13, 16, 17};
   if (cameFromMenu) isTesting = false;
   _instance = refAs<GameManager>();
   UpdateCoinText();
@@ -158,30 +151,20 @@ void GameManager::ChooseAndPlace() {
 }
 
 void GameManager::ApplyTheme(int level) {
-  struct Row {
-    const std::vector<int>* list;
-    const std::string* sky;
-    Color fog;
-  };
-  const Row rows[] = {
-      {&sunnyThemeLevels, &sunnySkyBox, {0.733f, 0.792f, 0.807f, 1}},
-      {&desertTheme_2_Levels, &desertSkyBox_1, {0.992f, 0.658f, 0.439f, 1}},
-      {&desertTheme_1_Levels, &desertSkyBox_2, {0.498f, 0.478f, 0.521f, 1}},
-      {&mountainTheme_Levels, &mountainSkyBox, {0.352f, 0.352f, 0.29f, 1}},
-      {&cityTheme_Levels, &citySkyBox, {0.65f, 0.662f, 0.635f, 1}},
-  };
   RenderSettings& rs = engine().renderSettings();
-  for (const Row& row : rows)
-    for (int n : *row.list)
+  // Every row to its end: were a level in two rows, the later would win.
+  for (const ThemeRow& row : themeTable)
+    for (int n : row.levels)
       if (n == level) {
-        rs.skyMaterial = *row.sky;
+        rs.sky = row.sky;
         rs.fogColor = row.fog;
       }
 }
 
 void GameManager::SetAiSpeed() {
   int level = PlayedLevel();
-  if (level >= 1 && level <= 25) aiSped = kAiSpeedTable[static_cast<size_t>(level - 1)];
+  if (level >= 1 && level <= static_cast<int>(aiSpeedTable.size()))
+    aiSped = aiSpeedTable[static_cast<size_t>(level - 1)];
   if (auto* v = aiVehicle.get())
     if (auto* driver = v->GetComponentInChildren<AIDriver>()) driver->maxSpeed = aiSped;
   SetLabel(aiSpeedTxtDescription,
@@ -317,7 +300,7 @@ void GameManager::LevelComplete() {
   int unlocked = prefs.GetInt("levelUnlocked");
   if (unlocked > PlayedLevel()) return;
   // A hand-edited value below 1 must not be carried on into what the game writes.
-  prefs.SetInt("levelUnlocked", std::clamp(unlocked + 1, 1, 25));
+  prefs.SetInt("levelUnlocked", std::clamp(unlocked + 1, 1, LevelCount()));
 }
 
 void GameManager::ShowPrefailPopUp() {

@@ -1,7 +1,6 @@
 #pragma once
 // The level scene's central component: picks the level and the vehicles, themes the scene,
 // runs the start sequence and decides the outcomes. The class-wide flags carry across scenes.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "level/level_result.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/render_settings.h"
 #include "platform/ui.h"
 
 namespace tethered {
@@ -19,8 +19,13 @@ class GameManager : public Component {
   std::vector<Ref<GameObject>> levels;          // index = level number - 1
   std::vector<Ref<GameObject>> player_Vehicle;  // index = garage vehicle index; child 0 the body
   std::vector<Ref<GameObject>> ai_Vehicle;
-  std::string sunnySkyBox = "sunny", desertSkyBox_1 = "desertA", desertSkyBox_2 = "desertB",
-              mountainSkyBox = "mountain", citySkyBox = "city";
+  // One row of the theme table: the levels of a theme, its sky and its fog colour.
+  struct ThemeRow {
+    std::string list;  // the theme's list of levels by its name ("sunnyThemeLevels")
+    std::vector<int> levels;
+    Sky sky;  // its name the sky material's ("sunnySkyBox")
+    Color fog;
+  };
   Ref<Image> screenFader;
   Ref<GameObject> instruction_1, instruction_2;
   Ref<GameObject> levelCompletePage, levelFailPage, pausePage, preLevelFailPage;
@@ -53,8 +58,12 @@ class GameManager : public Component {
   static void ResetDraws();
   // Starts them from a sequence of their own: a player's runs differ, `--seed N` repeats one.
   static void SeedDraws(uint64_t seed);
-  std::vector<int> sunnyThemeLevels, cityTheme_Levels, desertTheme_1_Levels, desertTheme_2_Levels,
-      mountainTheme_Levels;
+  // The theme table, scanned in this order; set by the scene from the themes and the level files
+  // (every level stands in one row).
+  std::vector<ThemeRow> themeTable;
+  // The computer driver's top speed per level, index = level number - 1; set by the scene from
+  // the level files.
+  std::vector<float> aiSpeedTable;
   float aiSped = 0;
   int clickIndex = 0;
   int count = 4;
@@ -138,8 +147,5 @@ class GameManager : public Component {
   void ApplyTheme(int level);
   void SetAiSpeed();
 };
-
-// The computer driver's maximum speed per level, index = level number - 1.
-extern const std::array<float, 25> kAiSpeedTable;
 
 }  // namespace tethered

@@ -247,14 +247,6 @@ VehicleDimensions DimensionsOf(const VehicleLook& look);
 // first shown on a screen that draws, before that frame is drawn; headless runs never make them.
 VehicleModel BuildVehicleModel(GameObject& parent, const VehicleLook& look,
                                std::string name = "Model");
-// The looks of the vehicle record, data/vehicles.json: the 30 garage vehicles by index (0..29)
-// and the computer vehicles (an index past the last wraps round). A bad field is refused with a
-// warning that names the file and the field, and the built-in default look stands in.
-VehicleLook CatalogueLook(int index);
-VehicleLook ComputerLook(int index);
-// Reads a look from its JSON object; fields absent keep `out`'s values. Each field refused (wrong
-// type, out of range, unknown style) is left as it was and described in the list returned.
-std::vector<std::string> ParseVehicleLook(std::string_view json, VehicleLook& out);
 std::optional<VehicleStyle> ParseVehicleStyle(std::string_view name);  // "Sedan", "pickup", ...
 std::string_view VehicleStyleName(VehicleStyle style);
 

@@ -1,8 +1,7 @@
 #pragma once
-// Vehicles as data: the wheels, the engine curve and the driving design, read from JSON, and
-// the designs of the vehicle record.
+// Vehicles as data: the wheels, the engine curve and the driving design, given as values (the
+// game reads them from its own files).
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
@@ -66,20 +65,6 @@ struct VehicleDesign {
   float ReachableTopSpeedKmh() const;         // on the flat, where pull meets resistance
   float SteerLimitAt(float speedKmh) const;   // degrees
 };
-
-// Reads a vehicle from JSON text; absent fields keep the defaults. False, with a message in
-// `error`, when the text is not a JSON object or a field has the wrong type or is out of range;
-// `out` untouched.
-bool ParseVehicleDesign(std::string_view json, VehicleDesign& out, std::string* error = nullptr);
-// The same, field by field: every acceptable field is taken, each refused one is left as it was
-// and described in the list returned (empty when all were taken).
-std::vector<std::string> ParseVehicleDesignFields(std::string_view json, VehicleDesign& out);
-
-// The driving designs of the vehicle record, data/vehicles.json: the 30 garage vehicles by index
-// (0..29) and the computer vehicles (an index past the last wraps round). A refused field warns,
-// naming the file and the field, and the built-in value stands in.
-VehicleDesign CatalogueDesign(int index);
-VehicleDesign ComputerDesign(int index);
 
 // Older names of the design types, while callers move over.
 using VehicleSpec = VehicleDesign;

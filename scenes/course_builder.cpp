@@ -205,19 +205,6 @@ struct Bounds {
   }
 };
 
-struct GroundLook {
-  Color color;
-  const char* texture;
-};
-
-GroundLook GroundOf(const std::string& theme) {
-  if (theme == "desert1") return {{0.95f, 0.85f, 0.68f, 1}, "sand"};
-  if (theme == "desert2") return {{0.9f, 0.72f, 0.55f, 1}, "sand"};
-  if (theme == "mountain") return {{0.62f, 0.7f, 0.55f, 1}, "grass"};
-  if (theme == "city") return {{0.62f, 0.63f, 0.66f, 1}, "concrete"};
-  return {{0.9f, 1, 0.85f, 1}, "grass"};
-}
-
 // Meshes merged per square of ground: one mesh over the whole level would be drawn whole by
 // every camera that sees any of it, the map's too.
 class GroundTiles {
@@ -249,7 +236,7 @@ class GroundTiles {
 
 // A few dozen shapes kept clear of the road, merged into one mesh per square of ground: one mesh
 // over the whole level would be drawn whole by every camera that sees any of it, the map's too.
-void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
+void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level, const Theme& theme,
                   const std::vector<Vec3>& centre, const Bounds& b) {
   GroundTiles tiles;
   auto at = [&](Vec3 p) -> Mesh& { return tiles.At(p); };
@@ -295,34 +282,45 @@ void BuildScenery(Engine& e, GameObject& parent, const LevelFile& level,
     const float r = rng.Range(40, 80);
     at(p).Append(*sphere, p + Vec3{0, -r * 0.55f, 0}, {}, Vec3{r, r * 0.8f, r * 1.2f}, c);
   };
-  if (level.theme == "sunny") {
-    scatter(8, 90, [&](Vec3 p) { hill(p, {0.42f, 0.62f, 0.3f, 1}); });
-    scatter(70, 4, tree);
-  } else if (level.theme == "mountain") {
-    scatter(10, 120, [&](Vec3 p) {
-      const float r = rng.Range(70, 130), h = rng.Range(60, 140);
-      at(p).Append(*cone, p + Vec3{0, -2, 0}, {}, Vec3{r, h, r}, {0.5f, 0.48f, 0.44f, 1});
-      at(p).Append(*cone, p + Vec3{0, h * 0.72f - 2, 0}, {}, Vec3{r * 0.28f, h * 0.28f, r * 0.28f},
-                   {0.95f, 0.96f, 1, 1});
-    });
-    scatter(80, 3, pine);
-  } else if (level.theme == "desert1" || level.theme == "desert2") {
-    const Color sand =
-        level.theme == "desert1" ? Color{0.93f, 0.8f, 0.58f, 1} : Color{0.86f, 0.64f, 0.45f, 1};
-    scatter(14, 70, [&](Vec3 p) { hill(p, sand); });
-    scatter(40, 6, [&](Vec3 p) {
-      const float s = rng.Range(2, 7);
-      at(p).Append(*box, p + Vec3{0, s * 0.3f, 0},
-                   Quat::Euler({rng.Range(-20, 20), rng.Range(0, 360), rng.Range(-20, 20)}),
-                   Vec3{s * 1.3f, s, s * 1.1f}, {0.6f, 0.42f, 0.3f, 1});
-    });
-  } else if (level.theme == "city") {
-    scatter(60, 18, [&](Vec3 p) {
-      const float w = rng.Range(12, 26), d = rng.Range(12, 26), h = rng.Range(14, 70);
-      const float g = rng.Range(0.55f, 0.9f);
-      at(p).Append(*box, p + Vec3{0, h / 2, 0}, Quat::AngleAxis(rng.Range(0, 90), {0, 1, 0}),
-                   Vec3{w, h, d}, {g, g * rng.Range(0.92f, 1.0f), g * rng.Range(0.9f, 1.05f), 1});
-    });
+  auto peak = [&](Vec3 p) {
+    const float r = rng.Range(70, 130), h = rng.Range(60, 140);
+    at(p).Append(*cone, p + Vec3{0, -2, 0}, {}, Vec3{r, h, r}, {0.5f, 0.48f, 0.44f, 1});
+    at(p).Append(*cone, p + Vec3{0, h * 0.72f - 2, 0}, {}, Vec3{r * 0.28f, h * 0.28f, r * 0.28f},
+                 {0.95f, 0.96f, 1, 1});
+  };
+  auto rock = [&](Vec3 p) {
+    const float s = rng.Range(2, 7);
+    at(p).Append(*box, p + Vec3{0, s * 0.3f, 0},
+                 Quat::Euler({rng.Range(-20, 20), rng.Range(0, 360), rng.Range(-20, 20)}),
+                 Vec3{s * 1.3f, s, s * 1.1f}, {0.6f, 0.42f, 0.3f, 1});
+  };
+  auto building = [&](Vec3 p) {
+    const float w = rng.Range(12, 26), d = rng.Range(12, 26), h = rng.Range(14, 70);
+    const float g = rng.Range(0.55f, 0.9f);
+    at(p).Append(*box, p + Vec3{0, h / 2, 0}, Quat::AngleAxis(rng.Range(0, 90), {0, 1, 0}),
+                 Vec3{w, h, d}, {g, g * rng.Range(0.92f, 1.0f), g * rng.Range(0.9f, 1.05f), 1});
+  };
+  for (const SceneryScatter& s : theme.scenery) {
+    switch (s.shape) {
+      case SceneryShape::Hill:
+        scatter(s.count, s.reach, [&](Vec3 p) { hill(p, s.color); });
+        break;
+      case SceneryShape::Tree:
+        scatter(s.count, s.reach, tree);
+        break;
+      case SceneryShape::Peak:
+        scatter(s.count, s.reach, peak);
+        break;
+      case SceneryShape::Pine:
+        scatter(s.count, s.reach, pine);
+        break;
+      case SceneryShape::Rock:
+        scatter(s.count, s.reach, rock);
+        break;
+      case SceneryShape::Building:
+        scatter(s.count, s.reach, building);
+        break;
+    }
   }
   tiles.Place(e, parent, "Scenery", "SceneryTile");
 }
@@ -447,7 +445,8 @@ std::vector<Vec3> BuiltCourse::LanePath(float offset) const {
   return out;
 }
 
-BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& level) {
+BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& level,
+                        const Theme& theme) {
   BuiltCourse c;
   c.root = &levelObject;
   const Transform& tr = levelObject.transform();
@@ -524,11 +523,10 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
     ground.SetTag("Ground");
     ground.transform().SetLocalPosition(mid + Vec3{0, -1, 0});
     ground.AddComponent<BoxCollider>().size = {sx, 2, sz};
-    GroundLook look = GroundOf(level.theme);
     GameObject& surface = e.CreateObject("GroundSurface", &ground);
     surface.transform().SetLocalPosition({0, 1, 0});
     auto& r = surface.AddComponent<MeshRenderer>(Mesh::Plane({sx, sz}, {sx / 30, sz / 30}),
-                                                 Mat(look.color, look.texture));
+                                                 Mat(theme.groundColor, theme.groundTexture));
     r.castShadows = false;
     c.ground = &ground;
     c.groundHeight = tr.TransformPoint({0, 0, 0}).y;
@@ -539,7 +537,7 @@ BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& lev
   std::vector<Vec3> localCentre;
   for (const auto& piece : trace.pieces)
     for (const CourseStation& s : piece) localCentre.push_back(s.pos);
-  BuildScenery(e, levelObject, level, localCentre, bounds);
+  BuildScenery(e, levelObject, level, theme, localCentre, bounds);
 
   // The finish: a trigger across the whole road under a gate.
   {

@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "scenes/level_file.h"
+#include "scenes/themes.h"
 
 namespace tethered::scenes {
 
@@ -50,7 +51,9 @@ struct BuiltCourse {
 };
 
 // Builds the course under `levelObject` (children only; its own placement is kept) and returns
-// where everything is, in world space. The level file must have passed ParseLevelFile.
-BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& level);
+// where everything is, in world space; the ground and the scenery are the theme's. The level file
+// must have passed ParseLevelFile.
+BuiltCourse BuildCourse(Engine& e, GameObject& levelObject, const LevelFile& level,
+                        const Theme& theme);
 
 }  // namespace tethered::scenes

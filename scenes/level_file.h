@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data_file.h"
 #include "platform/engine.h"
 
 namespace tethered::scenes {
@@ -50,10 +51,29 @@ struct CoursePiece {
 
 std::string_view PieceTypeName(PieceType type);
 
+enum class PropKind { Train, Obstacle, SlowMotion, HoldZone, Lights, Sign, Effect };
+
+// One moving or decorative piece along the course ("props", built by scenes/level_props.h).
+struct LevelProp {
+  PropKind kind = PropKind::Train;
+  float at = 0;                  // metres along the course
+  bool left = false;             // which side of the road ("side": "left" or "right")
+  bool beside = false;           // trains: run alongside the course instead of crossing under it
+  float speed = 15;              // trains: metres per second
+  std::string motion = "swing";  // obstacles: "swing", "rise" or "gate"
+};
+
+std::string_view PropKindName(PropKind kind);
+
+// Level numbers run from 1 to this; the game has as many levels as there are files.
+inline constexpr int kMaxLevels = 99;
+
 struct LevelFile {
   int format = kLevelFormat;
-  int level = 0;                  // 1..25
-  std::string theme;              // "sunny", "desert1", "desert2", "mountain" or "city"
+  int level = 0;                  // 1..kMaxLevels, the number in the file's name
+  std::string name;               // shown on the level selection
+  std::string theme;              // a theme of assets/data/themes.json
+  float aiSpeed = 0;              // km/h, the computer driver's top speed on this level
   float timeToReach = 0;          // seconds on the level clock at the start
   int levelReward = 0;            // coins
   float roadWidth = 12;           // metres
@@ -65,24 +85,30 @@ struct LevelFile {
   std::vector<float> savePoints;  // metres along the course, ascending
   bool storm = false;             // lightning flashes over the course once the race starts
   std::vector<CoursePiece> pieces;
-  std::vector<std::string> warnings;  // fields this reader does not know (ignored)
+  std::vector<LevelProp> props;
+  // Fields this reader does not know (ignored), and props left out or given their defaults.
+  std::vector<std::string> warnings;
 
   // Metres along the centre line from the start of the first piece to the end of the last.
   float CourseLength() const;
   float FinishDistance() const { return finish.value_or(CourseLength()); }
 };
 
-// Reads and checks one level file. On failure returns false with `error` naming the file and the
-// field, e.g. "levels/level02.json: pieces[3].radius: must be between 8 and 500, got -4", and
-// leaves `out` untouched. Never throws.
+// Reads and checks one level file, its props included. On failure returns false with `error`
+// naming the file and the field, e.g. "levels/level02.json: pieces[3].radius: must be a number
+// from 8 to 500, got -4", and leaves `out` untouched. A bad prop never refuses the level: it is a
+// warning and is left out (or its field takes its default). Never throws.
 bool ParseLevelFile(std::string_view json, std::string_view fileName, LevelFile& out,
                     std::string* error);
+bool ParseLevelFile(const DataFile& file, LevelFile& out, std::string* error);
 
 // "levels/level07.json" for 7.
 std::string LevelFileName(int levelNumber);
 
-// Reads levels/levelNN.json from the assets and checks that it is the file of that level;
-// unknown fields are logged as warnings. A missing or bad file gives false and the message.
+// Reads levels/levelNN.json from the assets and checks that it is the file of that level. A
+// missing or bad file gives false and the message; `missing` says which it was.
+bool ReadLevelFile(int levelNumber, LevelFile& out, std::string* error, bool* missing = nullptr);
+// The same, logging the file's warnings on `e`'s log.
 bool LoadLevelFile(Engine& e, int levelNumber, LevelFile& out, std::string* error);
 
 }  // namespace tethered::scenes

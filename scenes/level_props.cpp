@@ -1,14 +1,11 @@
 #include "scenes/level_props.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 #include "camera/map_camera.h"
 #include "camera/mini_map_controller.h"
 #include "camera/slow_motion_cam_trigger.h"
-#include "platform/assets.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "props/decor.h"
@@ -20,14 +17,6 @@
 namespace tethered::scenes {
 
 namespace {
-
-using Json = nlohmann::json;
-
-constexpr std::pair<PropKind, const char*> kKinds[] = {
-    {PropKind::Train, "train"},           {PropKind::Obstacle, "obstacle"},
-    {PropKind::SlowMotion, "slowMotion"}, {PropKind::HoldZone, "holdZone"},
-    {PropKind::Lights, "lights"},         {PropKind::Sign, "sign"},
-    {PropKind::Effect, "effect"}};
 
 // ---------------------------------------------------------------- shapes
 
@@ -281,90 +270,6 @@ GameObject* BuildFillIndicator(Engine& e) {
 }
 
 }  // namespace
-
-std::string_view PropKindName(PropKind kind) {
-  for (auto& [k, n] : kKinds)
-    if (k == kind) return n;
-  return "?";
-}
-
-std::vector<LevelProp> ParseLevelProps(std::string_view json, std::string_view fileName,
-                                       std::vector<std::string>& warnings) {
-  std::vector<LevelProp> out;
-  Json j = Json::parse(json, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("props")) return out;
-  const std::string file(fileName);
-  const Json& list = j["props"];
-  if (!list.is_array()) {
-    warnings.push_back(file + ": props: must be a list, ignored");
-    return out;
-  }
-  for (size_t i = 0; i < list.size(); ++i) {
-    const Json& p = list[i];
-    const std::string at = file + ": props[" + std::to_string(i) + "]";
-    auto skip = [&](const std::string& why) { warnings.push_back(at + why + "; left out"); };
-    if (!p.is_object()) {
-      skip(": must be an object");
-      continue;
-    }
-    LevelProp prop;
-    const Json* kind = p.contains("kind") ? &p["kind"] : nullptr;
-    if (!kind || !kind->is_string()) {
-      skip(".kind: missing");
-      continue;
-    }
-    bool known = false;
-    for (auto& [k, n] : kKinds)
-      if (*kind == n) prop.kind = k, known = true;
-    if (!known) {
-      skip(".kind: unknown kind \"" + kind->get<std::string>() + "\"");
-      continue;
-    }
-    if (!p.contains("at") || !p["at"].is_number() || !(p["at"].get<double>() >= 0) ||
-        p["at"].get<double>() > 1e5) {
-      skip(".at: must be a distance along the course in metres");
-      continue;
-    }
-    prop.at = p["at"].get<float>();
-    if (p.contains("side")) {
-      if (p["side"] == "left")
-        prop.left = true;
-      else if (p["side"] != "right")
-        warnings.push_back(at + ".side: must be \"left\" or \"right\"; right is used");
-    }
-    if (p.contains("track")) {
-      if (p["track"] == "beside")
-        prop.beside = true;
-      else if (p["track"] != "cross")
-        warnings.push_back(at + ".track: must be \"cross\" or \"beside\"; cross is used");
-    }
-    if (p.contains("speed")) {
-      if (p["speed"].is_number() && p["speed"].get<double>() >= 1 && p["speed"].get<double>() <= 60)
-        prop.speed = p["speed"].get<float>();
-      else
-        warnings.push_back(at + ".speed: must be 1 to 60 m/s; 15 is used");
-    }
-    if (p.contains("motion")) {
-      const Json& m = p["motion"];
-      if (m == "swing" || m == "rise" || m == "gate")
-        prop.motion = m.get<std::string>();
-      else
-        warnings.push_back(at + ".motion: must be \"swing\", \"rise\" or \"gate\"; swing is used");
-    }
-    out.push_back(prop);
-  }
-  return out;
-}
-
-std::vector<LevelProp> LoadLevelProps(Engine& e, int levelNumber) {
-  const std::string name = LevelFileName(levelNumber);
-  const Asset asset = ReadAsset(name);
-  if (!asset) return {};  // the level reader has said what is wrong with it
-  std::vector<std::string> warnings;
-  std::vector<LevelProp> props = ParseLevelProps(asset.Text(), name, warnings);
-  for (const std::string& w : warnings) e.log().Warning(w);
-  return props;
-}
 
 void BuildLevelProps(Engine& e, GameObject& levelObject, const BuiltCourse& c,
                      const std::vector<LevelProp>& props, const MapIcons& icons) {

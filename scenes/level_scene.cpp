@@ -18,7 +18,7 @@
 #include "platform/render.h"
 #include "platform/render_settings.h"
 #include "platform/vehicle.h"
-#include "scenes/catalogue.h"
+#include "scenes/content.h"
 #include "scenes/course_builder.h"
 #include "scenes/level_dressing.h"
 #include "scenes/level_file.h"
@@ -39,7 +39,6 @@ LevelSceneOptions& LevelSceneTestMode() {
 
 namespace {
 
-constexpr int kLevelCount = 25;
 constexpr float kRoadEdgeMargin =
     0.3f;  // the computer vehicle never steps aside closer to the edge
 
@@ -61,26 +60,48 @@ int ChosenLevel() {
 
 StartFrame FrameOf(const RoadFrame& f) { return {f.centre, f.forward, f.right, f.up}; }
 
+// The theme table of GameManager: each theme's levels, in the themes' order, and a last row for
+// levels whose theme is unknown (they get the stand-in look).
+std::vector<GameManager::ThemeRow> ThemeTableOf(const GameContent& content) {
+  std::vector<GameManager::ThemeRow> rows;
+  GameManager::ThemeRow unknown{StandInTheme().list, {}, StandInTheme().sky, StandInTheme().fog};
+  for (const Theme& t : content.themes.themes) rows.push_back({t.list, {}, t.sky, t.fog});
+  for (int n = 1; n <= content.levels.Count(); ++n) {
+    const LevelFile* f = content.levels.File(n);
+    if (!f) continue;
+    const Theme* t = content.themes.Find(f->theme);
+    (t ? rows[static_cast<size_t>(t - content.themes.themes.data())] : unknown).levels.push_back(n);
+  }
+  if (!unknown.levels.empty()) rows.push_back(std::move(unknown));
+  return rows;
+}
+
 }  // namespace
 
-void BuildLevelScene(Engine& e) {
-  int levelNumber = ChosenLevel();
-  LevelFile file;
-  std::string error;
-  if (!LoadLevelFile(e, levelNumber, file, &error)) {
+void BuildLevelScene(Engine& e, const GameContent& content) {
+  const int levelNumber = ChosenLevel();
+  const int levelCount = content.levels.Count();
+  const LevelEntry* entry = content.levels.At(levelNumber);
+  if (!entry || !entry->file) {
+    const std::string error = entry ? entry->error
+                                    : LevelFileName(levelNumber) + ": no such level; there are " +
+                                          std::to_string(levelCount) + " levels";
     e.log().Error("Level " + std::to_string(levelNumber) + " cannot be played: " + error +
                   "; back to the menu");
     e.events().Emit("levelerror", {{"level", levelNumber}, {"error", error}});
     e.CreateObject("BackToMenu").AddComponent<BackToMenu>();
     return;
   }
+  const LevelFile& file = *entry->file;
+  for (const std::string& w : file.warnings) e.log().Warning(w);
+  const Theme& theme = content.themes.For(file.theme, e.log());
 
   Physics::IgnoreLayerCollision(e, kLinkLayer, kLinkLayer);
   Physics::IgnoreLayerCollision(e, kLinkLayer, kVehicleLayer);
   Physics::SetSolverIterations(e, 50);
 
   GameObject& sounds = e.CreateObject("AudioClipManager");
-  std::vector<ClipRef> slots = LevelSlots(e, file.theme);
+  std::vector<ClipRef> slots = LevelSlots(e, theme.music);
   ClipRef music = slots.empty() ? nullptr : slots[0];
   auto& clips = sounds.AddComponent<AudioClipManager>();
   clips.Sounds = std::move(slots);
@@ -97,11 +118,11 @@ void BuildLevelScene(Engine& e) {
   std::vector<Ref<GameObject>> levels;
   GameObject* played = nullptr;
   BuiltCourse course;
-  for (int n = 1; n <= kLevelCount; ++n) {
+  for (int n = 1; n <= levelCount; ++n) {
     GameObject& level = e.CreateObject("Level" + std::to_string(n));
     levels.push_back(level.ref());
     if (n == levelNumber) {
-      course = BuildCourse(e, level, file);
+      course = BuildCourse(e, level, file, theme);
       auto& clock = level.AddComponent<LevelData>();
       clock.timeToReach = file.timeToReach;
       auto& info = level.AddComponent<CourseInfo>();
@@ -117,41 +138,40 @@ void BuildLevelScene(Engine& e) {
   // The computer driver's path for each level: the right lane of the course.
   GameObject& aiPaths = e.CreateObject("AIController");
   auto& aiController = aiPaths.AddComponent<AIController>();
-  for (int n = 1; n <= kLevelCount; ++n) {
-    GameObject& entry = e.CreateObject("AiPath" + std::to_string(n), &aiPaths);
-    if (n == levelNumber) entry.AddComponent<DrivePath>().points = course.LanePath(kLaneOffset);
-    entry.SetActive(false);
-    aiController.ai.push_back(entry.ref());
+  for (int n = 1; n <= levelCount; ++n) {
+    GameObject& path = e.CreateObject("AiPath" + std::to_string(n), &aiPaths);
+    if (n == levelNumber) path.AddComponent<DrivePath>().points = course.LanePath(kLaneOffset);
+    path.SetActive(false);
+    aiController.ai.push_back(path.ref());
   }
 
   // Vehicles: the garage's thirty, and the computer's.
-  std::vector<VehicleRecordView> records = LevelVehicleRecords(e);
   std::vector<Ref<GameObject>> playerVehicles;
   DressingInputs dressing;
-  for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-    const VehicleRecordView& r = records[static_cast<size_t>(i)];
-    GameObject& entry = BuildPlayerEntry(e, "PlayerVehicle" + std::to_string(i + 1), r.look,
-                                         DesignForLook(r.look, r.design));
-    playerVehicles.push_back(entry.ref());
-    if (GameObject* body = entry.Child(0)) AddPlayerSounds(e, *body);
-    dressing.playerBodies.push_back(entry.Child(0));
-    dressing.playerLooks.push_back(r.look);
+  for (size_t i = 0; i < content.vehicles.garage.size(); ++i) {
+    const VehicleEntry& v = content.vehicles.garage[i];
+    GameObject& player = BuildPlayerEntry(e, "PlayerVehicle" + std::to_string(i + 1), v.look,
+                                          DesignForLook(v.look, v.design));
+    playerVehicles.push_back(player.ref());
+    if (GameObject* body = player.Child(0)) AddPlayerSounds(e, *body);
+    dressing.playerBodies.push_back(player.Child(0));
+    dressing.playerLooks.push_back(v.look);
   }
   std::vector<Ref<GameObject>> aiVehicles;
   // Room beside the computer's lane at the course's narrowest, for making way for the player.
   float narrowest = course.frames.empty() ? 0 : course.frames.front().width;
   for (const RoadFrame& f : course.frames) narrowest = std::min(narrowest, f.width);
-  for (int j = 0; j < ComputerVehicleCount(); ++j) {
-    VehicleLook look = ComputerVehicleLook(j);
-    VehicleDesign design = DesignForLook(look, ComputerVehicleDesign(j));
-    GameObject& entry =
+  for (size_t j = 0; j < content.vehicles.computer.size(); ++j) {
+    const VehicleLook& look = content.vehicles.computer[j].look;
+    VehicleDesign design = DesignForLook(look, content.vehicles.computer[j].design);
+    GameObject& computer =
         BuildComputerEntry(e, "AiVehicle" + std::to_string(j + 1), look, design, start);
-    if (auto* driver = entry.GetComponent<AIDriver>())
+    if (auto* driver = computer.GetComponent<AIDriver>())
       driver->sideRoom =
           std::max(0.0f, narrowest / 2 - kLaneOffset - design.size.x / 2 - kRoadEdgeMargin);
-    aiVehicles.push_back(entry.ref());
-    AddComputerSounds(e, entry, &camObj);
-    dressing.computerBodies.push_back(&entry);
+    aiVehicles.push_back(computer.ref());
+    AddComputerSounds(e, computer, &camObj);
+    dressing.computerBodies.push_back(&computer);
     dressing.computerLooks.push_back(look);
   }
 
@@ -217,7 +237,7 @@ void BuildLevelScene(Engine& e) {
   dressing.pages = &pages;
   dressing.course = &course;
   MapIcons icons = DressLevelScene(e, cameraRig, dressing);
-  if (played) BuildLevelProps(e, *played, course, LoadLevelProps(e, levelNumber), icons);
+  if (played) BuildLevelProps(e, *played, course, file.props, icons);
 
   GameObject& celebration = e.CreateObject("LCEffect");
   auto& fx = celebration.AddComponent<LCEffect>();
@@ -246,9 +266,12 @@ void BuildLevelScene(Engine& e) {
   m.pausePage = ref(pages.pausePage);
   m.preLevelFailPage = ref(pages.preLevelFailPage);
   m.outOfTimeTxt = text(pages.outOfTimeTxt);
-  m.levelReward.assign(kLevelCount, 0);
-  if (levelNumber >= 1 && levelNumber <= kLevelCount)
-    m.levelReward[static_cast<size_t>(levelNumber - 1)] = file.levelReward;
+  m.themeTable = ThemeTableOf(content);
+  for (int n = 1; n <= levelCount; ++n) {
+    const LevelFile* f = content.levels.File(n);
+    m.levelReward.push_back(f ? f->levelReward : 0);
+    m.aiSpeedTable.push_back(f ? f->aiSpeed : 0);
+  }
   const LevelSceneOptions& t = LevelSceneTestMode();
   m.isTesting = t.enabled;
   m.testingLevel = t.level;

@@ -9,7 +9,6 @@
 #include "level/wheel_visuals.h"
 #include "platform/physics.h"
 #include "props/decor.h"
-#include "scenes/catalogue.h"
 
 namespace tethered::scenes {
 
@@ -93,12 +92,6 @@ GameObject& BuildChainSparks(Engine& e) {
 }
 
 }  // namespace
-
-std::vector<VehicleRecordView> LevelVehicleRecords(Engine&) {
-  std::vector<VehicleRecordView> out;
-  for (int i = 0; i < 30; ++i) out.push_back({PlayerVehicleLook(i), PlayerVehicleDesign(i)});
-  return out;
-}
 
 float BodyHeight(const VehicleDesign& design) {
   return -design.wheelHeight + design.wheelRadius + 0.02f;

@@ -31,14 +31,6 @@ struct StartFrame {
   Vec3 up{0, 1, 0};
 };
 
-// What the level needs of a garage vehicle: its model and its driving design.
-struct VehicleRecordView {
-  VehicleLook look;
-  VehicleDesign design;
-};
-// The thirty garage vehicles, in garage order.
-std::vector<VehicleRecordView> LevelVehicleRecords(Engine& e);
-
 // A driving design whose wheels, body and mass fit the model of `look`.
 VehicleDesign DesignForLook(const VehicleLook& look, const VehicleDesign& base);
 // Height of a body's origin above the road at rest.

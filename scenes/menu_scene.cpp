@@ -148,7 +148,7 @@ GameObject& Spawner(Engine& e, GameObject& piece, const char* name, float z) {
   return s;
 }
 
-MenuDrive BuildMenuDrive(Engine& e) {
+MenuDrive BuildMenuDrive(Engine& e, const VehicleRecord& record) {
   MenuDrive d;
   GameObject& env = e.CreateObject("menuEnvironment");
   env.transform().SetPosition({5000, 0, 0});
@@ -167,9 +167,9 @@ MenuDrive BuildMenuDrive(Engine& e) {
   cars.transform().SetLocalPosition({0, 8.6f, 5});
   d.cars = &cars;
   // The two chained cars, side by side as on the course.
-  VehicleModel left = BuildVehicleModel(cars, CatalogueLook(0), "PlayerCar");
+  VehicleModel left = BuildVehicleModel(cars, record.garage.at(0).look, "PlayerCar");
   left.root->transform().SetLocalPosition({-2.6f, 0, 0});
-  VehicleModel right = BuildVehicleModel(cars, CatalogueLook(12), "AiCar");
+  VehicleModel right = BuildVehicleModel(cars, record.garage.at(12).look, "AiCar");
   right.root->transform().SetLocalPosition({2.6f, 0, 0});
   for (auto* model : {&left, &right}) {
     auto& spin = model->root->AddComponent<WheelSpin>();
@@ -220,7 +220,7 @@ struct Garage {
 // of the buttons in its view.
 constexpr Vec3 kTurntable{-3, 0, -16};
 
-Garage BuildGarage(Engine& e) {
+Garage BuildGarage(Engine& e, const VehicleRecord& record) {
   Garage g;
   GameObject& env = e.CreateObject("upgradeEnvironment");
   g.environment = &env;
@@ -253,7 +253,7 @@ Garage BuildGarage(Engine& e) {
   spinner.transform().SetLocalPosition({0, 0.6f, 0});
   spinner.AddComponent<Turntable>();
   for (int i = 0; i < kVehicleCount; ++i) {
-    VehicleLook look = CatalogueLook(i);
+    VehicleLook look = record.garage.at(static_cast<size_t>(i)).look;
     look.scale *= 1.5f;
     VehicleModel m = BuildVehicleModel(spinner, look, "Car" + std::to_string(i + 1));
     m.root->SetActive(i == 0);
@@ -385,12 +385,16 @@ void WireGaragePage(Engine& e, PageLayouts& ui, GameObject& page, const Garage& 
   };
 }
 
-void WireLevelPage(PageLayouts& ui, GameObject& page, LayoutOperations& ops) {
+void WireLevelPage(PageLayouts& ui, GameObject& page, const GameContent& content,
+                   LayoutOperations& ops) {
   auto& sel = page.AddComponent<LevelSelection>();
   Ref<LevelSelection> s = sel.refAs<LevelSelection>();
   sel.totalCoinText = ui.TextAt("levelsCoins/Coins").refAs<Text>();
-  for (int n = 1; n <= kLevelCount; ++n) {
+  for (int n = 1; n <= content.levels.Count(); ++n) {
+    sel.levelNameArray.push_back(content.levels.NameOf(n));
     GameObject& pic = ui.Object("SelectLevel" + std::to_string(n));
+    // A level without a preview of its own shows its theme's, which the file cannot know.
+    if (Image* preview = pic.GetComponent<Image>()) preview->picture = LevelPicture(content, n);
     pic.AddComponent<LockedLevelHint>().level = n;
     sel.doneMarks.push_back(ui.Object("SelectLevel" + std::to_string(n) + "/Done").ref());
     sel.levels.push_back(pic.ref());
@@ -437,8 +441,8 @@ void WireQuitPrompt(Engine& e, GameObject& page, LayoutOperations& ops) {
 
 }  // namespace
 
-void BuildMenuScene(Engine& e) {
-  VehicleCatalogue cat = LoadVehicleCatalogue(e);
+void BuildMenuScene(Engine& e, const GameContent& content) {
+  VehicleCatalogue cat = CatalogueOf(content.vehicles);
   auto& pages = e.CreateObject("PageHandler").AddComponent<PageHandler>();
   auto& dispatcher = e.CreateObject("UIInputHandler").AddComponent<UIInputHandler>();
   GameObject& sounds = e.CreateObject("AudioClipManager");
@@ -447,15 +451,16 @@ void BuildMenuScene(Engine& e) {
   GameObject& sun = e.CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;
-  e.renderSettings().skyMaterial = "sunny";
-  e.renderSettings().fogColor = {0.733f, 0.792f, 0.807f, 1};
+  const Theme& look = content.themes.Menu(e.log());
+  e.renderSettings().sky = look.sky;
+  e.renderSettings().fogColor = look.fog;
 
-  MenuDrive drive = BuildMenuDrive(e);
-  Garage garage = BuildGarage(e);
+  MenuDrive drive = BuildMenuDrive(e, content.vehicles);
+  Garage garage = BuildGarage(e, content.vehicles);
 
   GameObject& canvas = MakeCanvas(e, "Canvas");
   PageLayouts ui(e);
-  ui.SetRepeat("levels", kLevelCount);
+  ui.SetRepeat("levels", content.levels.Count());
   LayoutOperations ops = CommonOperations(dispatcher);
   GameObject& menuPage = ui.Load("ui/menu_main.json", &canvas);
   GameObject& upgradePage = ui.Load("ui/menu_garage.json", &canvas);
@@ -465,7 +470,7 @@ void BuildMenuScene(Engine& e) {
   GameObject& quitPage = ui.Load("ui/menu_quit.json", &canvas);
   WireMainMenuPage(e, ui, menuPage, *drive.cars, ops);
   WireGaragePage(e, ui, upgradePage, garage, cat, ops);
-  WireLevelPage(ui, levelPage, ops);
+  WireLevelPage(ui, levelPage, content, ops);
   auto& store = storePage.AddComponent<Store>();
   store.coinsText = ui.TextAt("storeCoins/Coins").refAs<Text>();
   auto& settings = settingsPage.AddComponent<SettingsBrix>();

@@ -9,16 +9,6 @@ namespace tethered::scenes {
 ClipRef LoadSound(Engine& e, const char* file) { return e.audio().LoadClip(file, &e.log()); }
 
 namespace {
-struct ThemeMusic {
-  const char* theme;
-  const char* file;
-};
-// Open country gets the bright track; the hot and the built-up courses the harder one.
-constexpr ThemeMusic kThemeMusic[] = {
-    {"sunny", "level_music_sky.ogg"},    {"mountain", "level_music_sky.ogg"},
-    {"desert1", "level_music_heat.ogg"}, {"desert2", "level_music_heat.ogg"},
-    {"city", "level_music_heat.ogg"},
-};
 
 // Slots 1 to 8 are the same effects in both scenes; slot 4 is never played and stays empty.
 std::vector<ClipRef> Slots(Engine& e, const char* music) {
@@ -34,22 +24,10 @@ std::vector<ClipRef> Slots(Engine& e, const char* music) {
 }
 }  // namespace
 
-const char* LevelMusicFile(std::string_view theme) {
-  for (const ThemeMusic& m : kThemeMusic)
-    if (theme == m.theme) return m.file;
-  return nullptr;
-}
-
 std::vector<ClipRef> MenuSlots(Engine& e) { return Slots(e, "menu_music.ogg"); }
 
-std::vector<ClipRef> LevelSlots(Engine& e, std::string_view theme) {
-  const char* music = LevelMusicFile(theme);
-  if (!music) {
-    e.log().Warning("no level music for theme \"" + std::string(theme) + "\"; playing " +
-                    kThemeMusic[0].file);
-    music = kThemeMusic[0].file;
-  }
-  return Slots(e, music);
+std::vector<ClipRef> LevelSlots(Engine& e, const std::string& music) {
+  return Slots(e, music.c_str());
 }
 
 void AddCountDownSound(Engine& e, GameObject& label) {

@@ -1,6 +1,6 @@
 #pragma once
 // The clip lists of the scenes' sound slots.
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -9,13 +9,10 @@
 namespace tethered::scenes {
 
 ClipRef LoadSound(Engine& e, const char* file);
-// The level music of a theme of the level files; null for an unknown theme.
-const char* LevelMusicFile(std::string_view theme);
 // Slot 0 the menu music, 1 browse, 2 button press; the rest as the level scene has them.
 std::vector<ClipRef> MenuSlots(Engine& e);
-// As the menu's, with the music of the level's theme in slot 0 (only that track is loaded; an
-// unknown theme warns and gets the first track).
-std::vector<ClipRef> LevelSlots(Engine& e, std::string_view theme);
+// As the menu's, with the level's music (its theme's) in slot 0: only that track is loaded.
+std::vector<ClipRef> LevelSlots(Engine& e, const std::string& music);
 
 // The level's effect slots the music ducks under: the popups' fail sound and the finish.
 inline const std::vector<int> kLevelDuckingSlots = {3, 6};

@@ -19,7 +19,11 @@ inline constexpr std::string_view kFirstOwnership = "100000000000000000000000000
 inline constexpr int kVehicleCount = 30;
 // The vehicle unlocked by the garage's share button; never sold for coins.
 inline constexpr int kShareVehicle = 1;
-inline constexpr int kLevelCount = 25;
+
+// How many levels there are: the level files the content layer found at start-up. Levels are
+// numbered 1 to LevelCount(); before anything is counted there is one.
+int LevelCount();
+void SetLevelCount(int count);
 
 // The type of each key the game stores; nullopt for keys it does not know.
 enum class PrefKind { kInt, kString };

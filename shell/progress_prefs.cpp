@@ -10,7 +10,7 @@ namespace tethered {
 PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
   if (int* i = std::get_if<int>(&value)) {
     if (key == GameEnum::totalCoins) *i = std::max(*i, 0);
-    if (key == GameEnum::levelUnlocked) *i = std::clamp(*i, 1, kLevelCount);
+    if (key == GameEnum::levelUnlocked) *i = std::clamp(*i, 1, LevelCount());
     if (key == GameEnum::carIndex) *i = std::clamp(*i, 0, kVehicleCount - 1);
   } else if (key == GameEnum::vehiclePurchased) {
     std::string& owned = std::get<std::string>(value);
@@ -25,13 +25,14 @@ PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
 
 int ProgressPrefs::GetInt(std::string_view key) {
   const int value = inner_->GetInt(key);
-  if (key != GameEnum::levelUnlocked || (value >= 1 && value <= kLevelCount)) return value;
-  const int nearest = std::clamp(value, 1, kLevelCount);
+  const int last = LevelCount();
+  if (key != GameEnum::levelUnlocked || (value >= 1 && value <= last)) return value;
+  const int nearest = std::clamp(value, 1, last);
   // Absent (before the first-run defaults) is no news; a stored value out of range is, once.
   if (warn_ && !levelWarned_ && inner_->HasKey(key)) {
     levelWarned_ = true;
     warn_("prefs: key \"levelUnlocked\" reads " + std::to_string(value) + ", outside 1 to " +
-          std::to_string(kLevelCount) + "; playing as if it were " + std::to_string(nearest) +
+          std::to_string(last) + "; playing as if it were " + std::to_string(nearest) +
           " until the game next stores it");
   }
   return nearest;

@@ -2,9 +2,9 @@
 // The game's own writes of its progress, kept sound whatever the store held before: a hand edit,
 // a repair tool or another build may leave odd values, which are read as they stand, but the next
 // write never stores an ownership string without vehicle 0 or of another length, a negative
-// balance, a level outside 1 to 25 or a chosen vehicle outside 0 to 29. The one read that is
-// brought into range is "levelUnlocked": below 1 no level could ever be played again. What is
-// stored stays as it is until the game next writes the key.
+// balance, a level outside 1 to LevelCount() or a chosen vehicle outside 0 to 29. The one read
+// that is brought into range is "levelUnlocked": below 1 no level could ever be played again. What
+// is stored stays as it is until the game next writes the key.
 #include <functional>
 #include <memory>
 #include <string_view>

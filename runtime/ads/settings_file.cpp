@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
-#include "platform/assets.h"
+#include "platform/data_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -28,31 +27,16 @@ void Warn(Log* log, const std::string& text) {
 std::string StringSetting(const char* envName, std::string_view asset, std::string_view field,
                           Log* log) {
   if (const char* env = std::getenv(envName); env && *env) return env;
-  const std::string where(asset);
-  Asset file = ReadAsset(asset);
-  if (file.missing) return {};
-  if (!file) {
-    Warn(log, "settings " + file.error + "; ignored");
-    return {};
+  const DataFile file = DataFile::Read(asset, OnFault::KeepFallback, kMaxSettingsBytes);
+  if (file.missing()) return {};
+  const DataField root = file.Root();
+  std::string value;
+  if (file.parsed() && root.Object("ignored")) {
+    const DataField f = root[field];
+    if (f.present() && !f.IsNull()) value = f.String(0, 100000, "ignored").value_or("");
   }
-  if (file.bytes.size() > kMaxSettingsBytes) {
-    Warn(log, "settings file " + where + " is too large; ignored");
-    return {};
-  }
-  std::string_view text = file.Text();
-  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) {
-    Warn(log, "settings file " + where + " is not a JSON object; ignored");
-    return {};
-  }
-  auto it = json.find(std::string(field));
-  if (it == json.end() || it->is_null()) return {};
-  if (!it->is_string()) {
-    Warn(log,
-         "settings file " + where + ": \"" + std::string(field) + "\" is not a string; ignored");
-    return {};
-  }
-  return it->get<std::string>();
+  for (const std::string& fault : file.Faults()) Warn(log, fault);
+  return value;
 }
 
 }  // namespace tethered

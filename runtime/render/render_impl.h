@@ -20,7 +20,6 @@
 #include "runtime/render/image.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/shaders.h"
-#include "runtime/render/sky.h"
 
 namespace tethered {
 
@@ -258,6 +257,7 @@ struct RenderSystem::Impl {
   static constexpr double kSkyRefreshSeconds = 30;  // clouds drift slowly
   GLuint skyCube = 0, skyCubeFbo = 0;
   std::string skyKey;
+  Sky bakedSky;
   double skyBakedAt = 0;
 
   MeshProgram meshProgram;
@@ -362,12 +362,11 @@ struct RenderSystem::Impl {
 
   void DrawShadowMap(const Camera& ref);
 
-  void DrawSky(const render::SkyTheme& theme, const render::CameraMatrices& m, float aspect,
-               const Camera& cam);
+  void DrawSky(const Sky& theme, const render::CameraMatrices& m, float aspect, const Camera& cam);
   // The procedural sky's uniforms, for a view whose inverse view-projection is `inv`.
-  void SetSkyUniforms(const render::SkyTheme& theme, const Mat4& inv);
+  void SetSkyUniforms(const Sky& theme, const Mat4& inv);
   // Bakes the cube map when the theme, sun or haze changed or it has grown old.
-  bool BakeSkyCube(const render::SkyTheme& theme);
+  bool BakeSkyCube(const Sky& theme);
   void ReleaseSkyCube();
 
   // Picks the framebuffer and size of this frame's screen cameras.

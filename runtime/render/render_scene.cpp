@@ -267,7 +267,7 @@ void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {
   shadowReady = true;
 }
 
-void RenderSystem::Impl::SetSkyUniforms(const render::SkyTheme& theme, const Mat4& inv) {
+void RenderSystem::Impl::SetSkyUniforms(const Sky& theme, const Mat4& inv) {
   const RenderSettings& rs = engine.renderSettings();
   Vec3 sunDir = theme.sunDirection;
   Color sunColor = theme.sunColor;
@@ -293,18 +293,18 @@ void RenderSystem::Impl::SetSkyUniforms(const render::SkyTheme& theme, const Mat
   glUniform1f(skyProgram.time, static_cast<float>(engine.time().unscaledTime));
 }
 
-bool RenderSystem::Impl::BakeSkyCube(const render::SkyTheme& theme) {
+bool RenderSystem::Impl::BakeSkyCube(const Sky& theme) {
   const RenderSettings& rs = engine.renderSettings();
-  // What the baked picture depends on, coarsely: small drifts of the sun are not worth a bake.
-  char key[256];
+  // What the baked picture depends on besides the sky, coarsely: small drifts of the sun are not
+  // worth a bake.
+  char key[160];
   const Vec3 s = sun ? sun->transform().Forward() : Vec3{};
   const float k = sun ? sun->intensity : -1;
-  std::snprintf(key, sizeof key, "%.*s|%.2f %.2f %.2f %.2f|%.2f %.2f %.2f %d",
-                static_cast<int>(theme.name.size()), theme.name.data(), s.x, s.y, s.z, k,
+  std::snprintf(key, sizeof key, "%.2f %.2f %.2f %.2f|%.2f %.2f %.2f %d", s.x, s.y, s.z, k,
                 rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, rs.fog ? 1 : 0);
   const double now = engine.time().unscaledTime;
   const bool old = theme.clouds > 0 && now - skyBakedAt > kSkyRefreshSeconds;
-  if (skyCube && skyKey == key && !old) return true;
+  if (skyCube && skyKey == key && bakedSky == theme && !old) return true;
   if (!skyCube) {
     glGenTextures(1, &skyCube);
     glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube);
@@ -361,12 +361,13 @@ bool RenderSystem::Impl::BakeSkyCube(const render::SkyTheme& theme) {
     return false;
   }
   skyKey = key;
+  bakedSky = theme;
   skyBakedAt = now;
   return true;
 }
 
-void RenderSystem::Impl::DrawSky(const render::SkyTheme& theme, const render::CameraMatrices& m,
-                                 float aspect, const Camera& cam) {
+void RenderSystem::Impl::DrawSky(const Sky& theme, const render::CameraMatrices& m, float aspect,
+                                 const Camera& cam) {
   // Rotation only: the sky is infinitely far away.
   const Mat4 viewRot = render::ViewMatrix({}, m.rotation);
   const Mat4 proj = cam.orthographic ? render::Perspective(60, aspect, 0.3f, 1000) : m.projection;
@@ -410,7 +411,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
   ++stats.cameras;
   if (quality == RenderQuality::Low && cam.clearFlags == CameraClear::Skybox &&
       !warned.count("skycube"))
-    if (auto theme = render::FindSkyTheme(engine.renderSettings().skyMaterial)) BakeSkyCube(*theme);
+    if (const auto& theme = engine.renderSettings().sky) BakeSkyCube(*theme);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(x0, y0, x1 - x0, y1 - y0);
   glScissor(x0, y0, x1 - x0, y1 - y0);
@@ -421,13 +422,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
   const render::CameraMatrices m = render::MatricesOf(cam, aspect);
   const RenderSettings& rs = engine.renderSettings();
 
-  std::optional<render::SkyTheme> sky;
-  if (cam.clearFlags == CameraClear::Skybox && !rs.skyMaterial.empty()) {
-    sky = render::FindSkyTheme(rs.skyMaterial);
-    if (!sky)
-      WarnOnce("sky:" + rs.skyMaterial,
-               "render: unknown sky material \"" + rs.skyMaterial + "\"; drawing the clear colour");
-  }
+  const Sky* sky = cam.clearFlags == CameraClear::Skybox && rs.sky ? &*rs.sky : nullptr;
   switch (cam.clearFlags) {
     case CameraClear::Skybox:
       if (sky) {

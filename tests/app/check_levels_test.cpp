@@ -22,8 +22,11 @@ TEST(CheckLevels, TheShippedLevelsHaveNoProblem) {
   auto problems = app::CheckLevels(out);
   for (const auto& p : problems) ADD_FAILURE() << p.level << ": " << p.kind << ": " << p.detail;
   const std::string report = out.str();
-  EXPECT_NE(report.find("level 01: sunny, "), std::string::npos) << report;
-  EXPECT_NE(report.find("level 25: desert2, "), std::string::npos) << report;
+  EXPECT_NE(report.find("level 01: \"Dintree Motor Racing Circuit\", sunny, 25 km/h, "),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("level 25: \"Valentiaga Park\", desert2, 35 km/h, "), std::string::npos)
+      << report;
   EXPECT_NE(report.find("25 levels, 0 problems"), std::string::npos) << report;
 }
 
@@ -33,6 +36,8 @@ class BrokenLevels : public ::testing::Test {
     dir = fs::temp_directory_path() / ("tethered-check-levels-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "levels");
+    fs::create_directories(dir / "data");
+    fs::copy_file(fs::path(TETHERED_ASSET_DIR) / "data/themes.json", dir / "data/themes.json");
     for (int n = 1; n <= 25; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "levels/level%02d.json", n);
@@ -89,6 +94,12 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
   sparse["savePoints"] = {100};
   Write(11, sparse);
   fs::remove(File(12));
+  json jungle = Read(13);
+  jungle["theme"] = "jungle";
+  Write(13, jungle);
+  json nameless = Read(14);
+  nameless.erase("name");
+  Write(14, nameless);
 
   std::ostringstream out;
   auto problems = app::CheckLevels(out);
@@ -107,6 +118,8 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
       {10, "reward out of range", "levelReward: 0"},
       {11, "save points too far apart", "without one from 100 m"},
       {12, "missing file", "level12.json"},
+      {13, "unknown theme", "theme: \"jungle\" is not a theme of data/themes.json (sunny, "},
+      {14, "no name", "levels/level14.json: name: is missing"},
   };
   ASSERT_EQ(problems.size(), std::size(expected)) << report;
   for (size_t i = 0; i < problems.size(); ++i) {
@@ -115,8 +128,8 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
     EXPECT_NE(problems[i].detail.find(expected[i].detail), std::string::npos) << problems[i].detail;
     EXPECT_NE(report.find(std::string("PROBLEM ") + expected[i].kind), std::string::npos);
   }
-  EXPECT_NE(report.find("level 09: city, "), std::string::npos) << report;
-  EXPECT_NE(report.find("25 levels, 8 problems"), std::string::npos) << report;
+  EXPECT_NE(report.find("level 09: \"Pescara Circuit\", city, "), std::string::npos) << report;
+  EXPECT_NE(report.find("25 levels, 10 problems"), std::string::npos) << report;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(app::Run({"--check-levels"}), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("PROBLEM overlap"), std::string::npos);

@@ -9,7 +9,8 @@
 #include "audio/bg_sound_manager.h"
 #include "audio/count_down_sound.h"
 #include "level/game_manager.h"
-#include "scenes/level_file.h"
+#include "platform/assets.h"
+#include "scenes/content.h"
 #include "scenes/sound_bank.h"
 #include "tests/level/level_fixture.h"
 
@@ -82,20 +83,25 @@ TEST(LevelMusic, EachThemePlaysItsTrackAndLoadsNoOther) {
   }
 }
 
-TEST(LevelMusic, EveryLevelFileHasATrackAndAnUnknownThemeGetsOneWithAWarning) {
+TEST(LevelMusic, EveryLevelsThemeHasATrackAndAnUnknownThemeGetsTheStandInWithAWarning) {
   testing::GameHarness game;
-  for (int n = 1; n <= 25; ++n) {
-    scenes::LevelFile file;
-    std::string error;
-    ASSERT_TRUE(scenes::LoadLevelFile(game.engine(), n, file, &error)) << n << ": " << error;
-    EXPECT_NE(scenes::LevelMusicFile(file.theme), nullptr) << n << ": " << file.theme;
+  const auto content = scenes::ReadGameContent(game.engine().log());
+  ASSERT_GT(content->levels.Count(), 0);
+  for (int n = 1; n <= content->levels.Count(); ++n) {
+    const scenes::LevelFile* file = content->levels.File(n);
+    ASSERT_NE(file, nullptr) << n;
+    const scenes::Theme* theme = content->themes.Find(file->theme);
+    ASSERT_NE(theme, nullptr) << n << ": " << file->theme;
+    EXPECT_TRUE(ReadAsset("sounds/" + theme->music)) << n << ": " << theme->music;
   }
-  EXPECT_EQ(scenes::LevelMusicFile("Sunny"), nullptr);  // themes are compared exactly
-  std::vector<ClipRef> slots = scenes::LevelSlots(game.engine(), "lunar");
+  EXPECT_EQ(content->themes.Find("Sunny"), nullptr);  // themes are compared exactly
+  const scenes::Theme& lunar = content->themes.For("lunar", game.engine().log());
+  EXPECT_EQ(&lunar, &scenes::StandInTheme());
+  EXPECT_TRUE(game.engine().log().Contains("no theme \"lunar\""));
+  std::vector<ClipRef> slots = scenes::LevelSlots(game.engine(), lunar.music);
   ASSERT_FALSE(slots.empty());
   ASSERT_NE(slots[0], nullptr);
   EXPECT_EQ(slots[0]->Name(), "level_music_sky");
-  EXPECT_TRUE(game.engine().log().Contains("no level music for theme \"lunar\""));
 }
 
 // Frame by frame, the heard music level now and for the next `seconds`.

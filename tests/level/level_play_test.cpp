@@ -7,6 +7,7 @@
 #include "level/level_result.h"
 #include "platform/assets.h"
 #include "platform/render_settings.h"
+#include "shell/game_enum.h"
 #include "tests/level/level_fixture.h"
 
 namespace tethered {
@@ -24,7 +25,8 @@ TEST(LevelSetup, PlacesThePairChainsItAndThemesTheLevel) {
   EXPECT_TRUE(gm.myVehicle->ActiveSelf() && gm.aiVehicle->ActiveSelf() && gm.myLevel->ActiveSelf());
   EXPECT_EQ(gm.aiSped, 25);
   EXPECT_EQ(run.Label("aiSpeedTxtDescription")->text, "Ai Speed is 25 Maintain The Same Speed.");
-  EXPECT_EQ(run.game.engine().renderSettings().skyMaterial, "sunny");
+  ASSERT_TRUE(run.game.engine().renderSettings().sky);
+  EXPECT_EQ(run.game.engine().renderSettings().sky->name, "sunnySkyBox");
   EXPECT_FALSE(run.Shown(gm.controls));
   run.game.Frames(2);
   // Every joint of the chain counts, the two that fasten its ends included.
@@ -49,16 +51,49 @@ TEST(LevelSetup, ThemesAndSpeedsFollowTheTables) {
     Color fog;
     float speed;
   };
-  for (Case c : {Case{2, "desertB", {0.498f, 0.478f, 0.521f, 1}, 30},
-                 Case{3, "mountain", {0.352f, 0.352f, 0.29f, 1}, 30}}) {
+  // The second desert's levels take the first desert sky, and the other way round.
+  for (Case c : {Case{2, "desertSkyBox_2", {0.498f, 0.478f, 0.521f, 1}, 30},
+                 Case{22, "desertSkyBox_1", {0.992f, 0.658f, 0.439f, 1}, 25},
+                 Case{3, "mountainSkyBox", {0.352f, 0.352f, 0.29f, 1}, 30},
+                 Case{6, "mountainSkyBox", {0.352f, 0.352f, 0.29f, 1}, 45},
+                 Case{21, "mountainSkyBox", {0.352f, 0.352f, 0.29f, 1}, 28}}) {
     LevelRun run;
     run.EnterTestMode(c.level);
-    EXPECT_EQ(run.game.engine().renderSettings().skyMaterial, c.sky) << c.level;
-    EXPECT_FLOAT_EQ(run.game.engine().renderSettings().fogColor.r, c.fog.r) << c.level;
-    EXPECT_FLOAT_EQ(run.gm().aiSped, c.speed);
+    const RenderSettings& rs = run.game.engine().renderSettings();
+    ASSERT_TRUE(rs.sky) << c.level;
+    EXPECT_EQ(rs.sky->name, c.sky) << c.level;
+    EXPECT_EQ(rs.fogColor, c.fog) << c.level;
+    EXPECT_FLOAT_EQ(run.gm().aiSped, c.speed) << c.level;
+    EXPECT_EQ(
+        run.Label("aiSpeedTxtDescription")->text,
+        "Ai Speed is " + std::to_string(static_cast<int>(c.speed)) + " Maintain The Same Speed.");
   }
-  EXPECT_EQ(kAiSpeedTable[5], 45);
-  EXPECT_EQ(kAiSpeedTable[20], 28);
+}
+
+// The theme table the scene hands the manager, from the level files: each list holds the
+// levels the game's design gives it, in the design's order of rows, every level once.
+TEST(LevelSetup, TheThemeTableHoldsEachLevelOnce) {
+  LevelRun run;
+  run.EnterTestMode(1);
+  struct Row {
+    const char* list;
+    std::vector<int> levels;
+  };
+  const Row want[] = {{"sunnyThemeLevels", {1, 4, 10, 14}},
+                      {"desertTheme_2_Levels", {22, 24, 25}},
+                      {"desertTheme_1_Levels", {2, 12, 19}},
+                      {"mountainTheme_Levels", {3, 6, 8, 11, 15, 18, 20, 21, 23}},
+                      {"cityTheme_Levels", {5, 7, 9, 13, 16, 17}}};
+  const auto& table = run.gm().themeTable;
+  ASSERT_EQ(table.size(), std::size(want));
+  std::set<int> seen;
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].list, want[i].list);
+    EXPECT_EQ(table[i].levels, want[i].levels) << want[i].list;
+    for (int n : table[i].levels) EXPECT_TRUE(seen.insert(n).second) << n;
+  }
+  EXPECT_EQ(seen.size(), 25u);
+  EXPECT_EQ(run.gm().aiSpeedTable.size(), 25u);
 }
 
 TEST(LevelSetup, TestModeEndsOnceTheMenuHasRun) {
@@ -104,7 +139,7 @@ Asset WithoutLevelFile::ReadShipped(std::string_view name) {
 }
 
 TEST(LevelSetup, AMissingOrBadLevelFileReturnsToTheMenu) {
-  auto hiding = std::make_unique<WithoutLevelFile>("levels/level25.json");
+  auto hiding = std::make_unique<WithoutLevelFile>("levels/level24.json");
   WithoutLevelFile* source = hiding.get();
   source->inner = SetAssetSource(std::move(hiding));
   struct Restore {
@@ -112,12 +147,14 @@ TEST(LevelSetup, AMissingOrBadLevelFileReturnsToTheMenu) {
     ~Restore() { SetAssetSource(std::move(source->inner)); }
   } restore{source};
   LevelRun run;
-  run.EnterFromMenu(25);
+  // A level whose file is gone is still a level, one that cannot be played: the ones after it stay.
+  EXPECT_EQ(LevelCount(), 25);
+  run.EnterFromMenu(24);
   run.game.Frames(3);
   EXPECT_EQ(run.game.engine().ActiveScene().name, scenes::kMenuSceneName);
   auto errors = run.game.Events("levelerror");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].String("error").find("level25"), std::string::npos);
+  EXPECT_NE(errors[0].String("error").find("level24"), std::string::npos);
 }
 
 TEST(StartSequence, FirstLevelEverRunsTheHelpThenCountsDown) {

@@ -9,10 +9,25 @@
 #include "platform/ui.h"
 #include "runtime/render/render_system.h"
 #include "runtime/root/runtime_engine.h"
+#include "scenes/themes.h"
 #include "tests/fixture/gl_context.h"
 
 namespace tethered {
 namespace {
+
+// The game's skies, with each theme's fog.
+const std::vector<scenes::Theme>& GameThemes() {
+  static Log log;
+  static const std::vector<scenes::Theme> themes = scenes::ReadThemes(log).themes;
+  return themes;
+}
+
+const Sky& GameSky(std::string_view theme) {
+  for (const scenes::Theme& t : GameThemes())
+    if (t.name == theme) return t.sky;
+  ADD_FAILURE() << "no theme " << theme;
+  return scenes::StandInTheme().sky;
+}
 
 constexpr int kW = 640, kH = 360;
 
@@ -36,7 +51,7 @@ class Draw : public ::testing::Test {
     render->SetOutputSize(kW, kH);
     RenderSettings& rs = engine->renderSettings();
     rs.fog = false;
-    rs.skyMaterial.clear();
+    rs.sky.reset();
     rs.clearColor = {0, 0, 0, 1};
   }
   void TearDown() override {
@@ -250,26 +265,24 @@ TEST_F(Draw, SunCastsAShadowOnTheGround) {
   EXPECT_LT(shaded, lit * 0.6f);
 }
 
-TEST_F(Draw, SkyThemesDrawAndUnknownNamesFallBack) {
+TEST_F(Draw, SkyThemesDrawAndNoSkyIsTheClearColour) {
   AddCamera({0, 1, 0}, {-30, 0, 0}).clearFlags = CameraClear::Skybox;
   RenderSettings& rs = engine->renderSettings();
   rs.clearColor = {1, 0, 0, 1};
-  for (std::string_view theme : kSkyMaterials) {
-    SCOPED_TRACE(theme);
-    rs.skyMaterial = std::string(theme);
+  ASSERT_EQ(GameThemes().size(), 5u);
+  for (const scenes::Theme& theme : GameThemes()) {
+    SCOPED_TRACE(theme.name);
+    rs.sky = theme.sky;
     Frame();
     const Rgb top = At(kW / 2, kH - 5);                   // looking up into the sky
     EXPECT_FALSE(top.r > 250 && top.g < 5 && top.b < 5);  // not the clear colour
     EXPECT_GE(top.b, top.r - 40);
   }
-  rs.skyMaterial = "plaid";
-  Frame();
+  rs.sky.reset();
   Frame();
   const Rgb top = At(kW / 2, kH - 5);
   EXPECT_GT(top.r, 250);
-  int plaid = 0;
-  for (const auto& line : engine->log().Recent()) plaid += line.find("plaid") != std::string::npos;
-  EXPECT_EQ(plaid, 1);  // said once, not every frame
+  EXPECT_LT(top.g, 5);
 }
 
 // Looking straight at the sun, every theme shows a bright disc, whatever the fog colour.
@@ -281,15 +294,10 @@ TEST_F(Draw, SunDiscIsBrightInEverySky) {
   cam.clearFlags = CameraClear::Skybox;
   RenderSettings& rs = engine->renderSettings();
   rs.fog = true;
-  const Color fogs[] = {{0.733f, 0.792f, 0.807f, 1},
-                        {0.992f, 0.658f, 0.439f, 1},
-                        {0.498f, 0.478f, 0.521f, 1},
-                        {0.352f, 0.352f, 0.29f, 1},
-                        {0.65f, 0.662f, 0.635f, 1}};
-  for (size_t i = 0; i < kSkyMaterials.size(); ++i) {
-    SCOPED_TRACE(kSkyMaterials[i]);
-    rs.skyMaterial = std::string(kSkyMaterials[i]);
-    rs.fogColor = fogs[i];
+  for (const scenes::Theme& theme : GameThemes()) {
+    SCOPED_TRACE(theme.name);
+    rs.sky = theme.sky;
+    rs.fogColor = theme.fog;
     Frame();
     const Rgb c = At(kW / 2, kH / 2);
     EXPECT_GT(c.r + c.g + c.b, 3 * 220) << c.r << " " << c.g << " " << c.b;
@@ -304,8 +312,8 @@ TEST_F(Draw, DesertDunesStayInTheSkysColoursAtEveryHeading) {
   RenderSettings& rs = engine->renderSettings();
   rs.fog = true;
   rs.fogColor = {0.992f, 0.658f, 0.439f, 1};
-  for (const char* theme : {"desertA", "desertB"}) {
-    rs.skyMaterial = theme;
+  for (const char* theme : {"desert1", "desert2"}) {
+    rs.sky = GameSky(theme);
     for (float yaw : {-60.0f, -48.0f, -45.0f, -40.0f, 0.0f, 120.0f}) {
       SCOPED_TRACE(std::string(theme) + " at " + std::to_string(yaw));
       cam.transform().SetEulerAngles({4, yaw, 0});
@@ -370,9 +378,9 @@ TEST_F(Draw, BakedSkyLooksLikeThePerPixelSkyAndIsBakedOnlyOnChange) {
   RenderSettings& rs = engine->renderSettings();
   rs.fog = true;
   const int samples[][2] = {{kW / 2, kH / 2}, {40, kH - 20}, {kW - 40, kH / 3}, {kW / 3, 60}};
-  for (std::string_view theme : kSkyMaterials) {
-    SCOPED_TRACE(theme);
-    rs.skyMaterial = std::string(theme);
+  for (const scenes::Theme& theme : GameThemes()) {
+    SCOPED_TRACE(theme.name);
+    rs.sky = theme.sky;
     render->SetQualityChoice(QualityChoice::High);
     Frame();
     std::vector<Rgb> full;
@@ -545,7 +553,7 @@ TEST(DrawGles, BoxAndImageUnderGles3) {
     ASSERT_TRUE(render.InitGraphics(testing::GetProc, true, &err)) << err;
     render.SetOffscreen(true);
     render.SetOutputSize(kW, kH);
-    engine.renderSettings().skyMaterial = "mountain";
+    engine.renderSettings().sky = GameSky("mountain");
     GameObject& cam = engine.CreateObject("Camera");
     cam.transform().SetPosition({0, 0, -5});
     cam.AddComponent<Camera>();

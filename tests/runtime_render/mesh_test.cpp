@@ -9,6 +9,7 @@
 #include "runtime/render/render_system.h"
 #include "runtime/render/vehicle_parts.h"
 #include "runtime/root/runtime_engine.h"
+#include "scenes/vehicle_record.h"
 
 namespace tethered {
 namespace {
@@ -214,11 +215,13 @@ TEST(Material, MainTextureOffsetByItsSlotNames) {
 TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
   RuntimeEngine engine;
   engine.log().SetEcho(false);
+  const scenes::VehicleRecord record = scenes::ReadVehicleRecord(engine.log());
+  ASSERT_EQ(record.garage.size(), 30u);
   std::vector<std::pair<Vec3, float>> seen;
   int sameAsEarlier = 0;
   for (int i = 0; i < 30; ++i) {
     SCOPED_TRACE(i);
-    const VehicleLook look = CatalogueLook(i);
+    const VehicleLook look = record.garage[static_cast<size_t>(i)].look;
     GameObject& holder = engine.CreateObject("Vehicle" + std::to_string(i));
     const VehicleModel m = BuildVehicleModel(holder, look);
     ASSERT_NE(m.body, nullptr);
@@ -255,9 +258,12 @@ TEST(Vehicles, MeshesAreMadeWhenShownOnAScreen) {
   GameObject& hidden = engine.CreateObject("Hidden");
   GameObject& gone = engine.CreateObject("Gone");
   hidden.SetActive(false);
-  VehicleModel a = BuildVehicleModel(shown, CatalogueLook(3));
-  VehicleModel b = BuildVehicleModel(hidden, CatalogueLook(4));
-  BuildVehicleModel(gone, CatalogueLook(5));
+  VehicleLook pickup, bus;
+  pickup.style = VehicleStyle::Pickup;
+  bus.style = VehicleStyle::Bus;
+  VehicleModel a = BuildVehicleModel(shown, pickup);
+  VehicleModel b = BuildVehicleModel(hidden, bus);
+  BuildVehicleModel(gone, VehicleLook{});
   // Objects and measures at once.
   ASSERT_NE(a.wheels[3], nullptr);
   EXPECT_EQ(a.wheels[3]->transform().LocalPosition(),

@@ -1,61 +1,12 @@
-// Vehicles defined by data: the JSON reader, the wheel layout and the curves.
+// Vehicles defined by data: the wheel layout and the curves.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cmath>
 
 #include "platform/vehicle.h"
 
 namespace tethered {
 namespace {
-
-TEST(VehicleDesign, ReadsFieldsAndKeepsDefaultsForTheRest) {
-  VehicleDesign s;
-  std::string error;
-  ASSERT_TRUE(ParseVehicleDesign(R"({"name": "Truck", "mass": 2400, "size": [2.2, 1.8, 6],
-      "engineCurve": [[80, 2000], [0, 6000]], "frontWheelDrive": true,
-      "wheels": [{"position": [0, -0.5, 2], "steered": true}, {"position": [0, -0.5, -2]}]})",
-                                 s, &error))
-      << error;
-  EXPECT_EQ(s.name, "Truck");
-  EXPECT_EQ(s.mass, 2400);
-  EXPECT_EQ(s.size, (Vec3{2.2f, 1.8f, 6}));
-  EXPECT_EQ(s.topSpeedKmh, VehicleDesign{}.topSpeedKmh);
-  ASSERT_EQ(s.engineCurve.size(), 2u);
-  EXPECT_EQ(s.engineCurve[0].speedKmh, 0);  // sorted by speed
-  EXPECT_EQ(s.EngineForceAt(40), 4000);
-  ASSERT_EQ(s.Wheels().size(), 2u);
-  EXPECT_TRUE(s.Wheels()[0].steered);
-  EXPECT_FALSE(s.Wheels()[1].steered);
-  EXPECT_EQ(s.Wheels()[1].radius, s.wheelRadius);
-}
-
-struct BadCase {
-  const char* json;
-  const char* fragment;  // expected in the message
-};
-
-class BadVehicleData : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(BadVehicleData, IsRefusedWithAMessageAndLeavesTheDesignAlone) {
-  VehicleDesign s;
-  s.name = "kept";
-  std::string error;
-  EXPECT_FALSE(ParseVehicleDesign(GetParam().json, s, &error));
-  EXPECT_NE(error.find(GetParam().fragment), std::string::npos) << error;
-  EXPECT_EQ(s.name, "kept");
-  EXPECT_EQ(s.mass, VehicleDesign{}.mass);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BadVehicleData,
-                         ::testing::Values(BadCase{"not json", "not a JSON object"},
-                                           BadCase{"[1, 2]", "not a JSON object"},
-                                           BadCase{R"({"mass": "heavy"})", "\"mass\""},
-                                           BadCase{R"({"mass": -3})", "\"mass\""},
-                                           BadCase{R"({"size": [1, 2]})", "\"size\""},
-                                           BadCase{R"({"engineCurve": [[0]]})", "engineCurve"},
-                                           BadCase{R"({"wheels": [{"radius": 0.3}]})", "position"},
-                                           BadCase{R"({"name": "x", "frontWheelDrive": 1})",
-                                                   "frontWheelDrive"}));
 
 TEST(VehicleDesign, DefaultLayoutIsFourWheelsRearDriveFrontSteer) {
   VehicleDesign s;

@@ -20,6 +20,13 @@ namespace tethered::scenes {
 namespace {
 
 constexpr int kVehicleLayer = 8;
+
+// The look of a level's theme, as the level scene gives it.
+const Theme& ThemeOf(const LevelFile& level) {
+  static Log log;
+  static const ThemeTable themes = ReadThemes(log);
+  return themes.For(level.theme, log);
+}
 constexpr float kKerbReach = 1.5f;  // metres from the road's edge to its nearest marking
 
 class CourseTest : public ::testing::TestWithParam<int> {
@@ -30,7 +37,7 @@ class CourseTest : public ::testing::TestWithParam<int> {
     std::string error;
     ASSERT_TRUE(LoadLevelFile(e, level, file, &error)) << error;
     levelObject = &e.CreateObject("Level" + std::to_string(level));
-    course = BuildCourse(e, *levelObject, file);
+    course = BuildCourse(e, *levelObject, file, ThemeOf(file));
     e.Step();  // the physics world takes in the colliders
   }
 
@@ -303,8 +310,8 @@ TEST(CourseShapeTest, BankedBendsLeanIntoTheTurnAndNarrowSectionsNarrow) {
   e.log().SetEcho(false);
   LevelFile lf;
   std::string error;
-  ASSERT_TRUE(ParseLevelFile(R"({"level": 5, "theme": "city", "timeToReach": 100,
-      "levelReward": 10, "pieces": [
+  ASSERT_TRUE(ParseLevelFile(R"({"level": 5, "name": "Test", "aiSpeed": 30, "theme": "city",
+      "timeToReach": 100, "levelReward": 10, "pieces": [
         {"type": "straight", "length": 30},
         {"type": "bankedBend", "direction": "right", "radius": 60, "angle": 90, "bankAngle": 12},
         {"type": "bankedBend", "direction": "left", "radius": 60, "angle": 90, "bankAngle": 12},
@@ -314,7 +321,7 @@ TEST(CourseShapeTest, BankedBendsLeanIntoTheTurnAndNarrowSectionsNarrow) {
                              "levels/level05.json", lf, &error))
       << error;
   GameObject& level = e.CreateObject("Level5");
-  BuiltCourse c = BuildCourse(e, level, lf);
+  BuiltCourse c = BuildCourse(e, level, lf, ThemeOf(lf));
   const float bend = 60 * 90 * kDegToRad;
   const float sinBank = std::sin(12 * kDegToRad);
   // Level on the straight, fully banked in the middle of each bend, level again between them.
@@ -352,8 +359,8 @@ TEST(CourseShapeTest, NoPillarStandsOnTheRoadBelowABridge) {
   e.log().SetEcho(false);
   LevelFile lf;
   std::string error;
-  ASSERT_TRUE(ParseLevelFile(R"({"level": 6, "theme": "city", "timeToReach": 100,
-      "levelReward": 10, "pillarSpacing": 10, "pieces": [
+  ASSERT_TRUE(ParseLevelFile(R"({"level": 6, "name": "Test", "aiSpeed": 30, "theme": "city",
+      "timeToReach": 100, "levelReward": 10, "pillarSpacing": 10, "pieces": [
         {"type": "straight", "length": 50},
         {"type": "bend", "direction": "right", "radius": 30, "angle": 180},
         {"type": "ramp", "direction": "up", "length": 60, "rise": 10},
@@ -362,7 +369,7 @@ TEST(CourseShapeTest, NoPillarStandsOnTheRoadBelowABridge) {
                              "levels/level06.json", lf, &error))
       << error;
   GameObject& level = e.CreateObject("Level6");
-  BuiltCourse c = BuildCourse(e, level, lf);
+  BuiltCourse c = BuildCourse(e, level, lf, ThemeOf(lf));
   GameObject* pillars = level.FindChild("Pillars");
   ASSERT_NE(pillars, nullptr);
   const auto& mesh = *pillars->GetComponent<MeshRenderer>()->mesh;
@@ -388,14 +395,14 @@ TEST(CourseShapeTest, AGivenFinishComesBeforeTheEndAndTheRoadGoesOn) {
   e.log().SetEcho(false);
   LevelFile lf;
   std::string error;
-  ASSERT_TRUE(ParseLevelFile(R"({"level": 4, "theme": "sunny", "timeToReach": 60,
-      "levelReward": 10, "finish": 150, "runOut": 30, "start": 5,
+  ASSERT_TRUE(ParseLevelFile(R"({"level": 4, "name": "Test", "aiSpeed": 30, "theme": "sunny",
+      "timeToReach": 60, "levelReward": 10, "finish": 150, "runOut": 30, "start": 5,
       "pieces": [{"type": "straight", "length": 200}]})",
                              "levels/level04.json", lf, &error))
       << error;
   GameObject& level = e.CreateObject("Level4");
   level.transform().SetPosition({100, 0, -50});  // a level object away from the origin
-  BuiltCourse c = BuildCourse(e, level, lf);
+  BuiltCourse c = BuildCourse(e, level, lf, ThemeOf(lf));
   EXPECT_FLOAT_EQ(c.length, 150);
   EXPECT_NEAR(c.endDistance, 230, 0.01f);
   EXPECT_NEAR(c.finish->transform().Position().z, -50 + 150, 0.01f);
@@ -440,7 +447,7 @@ TEST_P(CourseDriveTest, ALaneDriveReachesTheFinishWithoutTouchingTheGround) {
   std::string error;
   ASSERT_TRUE(LoadLevelFile(e, dc.level, lf, &error)) << error;
   GameObject& level = e.CreateObject("Level");
-  BuiltCourse c = BuildCourse(e, level, lf);
+  BuiltCourse c = BuildCourse(e, level, lf, ThemeOf(lf));
   auto& probe = c.finish->AddComponent<FinishProbe>();
 
   const VehicleDesign design = VehicleDesign::Default();
@@ -486,7 +493,7 @@ TEST_P(CourseDriveTest, AChainedPairInBothLanesKeepsItsChainToTheFinish) {
   std::string error;
   ASSERT_TRUE(LoadLevelFile(e, dc.level, lf, &error)) << error;
   GameObject& level = e.CreateObject("Level");
-  BuiltCourse c = BuildCourse(e, level, lf);
+  BuiltCourse c = BuildCourse(e, level, lf, ThemeOf(lf));
   auto& probe = c.finish->AddComponent<FinishProbe>();
   const VehicleDesign design = VehicleDesign::Default();
   VehicleController* cars[2] = {};
@@ -532,7 +539,7 @@ TEST_P(CourseDriveTest, AVehiclePutAtASavePointLandsInItsLaneFacingForward) {
     std::string error;
     ASSERT_TRUE(LoadLevelFile(e, dc.level, lf, &error)) << error;
     GameObject& level = e.CreateObject("Level");
-    BuiltCourse c = BuildCourse(e, level, lf);
+    BuiltCourse c = BuildCourse(e, level, lf, ThemeOf(lf));
     for (size_t i = 0; i < c.savePoints.size(); ++i) {
       const Transform& sp = c.savePoints[i]->transform();
       VehicleDesign design = VehicleDesign::Default();

@@ -24,7 +24,8 @@ constexpr const char* kName = "levels/level02.json";
 
 Json Base() {
   return Json::parse(R"({
-    "level": 2, "theme": "desert1", "timeToReach": 150, "levelReward": 120,
+    "level": 2, "name": "Charade Circuit", "theme": "desert1", "aiSpeed": 30,
+    "timeToReach": 150, "levelReward": 120,
     "savePoints": [120, 300],
     "pieces": [
       {"type": "straight", "length": 100},
@@ -43,7 +44,9 @@ TEST(LevelFileTest, ReadsEveryPieceTypeWithDefaultsForOptionalFields) {
   ASSERT_TRUE(ParseLevelFile(Base().dump(), kName, lf, &error)) << error;
   EXPECT_EQ(lf.format, 1);
   EXPECT_EQ(lf.level, 2);
+  EXPECT_EQ(lf.name, "Charade Circuit");
   EXPECT_EQ(lf.theme, "desert1");
+  EXPECT_FLOAT_EQ(lf.aiSpeed, 30);
   EXPECT_FLOAT_EQ(lf.timeToReach, 150);
   EXPECT_EQ(lf.levelReward, 120);
   EXPECT_FLOAT_EQ(lf.roadWidth, 12);
@@ -142,68 +145,75 @@ TEST_P(BadLevelFileTest, IsRefusedNamingFileAndField) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Faults, BadLevelFileTest, ::testing::Values(
     BadCase{"whole", [](Json& j) { j = Json::array({1, 2}); },
-            "must hold a JSON object, got a list"},
+            "must be an object, got a list"},
     BadCase{"levelMissing", [](Json& j) { j.erase("level"); }, "level: is missing"},
-    BadCase{"levelRange", [](Json& j) { j["level"] = 26; },
-            "level: must be between 1 and 25, got 26"},
+    BadCase{"levelRange", [](Json& j) { j["level"] = 100; },
+            "level: must be a whole number from 1 to 99, got 100"},
     BadCase{"levelFraction", [](Json& j) { j["level"] = 2.5; },
-            "level: must be a whole number, got 2.5"},
+            "level: must be a whole number from 1 to 99, got 2.5"},
     BadCase{"formatNewer", [](Json& j) { j["format"] = 2; },
-            "format: must be between 1 and 1, got 2"},
-    BadCase{"theme", [](Json& j) { j["theme"] = "jungle"; },
-            "theme: must be one of \"sunny\", \"desert1\", \"desert2\", \"mountain\", \"city\", "
-            "got \"jungle\""},
+            "format: must be a whole number from 1 to 1, got 2"},
+    BadCase{"nameMissing", [](Json& j) { j.erase("name"); }, "name: is missing"},
+    BadCase{"nameEmpty", [](Json& j) { j["name"] = ""; },
+            "name: must be a string of 1 to 40 characters, got \"\""},
+    BadCase{"themeMissing", [](Json& j) { j.erase("theme"); }, "theme: is missing"},
+    BadCase{"themeType", [](Json& j) { j["theme"] = 7; },
+            "theme: must be a string of 1 to 40 characters, got a number"},
+    BadCase{"aiSpeedMissing", [](Json& j) { j.erase("aiSpeed"); }, "aiSpeed: is missing"},
+    BadCase{"aiSpeedRange", [](Json& j) { j["aiSpeed"] = 500; },
+            "aiSpeed: must be a number from 5 to 120, got 500"},
     BadCase{"stormType", [](Json& j) { j["storm"] = "yes"; },
             "storm: must be true or false, got a string"},
     BadCase{"timeType", [](Json& j) { j["timeToReach"] = "fast"; },
-            "timeToReach: must be a number, got a string"},
+            "timeToReach: must be a number from 10 to 3600, got a string"},
     BadCase{"timeRange", [](Json& j) { j["timeToReach"] = -5; },
-            "timeToReach: must be between 10 and 3600, got -5"},
+            "timeToReach: must be a number from 10 to 3600, got -5"},
     BadCase{"timeHuge", [](Json& j) { j["timeToReach"] = 1e300; },
-            "timeToReach: must be between 10 and 3600, got 1e+300"},
+            "timeToReach: must be a number from 10 to 3600, got 1e+300"},
     BadCase{"rewardMissing", [](Json& j) { j.erase("levelReward"); }, "levelReward: is missing"},
     BadCase{"rewardType", [](Json& j) { j["levelReward"] = true; },
-            "levelReward: must be a whole number, got true or false"},
+            "levelReward: must be a whole number from 0 to 100000, got true or false"},
     BadCase{"roadWidth", [](Json& j) { j["roadWidth"] = 50; },
-            "roadWidth: must be between 8 and 30, got 50"},
+            "roadWidth: must be a number from 8 to 30, got 50"},
     BadCase{"deckHeight", [](Json& j) { j["deckHeight"] = 1; },
-            "deckHeight: must be between 4 and 200, got 1"},
+            "deckHeight: must be a number from 4 to 200, got 1"},
     BadCase{"piecesMissing", [](Json& j) { j.erase("pieces"); }, "pieces: is missing"},
     BadCase{"piecesType", [](Json& j) { j["pieces"] = Json::object(); },
-            "pieces: must be a list of road pieces, got an object"},
+            "pieces: must be a list of 1 to 200 road pieces, got an object"},
     BadCase{"piecesEmpty", [](Json& j) { j["pieces"] = Json::array(); },
-            "pieces: is empty: a course needs at least one piece"},
+            "pieces: must be a list of 1 to 200 road pieces, got 0"},
     BadCase{"pieceNotObject", [](Json& j) { j["pieces"][0] = 5; },
             "pieces[0]: must be an object, got a number"},
     BadCase{"pieceNoType", [](Json& j) { j["pieces"][2].erase("type"); },
-            "pieces[2].type: is missing (one of straight, bend, bankedBend, ramp, narrow, drop)"},
+            "pieces[2].type: is missing (one of \"straight\", \"bend\", \"bankedBend\", \"ramp\", "
+            "\"narrow\", \"drop\")"},
     BadCase{"pieceUnknownType", [](Json& j) { j["pieces"][1]["type"] = "spiral"; },
-            "pieces[1].type: unknown piece type \"spiral\" (one of straight, bend, bankedBend, "
-            "ramp, narrow, drop)"},
+            "pieces[1].type: must be one of \"straight\", \"bend\", \"bankedBend\", \"ramp\", "
+            "\"narrow\", \"drop\", got \"spiral\""},
     BadCase{"lengthType", [](Json& j) { j["pieces"][0]["length"] = "long"; },
-            "pieces[0].length: must be a number, got a string"},
+            "pieces[0].length: must be a number from 1 to 2000, got a string"},
     BadCase{"lengthMissing", [](Json& j) { j["pieces"][6].erase("length"); },
             "pieces[6].length: is missing"},
     BadCase{"radius", [](Json& j) { j["pieces"][3]["radius"] = -4; },
-            "pieces[3].radius: must be between 8 and 500, got -4"},
+            "pieces[3].radius: must be a number from 8 to 500, got -4"},
     BadCase{"radiusWideRoad", [](Json& j) { j["roadWidth"] = 20; j["pieces"][1]["radius"] = 10; },
-            "pieces[1].radius: must be between 12 and 500, got 10"},
+            "pieces[1].radius: must be a number from 12 to 500, got 10"},
     BadCase{"direction", [](Json& j) { j["pieces"][1]["direction"] = "up"; },
             "pieces[1].direction: must be one of \"left\", \"right\", got \"up\""},
     BadCase{"angle", [](Json& j) { j["pieces"][1]["angle"] = 270; },
-            "pieces[1].angle: must be between 1 and 180, got 270"},
+            "pieces[1].angle: must be a number from 1 to 180, got 270"},
     BadCase{"bankMissing", [](Json& j) { j["pieces"][3].erase("bankAngle"); },
             "pieces[3].bankAngle: is missing"},
     BadCase{"bankRange", [](Json& j) { j["pieces"][3]["bankAngle"] = 45; },
-            "pieces[3].bankAngle: must be between 1 and 30, got 45"},
+            "pieces[3].bankAngle: must be a number from 1 to 30, got 45"},
     BadCase{"rampDirection", [](Json& j) { j["pieces"][2]["direction"] = "left"; },
             "pieces[2].direction: must be one of \"up\", \"down\", got \"left\""},
     BadCase{"rampSteep", [](Json& j) { j["pieces"][2]["length"] = 20; j["pieces"][2]["rise"] = 8; },
             "pieces[2].rise: must be at most a quarter of the length (5 m here), got 8"},
     BadCase{"narrowTooNarrow", [](Json& j) { j["pieces"][4]["width"] = 6; },
-            "pieces[4].width: must be between 8 and 12, got 6"},
+            "pieces[4].width: must be a number from 8 to 12, got 6"},
     BadCase{"narrowWider", [](Json& j) { j["pieces"][4]["width"] = 14; },
-            "pieces[4].width: must be between 8 and 12, got 14"},
+            "pieces[4].width: must be a number from 8 to 12, got 14"},
     BadCase{"dropSteep", [](Json& j) { j["pieces"][5]["depth"] = 20; },
             "pieces[5].depth: must be at most 0.4 times the length (12 m here), got 20"},
     BadCase{"dropToGround", [](Json& j) { j["deckHeight"] = 5; },
@@ -216,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadLevelFileTest, ::testing::Values(
             "pieces[2].rise: brings the road down to -1 m above the ground; it must stay at "
             "least 4 m up"},
     BadCase{"savePointsType", [](Json& j) { j["savePoints"] = 100; },
-            "savePoints: must be a list of distances, got a number"},
+            "savePoints: must be a list of 0 to 10 distances, got a number"},
     BadCase{"savePointType", [](Json& j) { j["savePoints"][1] = "end"; },
             "savePoints[1]: must be a distance in metres, got a string"},
     BadCase{"savePointBeyond", [](Json& j) { j["savePoints"][1] = 5000; },
@@ -229,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadLevelFileTest, ::testing::Values(
     BadCase{"savePointAfterFinish", [](Json& j) { j["finish"] = 200; },
             "savePoints[1]: must lie between the start (10 m) and the finish (200 m), got 300"},
     BadCase{"finishBeyond", [](Json& j) { j["finish"] = 1000; },
-            "finish: must be between 20 and 421.036, got 1000"},
+            "finish: must be a number from 20 to 421.036, got 1000"},
     BadCase{"startTooLate", [](Json& j) { j["start"] = 420; },
-            "start: must be between 0 and 401.036, got 420"},
+            "start: must be a number from 0 to 401.036, got 420"},
     BadCase{"courseTooShort", [](Json& j) {
               j["pieces"] = Json::array({{{"type", "straight"}, {"length", 12}}});
             },
@@ -284,11 +294,11 @@ TEST(LevelFileTest, FileNamesCarryTwoDigits) {
 TEST(LevelFileTest, LoaderRefusesLevelsThatDoNotExist) {
   RuntimeEngine e;
   e.log().SetEcho(false);
-  for (int n : {0, -3, 26}) {
+  for (int n : {0, -3, 100}) {
     LevelFile lf;
     std::string error;
     EXPECT_FALSE(LoadLevelFile(e, n, lf, &error));
-    EXPECT_EQ(error, LevelFileName(n) + ": no such level; levels run from 1 to 25");
+    EXPECT_EQ(error, LevelFileName(n) + ": no such level; levels run from 1 to 99");
   }
 }
 
@@ -372,6 +382,8 @@ TEST_P(ShippedLevelTest, ParsesWithPlausibleLimitsAndSavePoints) {
   std::string error;
   ASSERT_TRUE(LoadLevelFile(e, s.level, lf, &error)) << error;
   EXPECT_EQ(lf.theme, s.theme);
+  EXPECT_FLOAT_EQ(lf.aiSpeed, s.aiSpeedKmh);
+  EXPECT_FALSE(lf.name.empty());
   EXPECT_EQ(lf.levelReward, s.reward);
   const float length = lf.FinishDistance();
   // Courses lengthen: from about 700 m on the first level to about 2.7 km on the last.
@@ -396,7 +408,7 @@ TEST_P(ShippedLevelTest, ParsesWithPlausibleLimitsAndSavePoints) {
   EXPECT_LT(length - previous, length * 0.4f);
 }
 
-// Themes as the game's theme table lists them; rewards growing level by level.
+// Themes and computer speeds as the game's tables give them; rewards growing level by level.
 INSTANTIATE_TEST_SUITE_P(
     Levels, ShippedLevelTest,
     ::testing::Values(Shipped{1, "sunny", 25, 100}, Shipped{2, "desert1", 30, 120},

@@ -38,7 +38,7 @@ std::vector<LimitCase> Cases() {
       {"courseLength", [](size_t over) { return LimitLevel(Straights(kMaxCourseLength + over)); },
        "pieces: make a course of 10001 m; at most 10000 m allowed"},
       {"pieces", [](size_t over) { return LimitLevel(Winding(kMaxPieces + over)); },
-       "pieces: has 201 pieces, at most 200 allowed"},
+       "pieces: must be a list of 1 to 200 road pieces, got 201"},
       {"props",
        [](size_t over) {
          // Of every kind, within the limit of each, and some the props reader would leave out.
@@ -46,7 +46,7 @@ std::vector<LimitCase> Cases() {
          while (props.size() < kMaxProps + over) props.push_back({{"kind", "balloon"}, {"at", 9}});
          return LimitLevel(Straights(500), props);
        },
-       "props: has 121 entries, at most 120 allowed"},
+       "props: must be a list of 0 to 120 props, got 121"},
   };
   for (const std::string& kind : kKinds)
     cases.push_back({"propsOfKind",

@@ -12,7 +12,7 @@
 #include "props/decor.h"
 #include "props/hazards.h"
 #include "props/prop_animator.h"
-#include "scenes/level_props.h"
+#include "scenes/level_file.h"
 #include "tests/level/level_fixture.h"
 
 namespace tethered {
@@ -23,9 +23,22 @@ using scenes::LevelProp;
 using scenes::PropKind;
 using testing::LevelRun;
 
+// A level that is fine in every other way, with `props` as given.
+std::vector<LevelProp> ReadProps(const std::string& props, std::vector<std::string>& warnings) {
+  scenes::LevelFile lf;
+  std::string error;
+  const std::string text = R"({"level": 9, "name": "Props", "theme": "city", "aiSpeed": 30,
+      "timeToReach": 100, "levelReward": 10, "pieces": [{"type": "straight", "length": 600}])" +
+                           (props.empty() ? "" : ", \"props\": " + props) + "}";
+  // A bad prop never refuses its level.
+  EXPECT_TRUE(scenes::ParseLevelFile(text, "levels/level09.json", lf, &error)) << error;
+  warnings = lf.warnings;
+  return lf.props;
+}
+
 TEST(LevelProps, ReaderTakesEachKindAndLeavesOutWhatItCannotUse) {
   std::vector<std::string> warnings;
-  auto props = scenes::ParseLevelProps(R"({"props": [
+  auto props = ReadProps(R"([
       {"kind": "train", "at": 300, "side": "left", "track": "beside", "speed": 20},
       {"kind": "obstacle", "at": 120, "motion": "gate"},
       {"kind": "slowMotion", "at": 400},
@@ -37,8 +50,8 @@ TEST(LevelProps, ReaderTakesEachKindAndLeavesOutWhatItCannotUse) {
       {"kind": "sign"},
       {"kind": "sign", "at": -4},
       7,
-      {"kind": "train", "at": 30, "speed": 500}]})",
-                                       "levels/level09.json", warnings);
+      {"kind": "train", "at": 30, "speed": 500}])",
+                         warnings);
   ASSERT_EQ(props.size(), 8u);
   EXPECT_EQ(props[0].kind, PropKind::Train);
   EXPECT_TRUE(props[0].left);
@@ -55,17 +68,20 @@ TEST(LevelProps, ReaderTakesEachKindAndLeavesOutWhatItCannotUse) {
       if (w.find(fragment) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(warned("levels/level09.json: props[4].side"));
+  EXPECT_TRUE(
+      warned("levels/level09.json: props[4].side: must be one of \"right\", \"left\", got "
+             "\"up\"; using \"right\""));
   EXPECT_TRUE(warned("props[6].motion"));
-  EXPECT_TRUE(warned("props[7].kind: unknown kind \"volcano\"; left out"));
-  EXPECT_TRUE(warned("props[8].at"));
-  EXPECT_TRUE(warned("props[9].at"));
-  EXPECT_TRUE(warned("props[10]: must be an object"));
-  EXPECT_TRUE(warned("props[11].speed"));
-  warnings.clear();
-  EXPECT_TRUE(scenes::ParseLevelProps(R"({"level": 3})", "x", warnings).empty());
+  EXPECT_TRUE(warned("props[7].kind: must be one of \"train\""));
+  EXPECT_TRUE(warned("got \"volcano\"; left out"));
+  EXPECT_TRUE(warned("props[8].at: is missing; left out"));
+  EXPECT_TRUE(warned("props[9].at: must be a number from 0 to 100000, got -4; left out"));
+  EXPECT_TRUE(warned("props[10]: must be an object, got a number; left out"));
+  EXPECT_TRUE(warned("props[11].speed: must be a number from 1 to 60, got 500; using 15"));
+  EXPECT_EQ(warnings.size(), 7u);
+  EXPECT_TRUE(ReadProps("", warnings).empty());
   EXPECT_TRUE(warnings.empty());
-  EXPECT_TRUE(scenes::ParseLevelProps(R"({"props": {"kind": "sign"}})", "x", warnings).empty());
+  EXPECT_TRUE(ReadProps(R"({"kind": "sign"})", warnings).empty());
   EXPECT_EQ(warnings.size(), 1u);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/render.h"
 #include "runtime/render/vehicle_parts.h"
 #include "runtime/root/runtime_engine.h"
+#include "scenes/vehicle_record.h"
 #include "tests/level/level_fixture.h"
 
 namespace tethered {
@@ -82,7 +83,8 @@ TEST_F(VehicleModels, GarageMakesEachModelWhenFirstShownWithItsOwnLook) {
   RuntimeEngine other;
   other.log().SetEcho(false);
   GameObject& holder = other.CreateObject("Holder");
-  VehicleModel want = BuildVehicleModel(holder, CatalogueLook(2));
+  VehicleModel want =
+      BuildVehicleModel(holder, scenes::ReadVehicleRecord(other.log()).garage[2].look);
   ASSERT_TRUE(render::BuildVehicleMeshesNow(*want.root));
   const Mesh& a = *shown->mesh;
   const Mesh& b = *want.body->GetComponent<MeshRenderer>()->mesh;

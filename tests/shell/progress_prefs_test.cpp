@@ -21,6 +21,7 @@ struct Case {
 
 TEST(ProgressPrefs, WritesOutsideTheRulesAreStoredSound) {
   const std::string first(kFirstOwnership);
+  SetLevelCount(25);  // as the shipped level files make it
   const Case cases[] = {
       {"totalCoins", -5, 0},
       {"totalCoins", 0, 0},
@@ -60,9 +61,28 @@ TEST(ProgressPrefs, WritesOutsideTheRulesAreStoredSound) {
   }
 }
 
-// Below level 1 no level could be played again, above 25 none exists: a stored value out of range
-// is read as the nearest level, warned of once, and left as it is in the store.
+// The highest level is as many as there are files: one more file, one more to unlock.
+TEST(ProgressPrefs, UnlockingStopsAtTheLevelsThereAre) {
+  for (int count : {25, 26, 3}) {
+    SCOPED_TRACE(count);
+    SetLevelCount(count);
+    auto memory = std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(), nullptr);
+    PrefsStore& stored = *memory;
+    ProgressPrefs prefs(std::move(memory));
+    prefs.SetInt("levelUnlocked", 99);
+    EXPECT_EQ(stored.GetInt("levelUnlocked"), count);
+    prefs.SetInt("levelUnlocked", count);
+    EXPECT_EQ(stored.GetInt("levelUnlocked"), count);
+  }
+  SetLevelCount(0);  // nothing found: level 1 stays playable
+  EXPECT_EQ(LevelCount(), 1);
+  SetLevelCount(25);
+}
+
+// Below level 1 no level could be played again, above the last none exists: a stored value out
+// of range is read as the nearest level, warned of once, and left as it is in the store.
 TEST(ProgressPrefs, ALevelOutsideTheRangeReadsAsTheNearestOne) {
+  SetLevelCount(25);  // as many as the shipped level files
   struct Read {
     const char* stored;  // as SQL would spell it; nullptr when the key is absent
     PrefValue value;

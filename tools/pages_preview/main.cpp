@@ -25,6 +25,8 @@
 #include "runtime/window/window.h"
 #include "scenes/level_pages.h"
 #include "scenes/page_layout.h"
+#include "scenes/themes.h"
+#include "scenes/vehicle_record.h"
 
 namespace tethered {
 namespace {
@@ -37,7 +39,9 @@ struct Stage {
 
 // A straight stretch of raised road with the two chained vehicles on it, seen from behind.
 void BuildBackdrop(Engine& e) {
-  e.renderSettings().skyMaterial = "sunny";
+  const scenes::ThemeTable themes = scenes::ReadThemes(e.log());
+  const scenes::VehicleRecord vehicles = scenes::ReadVehicleRecord(e.log());
+  e.renderSettings().sky = themes.Menu(e.log()).sky;
   GameObject& sun = e.CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;
@@ -58,10 +62,12 @@ void BuildBackdrop(Engine& e) {
   ground.AddComponent<MeshRenderer>(Mesh::Plane({600, 400}, {30, 20}), grass);
   GameObject& cars = e.CreateObject("Cars");
   cars.transform().SetPosition({0, 8, 0});
-  BuildVehicleModel(cars, CatalogueLook(0), "Player")
+  BuildVehicleModel(cars, vehicles.garage[0].look, "Player")
       .root->transform()
       .SetLocalPosition({-2.4f, 0, 0});
-  BuildVehicleModel(cars, CatalogueLook(12), "Ai").root->transform().SetLocalPosition({2.4f, 0, 4});
+  BuildVehicleModel(cars, vehicles.garage[12].look, "Ai")
+      .root->transform()
+      .SetLocalPosition({2.4f, 0, 4});
   GameObject& cam = e.CreateObject("Main Camera");
   cam.SetTag("MainCamera");
   cam.transform().SetPosition({-2.4f, 12, -9});

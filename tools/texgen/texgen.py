@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the interface pictures of assets/textures: the 25 level previews and the sound icons.
+"""Draws the interface pictures of assets/textures: a preview of each level file's course in its
+theme, and the sound icons.
 
 Deterministic, standard library only: python3 tools/texgen/texgen.py [output-folder]
 """
+import glob
+import json
 import math
 import os
 import struct
@@ -74,30 +77,29 @@ class Canvas:
                     self.put(x, y, c)
 
 
-# Sky, ground, scenery per theme, as the levels are dressed.
+# Sky, ground and scenery of each theme a level file names, as the levels are dressed.
 THEMES = {
     "sunny": ((110, 180, 245), (90, 165, 80), "trees"),
-    "desertA": ((250, 180, 115), (220, 175, 110), "dunes"),
-    "desertB": ((150, 145, 165), (180, 155, 115), "rocks"),
+    "desert2": ((250, 180, 115), (220, 175, 110), "dunes"),
+    "desert1": ((150, 145, 165), (180, 155, 115), "rocks"),
     "mountain": ((125, 150, 180), (100, 115, 90), "peaks"),
     "city": ((160, 170, 180), (115, 115, 122), "towers"),
 }
-LEVEL_THEME = {}
-for n in (1, 4, 10, 14):
-    LEVEL_THEME[n] = "sunny"
-for n in (22, 24, 25):
-    LEVEL_THEME[n] = "desertA"
-for n in (2, 12, 19):
-    LEVEL_THEME[n] = "desertB"
-for n in (3, 6, 8, 11, 15, 18, 20, 21, 23):
-    LEVEL_THEME[n] = "mountain"
-for n in (5, 7, 9, 13, 16, 17):
-    LEVEL_THEME[n] = "city"
 
 
-def level_preview(n):
+def level_themes(levels):
+    """Level number to theme, from the level files."""
+    out = {}
+    for path in sorted(glob.glob(os.path.join(levels, "level[0-9][0-9].json"))):
+        with open(path) as f:
+            level = json.load(f)
+        out[level["level"]] = level["theme"]
+    return out
+
+
+def level_preview(n, theme):
     w, h = 360, 220
-    sky, ground, kind = THEMES[LEVEL_THEME[n]]
+    sky, ground, kind = THEMES[theme]
     c = Canvas(w, h)
     for y in range(h):
         t = y / h
@@ -161,8 +163,9 @@ def speaker(on):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "assets", "textures")
     os.makedirs(out, exist_ok=True)
-    for n in range(1, 26):
-        img = level_preview(n)
+    levels = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "levels")
+    for n, theme in level_themes(levels).items():
+        img = level_preview(n, theme)
         write_png(os.path.join(out, "level_%d.png" % n), img.w, img.h, img.px)
     for on in (True, False):
         img = speaker(on)
