@@ -77,6 +77,9 @@ class DataField {
  public:
   // "pieces[3].radius"; empty for the whole file.
   const std::string& path() const { return path_; }
+  // The same value, its messages saying `path` instead: a file whose parts have names (a page's
+  // "menuPage/PlayBtn") is clearer by name than by place.
+  DataField Named(std::string path) const { return DataField(doc_, value_, std::move(path)); }
   bool present() const { return value_ != nullptr; }
   bool IsNull() const;
   bool IsObject() const;

@@ -1,13 +1,12 @@
 #include "scenes/page_layout.h"
 
 #include <algorithm>
-#include <cmath>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
 #include "frontend/menu_feedback.h"
 #include "platform/assets.h"
+#include "platform/data_file.h"
 #include "platform/pictures.h"
 #include "platform/tween.h"
 #include "uimotion/cross_fade.h"
@@ -21,80 +20,48 @@ namespace tethered::scenes {
 
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr std::string_view kStylesAsset = "ui/styles.json";
 constexpr size_t kMaxLayoutBytes = 1u << 20;
 constexpr int kMaxDepth = 32;  // nesting deeper than any page needs: a runaway file
 
-const char* KindOf(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::object:
-      return "an object";
-    case Json::value_t::array:
-      return "a list";
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::boolean:
-      return "true or false";
-    default:
-      return "a number";
-  }
-}
-
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-// Where a fault is: the file and the object's path in it, for the message.
-struct Place {
-  std::string file;
-  std::string object;
-};
+using Palette = std::map<std::string, Color, std::less<>>;
 
-using Report = std::function<void(const Place&, const std::string&)>;
-
-// One object's fields, each read with its type checked. The faults go to `report` in the one
-// wording of the game's data files ("<file>: <object>: <field>: must be ..."); a faulty field
-// reads as absent, so its default holds.
+// One object's fields through the data files' reader, so a page's faults read like any data
+// file's ("<file>: <object>.<field>: must be ..."); the object is named by its path on the page.
+// A faulty field reads as absent, so its default holds.
 class Fields {
  public:
-  // `styles` lie under the object's own fields, the last one on top.
-  Fields(const Json& obj, Place place, const Report& report,
-         const std::map<std::string, Color, std::less<>>& palette, int n,
-         std::vector<const Json*> styles = {})
-      : obj_(obj),
-        styles_(std::move(styles)),
-        place_(std::move(place)),
-        report_(report),
-        palette_(palette),
-        n_(n) {}
+  // `styles` lie under the object's own fields, the last one on top; a field taken from a style
+  // is reported where it is written, in the styles file.
+  Fields(DataField obj, const Palette& palette, int n, std::vector<DataField> styles = {})
+      : obj_(std::move(obj)), styles_(std::move(styles)), palette_(palette), n_(n) {}
 
-  const Place& place() const { return place_; }
+  const DataField& object() const { return obj_; }
   int n() const { return n_; }
+  // A fault of the caller's own check on `field` (on the object itself when empty).
   void Fail(std::string_view field, const std::string& what) const {
-    report_(place_, (field.empty() ? "" : std::string(field) + ": ") + what);
+    if (field.empty())
+      obj_.Fail(what);
+    else
+      Get(field).Fail(what);
   }
 
-  const Json* Get(std::string_view key) const {
-    if (auto it = obj_.find(key); it != obj_.end()) return &*it;
+  // The field, from the object or else its styles; absent, it names the object's own field.
+  DataField Get(std::string_view key) const {
+    DataField own = obj_[key];
+    if (own.present()) return own;
     for (auto s = styles_.rbegin(); s != styles_.rend(); ++s)
-      if (auto it = (*s)->find(key); it != (*s)->end()) return &*it;
-    return nullptr;
+      if (DataField v = (*s)[key]; v.present()) return v;
+    return own;
   }
+  bool Has(std::string_view key) const { return Get(key).present(); }
 
   // The members not in `known` (keys starting with "_" are notes).
   void WarnUnknown(const std::vector<std::string_view>& known) const {
-    auto check = [&](const Json& fields) {
-      for (const auto& item : fields.items()) {
-        const std::string& key = item.key();
-        if (!key.empty() && key[0] == '_') continue;
-        if (std::find(known.begin(), known.end(), key) == known.end())
-          Fail(key, "unknown field, ignored");
-      }
-    };
-    check(obj_);
-    for (const Json* s : styles_) check(*s);
+    obj_.NoteUnknown(known);
+    for (const DataField& s : styles_) s.NoteUnknown(known);
   }
 
   // "{n}" stands for the copy's number in a repeated object.
@@ -106,78 +73,59 @@ class Fields {
   }
 
   std::optional<float> Number(std::string_view key, double lo, double hi) const {
-    const Json* v = Get(key);
-    if (!v) return std::nullopt;
-    return NumberOf(*v, key, lo, hi);
-  }
-
-  std::optional<float> NumberOf(const Json& v, std::string_view key, double lo, double hi) const {
-    if (!v.is_number()) {
-      Fail(key, std::string("must be a number, got ") + KindOf(v));
-      return std::nullopt;
-    }
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d < lo || d > hi) {
-      Fail(key, "must be between " + Num(lo) + " and " + Num(hi) + ", got " + Num(d));
-      return std::nullopt;
-    }
-    return static_cast<float>(d);
+    DataField v = Get(key);
+    if (!v.present()) return std::nullopt;
+    if (auto d = v.Number(lo, hi)) return static_cast<float>(*d);
+    return std::nullopt;
   }
 
   std::optional<bool> Flag(std::string_view key) const {
-    const Json* v = Get(key);
-    if (!v) return std::nullopt;
-    if (!v->is_boolean()) {
-      Fail(key, std::string("must be true or false, got ") + KindOf(*v));
-      return std::nullopt;
-    }
-    return v->get<bool>();
+    DataField v = Get(key);
+    return v.present() ? v.Bool() : std::nullopt;
   }
 
   std::optional<std::string> String(std::string_view key) const {
-    const Json* v = Get(key);
-    if (!v) return std::nullopt;
-    if (!v->is_string()) {
-      Fail(key, std::string("must be a string, got ") + KindOf(*v));
-      return std::nullopt;
-    }
-    return Substitute(v->get<std::string>());
+    DataField v = Get(key);
+    if (!v.present()) return std::nullopt;
+    if (auto text = v.String()) return Substitute(*text);
+    return std::nullopt;
   }
 
   // A string, or a list of strings.
   std::optional<std::vector<std::string>> Strings(std::string_view key) const {
-    const Json* v = Get(key);
-    if (!v) return std::nullopt;
+    DataField v = Get(key);
+    if (!v.present()) return std::nullopt;
     std::vector<std::string> out;
-    if (v->is_string()) {
-      out.push_back(Substitute(v->get<std::string>()));
+    if (v.IsString()) {
+      out.push_back(Substitute(*v.String()));
       return out;
     }
-    if (v->is_array() &&
-        std::all_of(v->begin(), v->end(), [](const Json& s) { return s.is_string(); })) {
-      for (const Json& s : *v) out.push_back(Substitute(s.get<std::string>()));
-      return out;
+    bool strings = v.IsList();
+    for (size_t i = 0; strings && i < v.size(); ++i) strings = v[i].IsString();
+    if (!strings) {
+      v.Fail("must be a string or a list of strings, got " + v.KindName());
+      return std::nullopt;
     }
-    Fail(key, std::string("must be a string or a list of strings, got ") + KindOf(*v));
-    return std::nullopt;
+    for (size_t i = 0; i < v.size(); ++i) out.push_back(Substitute(*v[i].String()));
+    return out;
   }
 
   // [x, y]; with `single`, a number stands for both.
   std::optional<Vec2> Pair(std::string_view key, double lo, double hi, bool single = false) const {
-    const Json* v = Get(key);
-    if (!v) return std::nullopt;
-    if (single && v->is_number()) {
-      auto f = NumberOf(*v, key, lo, hi);
+    DataField v = Get(key);
+    if (!v.present()) return std::nullopt;
+    if (single && v.IsNumber()) {
+      auto f = v.Number(lo, hi);
       if (!f) return std::nullopt;
-      return Vec2{*f, *f};
+      return Vec2{static_cast<float>(*f), static_cast<float>(*f)};
     }
-    if (!v->is_array() || v->size() != 2) {
-      Fail(key, std::string("must be a list of two numbers [x, y], got ") + KindOf(*v));
+    if (!v.IsList() || v.size() != 2) {
+      v.Fail("must be a list of two numbers [x, y], got " + v.KindName());
       return std::nullopt;
     }
-    auto x = NumberOf((*v)[0], key, lo, hi), y = NumberOf((*v)[1], key, lo, hi);
+    auto x = v[0].Number(lo, hi), y = v[1].Number(lo, hi);
     if (!x || !y) return std::nullopt;
-    return Vec2{*x, *y};
+    return Vec2{static_cast<float>(*x), static_cast<float>(*y)};
   }
 
   // A point of a rectangle: a name or [x, y] in 0..1.
@@ -186,15 +134,15 @@ class Fields {
         {"centre", {0.5f, 0.5f}}, {"top", {0.5f, 1}},     {"bottom", {0.5f, 0}},
         {"left", {0, 0.5f}},      {"right", {1, 0.5f}},   {"topLeft", {0, 1}},
         {"topRight", {1, 1}},     {"bottomLeft", {0, 0}}, {"bottomRight", {1, 0}}};
-    const Json* v = Get(key);
-    if (v && v->is_string()) {
-      const std::string& s = v->get_ref<const std::string&>();
+    DataField v = Get(key);
+    if (v.IsString()) {
+      const std::string s = *v.String();
       for (const auto& [name, at] : kNamed)
         if (s == name) return at;
-      Fail(key,
-           "must be centre, top, bottom, left, right, topLeft, topRight, bottomLeft, "
-           "bottomRight or [x, y], got " +
-               Quoted(s));
+      v.Fail(
+          "must be centre, top, bottom, left, right, topLeft, topRight, bottomLeft, "
+          "bottomRight or [x, y], got " +
+          Quoted(s));
       return std::nullopt;
     }
     return Pair(key, 0, 1);
@@ -202,48 +150,27 @@ class Fields {
 
   // A colour of the palette by name, or [r, g, b] / [r, g, b, a] from 0 to 1.
   std::optional<Color> Colour(std::string_view key) const {
-    const Json* v = Get(key);
-    if (!v) return std::nullopt;
-    return ColourOf(*v, key);
+    DataField v = Get(key);
+    if (!v.present()) return std::nullopt;
+    return ColourOf(v, palette_);
   }
 
-  std::optional<Color> ColourOf(const Json& v, std::string_view key) const {
-    if (v.is_string()) {
-      auto it = palette_.find(v.get_ref<const std::string&>());
-      if (it != palette_.end()) return it->second;
-      Fail(key, "no colour named " + Quoted(v.get_ref<const std::string&>()) + " in " +
-                    std::string(kStylesAsset));
+  static std::optional<Color> ColourOf(const DataField& v, const Palette& palette) {
+    if (v.IsString()) {
+      const std::string name = *v.String();
+      if (auto it = palette.find(name); it != palette.end()) return it->second;
+      v.Fail("no colour named " + Quoted(name) + " in " + std::string(kStylesAsset));
       return std::nullopt;
     }
-    if (!v.is_array() || v.size() < 3 || v.size() > 4) {
-      Fail(key, std::string("must be a colour name or [r, g, b, a], got ") + KindOf(v));
-      return std::nullopt;
-    }
-    float c[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < v.size(); ++i) {
-      auto f = NumberOf(v[i], key, 0, 1);
-      if (!f) return std::nullopt;
-      c[i] = *f;
-    }
-    return Color{c[0], c[1], c[2], c[3]};
+    return v.ColorValue();
   }
 
   // One of `choices`; its index.
   std::optional<int> Choice(std::string_view key,
-                            std::initializer_list<const char*> choices) const {
-    const Json* v = Get(key);
-    if (!v) return std::nullopt;
-    if (v->is_string()) {
-      int i = 0;
-      for (const char* c : choices) {
-        if (v->get_ref<const std::string&>() == c) return i;
-        ++i;
-      }
-    }
-    std::string list;
-    for (const char* c : choices) list += (list.empty() ? "" : ", ") + Quoted(c);
-    Fail(key, "must be one of " + list + ", got " +
-                  (v->is_string() ? Quoted(v->get_ref<const std::string&>()) : KindOf(*v)));
+                            const std::vector<std::string_view>& choices) const {
+    DataField v = Get(key);
+    if (!v.present()) return std::nullopt;
+    if (auto i = v.Choice(choices)) return static_cast<int>(*i);
     return std::nullopt;
   }
 
@@ -256,17 +183,9 @@ class Fields {
   }
 
  private:
-  static std::string Num(double d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", d);
-    return buf;
-  }
-
-  const Json& obj_;
-  std::vector<const Json*> styles_;
-  Place place_;
-  const Report& report_;
-  const std::map<std::string, Color, std::less<>>& palette_;
+  DataField obj_;
+  std::vector<DataField> styles_;
+  const Palette& palette_;
   int n_;
 };
 
@@ -315,99 +234,80 @@ struct PageLayouts::Impl {
 
   Engine& engine;
   bool stylesRead = false;
-  std::map<std::string, Color, std::less<>> palette;
-  std::map<std::string, Json, std::less<>> styles;
+  Palette palette;
+  DataFile stylesFile;
+  std::map<std::string, DataField, std::less<>> styles;
   std::map<std::string, int, std::less<>> repeats;
   std::map<std::string, Ref<GameObject>, std::less<>> ids;
   std::map<std::string, std::vector<Ref<GameObject>>, std::less<>> names;
   std::vector<std::string> files;
   std::vector<std::string> errors;
   GameObject* standIns = nullptr;
-  Report report;
+
+  // What each file read has refused so far, and how much of it is logged.
+  struct Source {
+    DataFile file;
+    size_t faults = 0, notes = 0;
+  };
+  std::vector<Source> sources;
 
   struct PendingClick {
-    Place place;
+    DataField onClick;
     Ref<GameObject> button;
     std::vector<std::string> operations;
   };
   std::vector<PendingClick> pending;
 
-  void Fail(const Place& at, const std::string& what) {
-    std::string message = at.file + ": " + (at.object.empty() ? "" : at.object + ": ") + what;
+  void Fail(std::string message) {
     engine.log().Error(message);
     errors.push_back(std::move(message));
   }
+  // The reader's faults and the unknown fields of every file read, as errors: a page's fault
+  // is the designer's to mend, and the tests refuse any.
+  void Collect() {
+    for (Source& s : sources) {
+      for (; s.faults < s.file.Faults().size(); ++s.faults) Fail(s.file.Faults()[s.faults]);
+      for (; s.notes < s.file.Notes().size(); ++s.notes) Fail(s.file.Notes()[s.notes]);
+    }
+  }
 
   void ReadStyles();
-  Json Parse(std::string_view file, std::string_view text);
-  GameObject* Build(const Json& obj, GameObject* parent, const std::string& file,
-                    const std::string& parentPath, int n, int depth);
-  std::vector<GameObject*> BuildChildren(const Json& list, GameObject* parent,
-                                         const std::string& file, const std::string& path, int n,
-                                         int depth);
-  void AddMotions(const Json& list, GameObject& o, const Fields& f);
+  GameObject* Build(const DataField& raw, GameObject* parent, const std::string& parentPath, int n,
+                    int depth);
+  std::vector<GameObject*> BuildChildren(const DataField& list, GameObject* parent,
+                                         const std::string& path, int n, int depth);
+  void AddMotions(const DataField& list, GameObject& o, const Fields& f);
   std::vector<GameObject*> Resolve(GameObject& from, std::string_view path) const;
   std::string CheckedPicture(const Fields& f, std::string_view key);
   GameObject* Find(std::string_view path, std::string* why) const;
   GameObject& StandIn(std::string_view path);
 };
 
-Json PageLayouts::Impl::Parse(std::string_view file, std::string_view text) {
-  const Place at{std::string(file), {}};
-  if (text.size() > kMaxLayoutBytes) {
-    Fail(at, "is " + std::to_string(text.size()) + " bytes, larger than a layout can be");
-    return {};
-  }
-  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (!j.is_discarded()) return j;
-  // Parse again to say where it breaks: the message carries the line and column.
-  try {
-    Json again = Json::parse(text.begin(), text.end());
-    (void)again;
-    Fail(at, "is not valid JSON");
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    if (auto k = what.find("] "); k != std::string::npos) what = what.substr(k + 2);
-    Fail(at, "is not valid JSON (" + what + ")");
-  }
-  return {};
-}
-
 void PageLayouts::Impl::ReadStyles() {
   if (stylesRead) return;
   stylesRead = true;
-  const std::string file(kStylesAsset);
-  Asset asset = ReadAsset(kStylesAsset);
-  if (!asset) {
-    Fail({file, {}}, "cannot be read (" + asset.error + ")");
-    return;
+  stylesFile = DataFile::Read(kStylesAsset, OnFault::KeepFallback, kMaxLayoutBytes);
+  sources.push_back({stylesFile});
+  const DataField top = stylesFile.Root();
+  if (!top.present()) return;
+  if (!top.Object()) return;
+  top.NoteUnknown({"colors", "styles"});
+  if (DataField colors = top["colors"]; colors.IsObject()) {
+    const Palette none;
+    for (const std::string& key : colors.Keys())
+      if (auto c = Fields::ColourOf(colors[key], none)) palette[key] = *c;
+  } else if (colors.present()) {
+    colors.Fail("must be an object of named colours, got " + colors.KindName());
   }
-  Json j = Parse(file, asset.Text());
-  if (j.is_null()) return;
-  if (!j.is_object()) {
-    Fail({file, {}}, std::string("must be an object, got ") + KindOf(j));
-    return;
-  }
-  const std::map<std::string, Color, std::less<>> none;
-  Fields top(j, {file, {}}, report, none, 0);
-  top.WarnUnknown({"colors", "styles"});
-  if (const Json* colors = top.Get("colors"); colors && colors->is_object()) {
-    Fields f(*colors, {file, "colors"}, report, none, 0);
-    for (const auto& item : colors->items())
-      if (auto c = f.ColourOf(item.value(), item.key())) palette[item.key()] = *c;
-  } else if (colors) {
-    top.Fail("colors", std::string("must be an object of named colours, got ") + KindOf(*colors));
-  }
-  if (const Json* list = top.Get("styles"); list && list->is_object()) {
-    for (const auto& item : list->items()) {
-      if (item.value().is_object())
-        styles[item.key()] = item.value();
+  if (DataField list = top["styles"]; list.IsObject()) {
+    for (const std::string& key : list.Keys()) {
+      if (DataField style = list[key]; style.IsObject())
+        styles.emplace(key, style);
       else
-        Fail({file, "styles"},
-             item.key() + ": must be an object of fields, got " + KindOf(item.value()));
+        style.Fail("must be an object of fields, got " + style.KindName());
     }
-  } else if (list) {
-    top.Fail("styles", std::string("must be an object of named styles, got ") + KindOf(*list));
+  } else if (list.present()) {
+    list.Fail("must be an object of named styles, got " + list.KindName());
   }
 }
 
@@ -438,20 +338,18 @@ std::vector<GameObject*> PageLayouts::Impl::Resolve(GameObject& from, std::strin
   return level;
 }
 
-void PageLayouts::Impl::AddMotions(const Json& list, GameObject& o, const Fields& owner) {
-  if (!list.is_array()) {
-    owner.Fail("show", std::string("must be a list of motions, got ") + KindOf(list));
+void PageLayouts::Impl::AddMotions(const DataField& list, GameObject& o, const Fields& owner) {
+  if (!list.IsList()) {
+    list.Fail("must be a list of motions, got " + list.KindName());
     return;
   }
-  int index = 0;
-  for (const Json& m : list) {
-    Place at = owner.place();
-    at.object += " show[" + std::to_string(index++) + "]";
-    if (!m.is_object()) {
-      Fail(at, std::string("must be an object, got ") + KindOf(m));
+  for (size_t index = 0; index < list.size(); ++index) {
+    const DataField m = list[index];
+    if (!m.IsObject()) {
+      m.Fail("must be an object, got " + m.KindName());
       continue;
     }
-    Fields f(m, at, report, palette, owner.n());
+    Fields f(m, palette, owner.n());
     auto targets = [&](std::string_view key) {
       std::vector<Ref<GameObject>> out;
       if (auto paths = f.Strings(key))
@@ -469,7 +367,7 @@ void PageLayouts::Impl::AddMotions(const Json& list, GameObject& o, const Fields
     }
     auto tweenName = f.String("tween");
     if (!tweenName) {
-      if (!f.Get("tween")) f.Fail("tween", "is missing");
+      if (!f.Has("tween")) f.Fail("tween", "is missing");
       continue;
     }
     const std::string& t = *tweenName;
@@ -541,72 +439,68 @@ void PageLayouts::Impl::AddMotions(const Json& list, GameObject& o, const Fields
   }
 }
 
-std::vector<GameObject*> PageLayouts::Impl::BuildChildren(const Json& list, GameObject* parent,
-                                                          const std::string& file,
+std::vector<GameObject*> PageLayouts::Impl::BuildChildren(const DataField& list, GameObject* parent,
                                                           const std::string& path, int n,
                                                           int depth) {
-  const Place at{file, path};
   std::vector<GameObject*> built;
-  if (!list.is_array()) {
-    Fail(at, std::string(path.empty() ? "objects" : "children") +
-                 ": must be a list of objects, got " + KindOf(list));
+  if (!list.IsList()) {
+    list.Fail("must be a list of objects, got " + list.KindName());
     return built;
   }
-  for (const Json& child : list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const DataField child = list[i];
     int copies = -1;  // not repeated
-    if (child.is_object())
-      if (auto it = child.find("repeat"); it != child.end()) {
-        if (it->is_string()) {
-          auto r = repeats.find(it->get_ref<const std::string&>());
-          copies = r == repeats.end() ? 1 : r->second;
-        } else {
-          Fail(at, std::string("repeat: must be the name of a count, got ") + KindOf(*it));
-        }
+    if (DataField repeat = child["repeat"]; repeat.present()) {
+      if (repeat.IsString()) {
+        auto r = repeats.find(*repeat.String());
+        copies = r == repeats.end() ? 1 : r->second;
+      } else {
+        repeat.Fail("must be the name of a count, got " + repeat.KindName());
       }
+    }
     if (copies < 0) {
-      if (GameObject* o = Build(child, parent, file, path, n, depth)) built.push_back(o);
+      if (GameObject* o = Build(child, parent, path, n, depth)) built.push_back(o);
       continue;
     }
-    for (int i = 1; i <= copies; ++i)
-      if (GameObject* o = Build(child, parent, file, path, i, depth)) built.push_back(o);
+    for (int c = 1; c <= copies; ++c)
+      if (GameObject* o = Build(child, parent, path, c, depth)) built.push_back(o);
   }
   return built;
 }
 
-GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const std::string& file,
+GameObject* PageLayouts::Impl::Build(const DataField& raw, GameObject* parent,
                                      const std::string& parentPath, int n, int depth) {
   const std::string prefix = parentPath.empty() ? "" : parentPath + "/";
-  if (!raw.is_object()) {
-    Fail({file, parentPath},
-         std::string("an object of the page must be an object, got ") + KindOf(raw));
+  if (!raw.IsObject()) {
+    raw.Fail("must be an object, got " + raw.KindName());
     return nullptr;
   }
   if (depth > kMaxDepth) {
-    Fail({file, parentPath}, "objects nest deeper than " + std::to_string(kMaxDepth));
+    raw.Fail("objects nest deeper than " + std::to_string(kMaxDepth));
     return nullptr;
   }
-  Fields own(raw, {file, prefix + "?"}, report, palette, n);
+  Fields own(raw.Named(prefix + "?"), palette, n);
   std::string name = own.String("name").value_or("");
   if (name.empty()) {
-    own.Fail("name", "is missing");
+    if (!own.Has("name")) own.Fail("name", "is missing");
     name = "Unnamed";
   }
   const std::string path = prefix + name;
+  const DataField named = raw.Named(path);
   // The object's own fields over its styles'.
-  std::vector<const Json*> under;
-  if (auto list = Fields(raw, {file, path}, report, palette, n).Strings("style"))
-    for (const std::string& s : *list) {
-      auto it = styles.find(s);
+  std::vector<DataField> under;
+  if (auto list = Fields(named, palette, n).Strings("style"))
+    for (const std::string& st : *list) {
+      auto it = styles.find(st);
       if (it == styles.end())
-        Fail({file, path},
-             "style: no style named " + Quoted(s) + " in " + std::string(kStylesAsset));
+        named["style"].Fail("no style named " + Quoted(st) + " in " + std::string(kStylesAsset));
       else
-        under.push_back(&it->second);
+        under.push_back(it->second);
     }
-  Fields f(raw, {file, path}, report, palette, n, std::move(under));
+  Fields f(named, palette, n, std::move(under));
 
   Kind kind = Kind::Element;
-  if (f.Get("kind")) {
+  if (f.Has("kind")) {
     if (auto k = f.Choice(
             "kind", {kKindNames[0], kKindNames[1], kKindNames[2], kKindNames[3], kKindNames[4],
                      kKindNames[5], kKindNames[6], kKindNames[7], kKindNames[8]}))
@@ -759,12 +653,12 @@ GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const 
     }
   }
 
-  const bool clickable = f.Get("onClick") || f.Get("interactable");
+  const bool clickable = f.Has("onClick") || f.Has("interactable");
   if (clickable || kind == Kind::Button || kind == Kind::IconButton) {
     Button* button = o.GetComponent<Button>();
     if (!button) button = &o.AddComponent<Button>();
     if (auto v = f.Flag("interactable")) button->interactable = *v;
-    if (auto ops = f.Strings("onClick")) pending.push_back({f.place(), o.ref(), *ops});
+    if (auto ops = f.Strings("onClick")) pending.push_back({f.Get("onClick"), o.ref(), *ops});
   }
 
   if (auto id = f.String("id")) {
@@ -775,9 +669,9 @@ GameObject* PageLayouts::Impl::Build(const Json& raw, GameObject* parent, const 
   }
   names[name].push_back(o.ref());
 
-  if (const Json* children = f.Get("children"))
-    BuildChildren(*children, &o, file, path, n, depth + 1);
-  if (const Json* show = f.Get("show")) AddMotions(*show, o, f);
+  if (DataField children = f.Get("children"); children.present())
+    BuildChildren(children, &o, path, n, depth + 1);
+  if (DataField show = f.Get("show"); show.present()) AddMotions(show, o, f);
   if (auto v = f.Flag("active"); v && !*v) o.SetActive(false);
   return &o;
 }
@@ -833,9 +727,7 @@ LayoutOperation CallOperation(Component& target, std::string operation) {
   };
 }
 
-PageLayouts::PageLayouts(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
-  impl_->report = [this](const Place& at, const std::string& what) { impl_->Fail(at, what); };
-}
+PageLayouts::PageLayouts(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 
 PageLayouts::~PageLayouts() = default;
 
@@ -847,7 +739,7 @@ GameObject& PageLayouts::Load(std::string_view asset, GameObject* parent) {
   Asset a = ReadAsset(asset);
   if (!a) {
     impl_->files.emplace_back(asset);
-    impl_->Fail({std::string(asset), {}}, "cannot be read (" + a.error + ")");
+    impl_->Fail(std::string(asset) + ": cannot be read (" + a.error + ")");
     return impl_->StandIn(asset);
   }
   return LoadText(asset, a.Text(), parent);
@@ -856,27 +748,26 @@ GameObject& PageLayouts::Load(std::string_view asset, GameObject* parent) {
 GameObject& PageLayouts::LoadText(std::string_view name, std::string_view text,
                                   GameObject* parent) {
   Impl& m = *impl_;
-  const std::string file(name);
-  m.files.push_back(file);
+  m.files.emplace_back(name);
   m.ReadStyles();
+  const DataFile file =
+      DataFile::Parse(text, std::string(name), OnFault::KeepFallback, kMaxLayoutBytes);
+  m.sources.push_back({file});
   GameObject* first = nullptr;
-  try {
-    Json j = m.Parse(file, text);
-    if (j.is_object()) {
-      Fields top(j, {file, {}}, m.report, m.palette, 0);
-      top.WarnUnknown({"objects"});
-      if (const Json* objects = top.Get("objects")) {
-        auto built = m.BuildChildren(*objects, parent, file, "", 0, 0);
+  if (const DataField top = file.Root(); top.present()) {
+    if (top.IsObject()) {
+      top.NoteUnknown({"objects"});
+      if (DataField objects = top["objects"]; objects.present()) {
+        auto built = m.BuildChildren(objects, parent, "", 0, 0);
         if (!built.empty()) first = built.front();
       } else {
-        top.Fail("objects", "is missing");
+        objects.Fail("is missing");
       }
-    } else if (!j.is_null()) {
-      m.Fail({file, {}}, std::string("must be an object with \"objects\", got ") + KindOf(j));
+    } else {
+      top.Fail("must be an object with \"objects\", got " + top.KindName());
     }
-  } catch (const std::exception& e) {
-    m.Fail({file, {}}, std::string("cannot be read: ") + e.what());
   }
+  m.Collect();
   return first ? *first : m.StandIn(name);
 }
 
@@ -892,7 +783,7 @@ void PageLayouts::Bind(const LayoutOperations& operations) {
       const std::string arg = colon == std::string::npos ? "" : entry.substr(colon + 1);
       auto it = operations.find(op);
       if (it == operations.end()) {
-        m.Fail(click.place, "onClick: unknown operation " + Quoted(op));
+        click.onClick.Fail("unknown operation " + Quoted(op));
         continue;
       }
       Ref<GameObject> self = click.button;
@@ -902,6 +793,7 @@ void PageLayouts::Bind(const LayoutOperations& operations) {
     }
   }
   m.pending.clear();
+  m.Collect();
 }
 
 bool PageLayouts::Has(std::string_view path) const { return impl_->Find(path, nullptr) != nullptr; }
@@ -909,7 +801,7 @@ bool PageLayouts::Has(std::string_view path) const { return impl_->Find(path, nu
 GameObject& PageLayouts::Object(std::string_view path) {
   std::string why;
   if (GameObject* o = impl_->Find(path, &why)) return *o;
-  impl_->Fail({"layouts", {}}, why);
+  impl_->Fail("layouts: " + why);
   return impl_->StandIn(path);
 }
 
@@ -918,7 +810,7 @@ Text& PageLayouts::TextAt(std::string_view path) {
   GameObject* o = impl_->Find(path, &why);
   if (o)
     if (Text* t = o->GetComponent<Text>()) return *t;
-  impl_->Fail({"layouts", {}}, o ? Quoted(path) + " is no text" : why);
+  impl_->Fail("layouts: " + (o ? Quoted(path) + " is no text" : why));
   return impl_->StandIn(path).AddComponent<Text>();
 }
 
@@ -927,7 +819,7 @@ Image& PageLayouts::ImageAt(std::string_view path) {
   GameObject* o = impl_->Find(path, &why);
   if (o)
     if (Image* i = o->GetComponent<Image>()) return *i;
-  impl_->Fail({"layouts", {}}, o ? Quoted(path) + " is no image" : why);
+  impl_->Fail("layouts: " + (o ? Quoted(path) + " is no image" : why));
   return impl_->StandIn(path).AddComponent<Image>();
 }
 

@@ -1,8 +1,8 @@
 # The include rule, read from the sources (docs/architecture.md, "Layers"): no game file (shell/
 # level/ frontend/ camera/ props/ uimotion/ audio/ ads/), no content file (scenes/) and no
 # platform/ header names a third-party header, the runtime, or a path climbing out of its root;
-# scenes/ may read JSON (nlohmann) and nothing else from outside; the game never includes content
-# and platform/ includes nothing of the game. Include roots cannot hide third-party headers (they
+# data files are read through platform/data_file.h, so none of them includes a JSON library; the
+# game never includes content and platform/ includes nothing of the game. Include roots cannot hide third-party headers (they
 # live in /usr/include), hence this scan; the roots themselves are probed by probe_include.cmake.
 # Usage: cmake -DSOURCE_DIR=<repo> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -30,8 +30,8 @@ function(scan dir out_failures)
       set(why)
       if(header MATCHES "${third_party}" OR header MATCHES "${escape}")
         set(why " ")
-      elseif(header MATCHES "${json}" AND NOT dir STREQUAL "scenes")
-        set(why " (JSON belongs to the content layer)")
+      elseif(header MATCHES "${json}")
+        set(why " (data files are read through platform/data_file.h)")
       elseif(dir STREQUAL "platform" AND header MATCHES "${game_or_content}")
         set(why " (platform/ is the engine's surface; it knows no game)")
       elseif(dir IN_LIST game_dirs AND header MATCHES "^scenes/")

@@ -78,27 +78,27 @@ TEST_F(Layouts, EachFaultNamesTheFileAndTheObjectAndLeavesTheRestBuilt) {
   const Case cases[] = {
       {"unknown key",
        Page(R"({"name": "Panel", "kind": "image", "colour": "red", "color": "green"})"),
-       {"ui/broken.json: Page/Panel: colour: unknown field, ignored"},
+       {"ui/broken.json: Page/Panel.colour: unknown field, ignored"},
        [](PageLayouts& ui) {
          EXPECT_FLOAT_EQ(ui.ImageAt("Panel").color.g, 0.72f);  // the rest of it holds
        }},
       {"wrong type",
        Page(R"({"name": "Title", "kind": "text", "text": "HELLO", "fontSize": "big"})"),
-       {"ui/broken.json: Page/Title: fontSize: must be a number, got a string"},
+       {"ui/broken.json: Page/Title.fontSize: must be a number from 1 to 1000, got a string"},
        [](PageLayouts& ui) {
          EXPECT_EQ(ui.TextAt("Title").text, "HELLO");
          EXPECT_EQ(ui.TextAt("Title").fontSize, Text{}.fontSize);
        }},
       {"out of range",
        Page(R"({"name": "Box", "kind": "image", "color": [2, 0, 0], "size": [-5, 10]})"),
-       {"Page/Box: color: must be between 0 and 1, got 2",
-        "Page/Box: size: must be between 0 and 100000, got -5"},
+       {"Page/Box.color: must be [r, g, b] or [r, g, b, a], each from 0 to 1, got [2,0,0]",
+        "Page/Box.size[0]: must be a number from 0 to 100000, got -5"},
        [](PageLayouts& ui) {
          EXPECT_EQ(ui.Object("Box").GetComponent<UIRect>()->size.x, UIRect{}.size.x);
        }},
       {"missing picture",
        Page(R"({"name": "Badge", "kind": "image", "picture": "no_such_picture", "color": "gold"})"),
-       {"ui/broken.json: Page/Badge: picture: no picture named \"no_such_picture\""},
+       {"ui/broken.json: Page/Badge.picture: no picture named \"no_such_picture\""},
        [](PageLayouts& ui) {
          EXPECT_EQ(ui.ImageAt("Badge").picture, "");  // a flat panel of its colour
          EXPECT_FLOAT_EQ(ui.ImageAt("Badge").color.r, 1);
@@ -107,15 +107,15 @@ TEST_F(Layouts, EachFaultNamesTheFileAndTheObjectAndLeavesTheRestBuilt) {
        Page(R"({"name": "Odd", "style": "fancy", "kind": "text", "color": "mauve",
                "show": [{"tween": "Wobble"}]},
               {"name": "Odder", "kind": "widget"})"),
-       {"Page/Odd: style: no style named \"fancy\"", "Page/Odd: color: no colour named \"mauve\"",
-        "Page/Odd show[0]: tween: must be one of", "Page/Odder: kind: must be one of"},
+       {"Page/Odd.style: no style named \"fancy\"", "Page/Odd.color: no colour named \"mauve\"",
+        "Page/Odd.show[0].tween: must be one of", "Page/Odder.kind: must be one of"},
        [](PageLayouts& ui) {
          EXPECT_NE(ui.Object("Odd").GetComponent<Text>(), nullptr);
          EXPECT_TRUE(ui.Object("Odder").ActiveInHierarchy());
        }},
       {"motion target missing",
        Page(R"({"name": "Row", "show": [{"tween": "ScaleUI", "buttons": ["Nope"]}]})"),
-       {"Page/Row show[0]: buttons: no object \"Nope\" under \"Row\""},
+       {"Page/Row.show[0].buttons: no object \"Nope\" under \"Row\""},
        [](PageLayouts& ui) { EXPECT_TRUE(ui.Has("Row")); }},
       {"not JSON",
        R"({"objects": [{"name": )",
@@ -130,7 +130,7 @@ TEST_F(Layouts, EachFaultNamesTheFileAndTheObjectAndLeavesTheRestBuilt) {
        [](PageLayouts& ui) { EXPECT_FALSE(ui.Has("Page")); }},
       {"object not an object",
        Page(R"(3, {"name": "After"})"),
-       {"ui/broken.json: Page: an object of the page must be an object, got a number"},
+       {"ui/broken.json: Page.children[0]: must be an object, got a number"},
        [](PageLayouts& ui) { EXPECT_TRUE(ui.Has("After")); }},
   };
   for (const Case& c : cases) {
@@ -160,8 +160,8 @@ TEST_F(Layouts, AnUnknownOperationLeavesItsButtonDeafToItAlone) {
           };
           ui.Bind(ops);
         });
-  EXPECT_TRUE(Logged("ui/buttons.json: Page/Go: onClick: unknown operation \"Explode\""));
-  EXPECT_TRUE(Logged("ui/buttons.json: Page/Stop: onClick: unknown operation \"Nothing\""));
+  EXPECT_TRUE(Logged("ui/buttons.json: Page/Go.onClick: unknown operation \"Explode\""));
+  EXPECT_TRUE(Logged("ui/buttons.json: Page/Stop.onClick: unknown operation \"Nothing\""));
   ASSERT_TRUE(h.engine().ui().Tap(ui->Object("Go")));
   ASSERT_TRUE(h.engine().ui().Tap(ui->Object("Stop")));
   h.Frames(2);
@@ -280,11 +280,12 @@ TEST_F(BrokenPages, TheLevelIsBuiltAndPlayedAndEachFaultNamed) {
   run.EnterTestMode(1);
   run.game.Run(1);
   for (const char* m :
-       {"ui/level_pause.json: pausePage/Panel/Heading: colour: unknown field, ignored",
-        "ui/level_pause.json: pausePage/Panel/Heading: fontSize: must be a number, got a string",
-        "ui/level_pause.json: pausePage/Panel/ResumeClick: onClick: unknown operation "
+       {"ui/level_pause.json: pausePage/Panel/Heading.colour: unknown field, ignored",
+        "ui/level_pause.json: pausePage/Panel/Heading.fontSize: must be a number from 1 to 1000, "
+        "got a string",
+        "ui/level_pause.json: pausePage/Panel/ResumeClick.onClick: unknown operation "
         "\"ResumeClik\"",
-        "ui/level_pause.json: pausePage/Panel/HomeClick: icon: no picture named \"hoem\"",
+        "ui/level_pause.json: pausePage/Panel/HomeClick.icon: no picture named \"hoem\"",
         "ui/level_fail.json: is not valid JSON ("})
     EXPECT_TRUE(log.Contains(m)) << m;
   GameObject* pause = run.gm().pausePage.get();
