@@ -132,11 +132,12 @@ build_sqlite() {
 # system headers are never mixed with the machine's.
 copy_headers() {
   mkdir -p "$prefix/include"
-  cp -r /usr/include/nlohmann /usr/include/tweeny /usr/include/stb "$prefix/include/"
+  # Their times kept, so an unchanged header does not rebuild the game.
+  cp -rp /usr/include/nlohmann /usr/include/tweeny /usr/include/stb "$prefix/include/"
   # The GL 3.3 names the renderer is written against; the browser's context takes the same
   # calls (its GLES 3 subset) from the same loader.
   mkdir -p "$prefix/include/GL"
-  cp /usr/include/GL/glcorearb.h "$prefix/include/GL/"
+  cp -p /usr/include/GL/glcorearb.h "$prefix/include/GL/"
 }
 
 for dep in sdl2 bullet sqlite; do

@@ -51,8 +51,8 @@ constexpr const char* kMigrate[] = {
 enum StatementIndex { kGet, kSet, kHas, kAll, kStatementCount };
 constexpr const char* kStatementSql[kStatementCount] = {
     "SELECT value FROM prefs WHERE key = ?1",
-    "INSERT INTO prefs (key, value) VALUES (?1, ?2)"
-    " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+    ("INSERT INTO prefs (key, value) VALUES (?1, ?2)"
+     " ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
     "SELECT 1 FROM prefs WHERE key = ?1",
     "SELECT key, value FROM prefs",
 };
