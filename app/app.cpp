@@ -301,6 +301,7 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   WindowOptions w;
   w.seconds = opt.seconds;
   w.stats = opt.stats;
+  w.passTimes = opt.passTimes;
   w.quality = ChooseQuality(opt.quality, &engine.log());
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };

@@ -286,6 +286,13 @@ struct RenderSystem::Impl {
   FrameStats stats;
   uint64_t frames = 0;
 
+  bool passTiming = false;
+  double passMark = 0;
+  PassTimes passNow{};
+  std::vector<PassTimes> passTimes;
+  // With timing on: what the GPU did since the last mark goes to `pass`.
+  void MarkPass(int pass);
+
   // Per-frame lighting.
   Light* sun = nullptr;
   std::vector<Light*> points;

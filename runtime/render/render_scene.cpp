@@ -114,6 +114,8 @@ void RenderSystem::Impl::Render() {
   stats = {};
   if (!graphics) return;
   ++frames;
+  passNow = {};
+  MarkPass(-1);
   Sweep();
   GatherLights();
   if (offscreen) EnsureTarget(offscreenTarget, outputW, outputH);
@@ -133,24 +135,30 @@ void RenderSystem::Impl::Render() {
     }
     if (!reference) reference = c;
   }
+  MarkPass(kPrepare);
   shadowReady = false;
   const RenderSettings& rs = engine.renderSettings();
   if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0 &&
       quality == RenderQuality::High)
     DrawShadowMap(*reference);
   stats.shadows = shadowReady;
+  MarkPass(kShadows);
 
   // Target cameras first, into their own framebuffers; the screen's into the scene picture.
   size_t firstScreen = 0;
   while (firstScreen < cams.size() && !cams[firstScreen]->targetTexture.name.empty())
     DrawCamera(*cams[firstScreen++]);
   PrepareScene();
+  MarkPass(kOpaque);
   for (size_t i = firstScreen; i < cams.size(); ++i) DrawCamera(*cams[i]);
   PresentScene();
+  MarkPass(kPresent);
   DrawInterface();
+  MarkPass(kInterface);
   stats.gpuMeshes = static_cast<int>(meshes.size());
   glBindVertexArray(0);
   glUseProgram(0);
+  if (passTiming) passTimes.push_back(passNow);
 }
 
 void RenderSystem::Impl::PrepareScene() {
@@ -405,6 +413,9 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     fullW = t.width;
     fullH = t.height;
   }
+  // A camera into a target (the map) counts as one pass; the screen's are split up.
+  const bool intoTarget = !cam.targetTexture.name.empty();
+  auto mark = [&](int pass) { MarkPass(intoTarget ? kMap : pass); };
   PixelRect px;
   if (!ViewportPixels(cam, fullW, fullH, px)) return;
   const int x0 = px.x0, y0 = px.y0, x1 = px.x1, y1 = px.y1;
@@ -474,10 +485,12 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     return (a->centre - m.eye).Dot(a->centre - m.eye) < (b->centre - m.eye).Dot(b->centre - m.eye);
   });
   for (RendererEntry* e : opaque) DrawRenderer(*e);
+  mark(kOpaque);
   if (sky) {
     DrawSky(*sky, m, aspect, cam);
     glUseProgram(drawProgram->id);
     glEnable(GL_CULL_FACE);
+    mark(kSky);
   }
   if (!transparent.empty()) {
     glEnable(GL_BLEND);
@@ -486,6 +499,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     for (RendererEntry* e : transparent) DrawRenderer(*e);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    mark(kTransparent);
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);

@@ -1,5 +1,7 @@
 #include "runtime/render/render_system.h"
 
+#include <chrono>
+
 #include "runtime/render/render_impl.h"
 
 namespace tethered {
@@ -149,6 +151,28 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) {
 }
 
 const RenderSystem::FrameStats& RenderSystem::LastFrame() const { return impl_->stats; }
+
+std::string_view RenderSystem::PassName(int pass) {
+  static constexpr std::string_view kNames[kPasses] = {
+      "prepare", "shadows", "map", "opaque", "sky", "transparent", "present", "interface"};
+  return pass >= 0 && pass < kPasses ? kNames[pass] : "?";
+}
+
+void RenderSystem::SetPassTiming(bool on) { impl_->passTiming = on; }
+
+const std::vector<RenderSystem::PassTimes>& RenderSystem::PassTimings() const {
+  return impl_->passTimes;
+}
+
+void RenderSystem::Impl::MarkPass(int pass) {
+  if (!passTiming) return;
+  glFinish();
+  const double now =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  if (pass >= 0 && pass < kPasses) passNow[pass] += static_cast<float>(now - passMark);
+  passMark = now;
+}
 
 std::vector<const Camera*> RenderSystem::CamerasToDraw() {
   const std::vector<Camera*> plan = impl_->PlanCameras();

@@ -106,6 +106,25 @@ class RenderSystem : public EngineSystem {
   };
   const FrameStats& LastFrame() const;
 
+  // Where a frame's drawing goes. With timing on, the renderer waits for the GPU after each
+  // pass, so the passes run one after another and each gets its own time (the frame as a whole
+  // gets slower: measure frame times without it).
+  enum Pass {
+    kPrepare,
+    kShadows,
+    kMap,
+    kOpaque,
+    kSky,
+    kTransparent,
+    kPresent,
+    kInterface,
+    kPasses
+  };
+  static std::string_view PassName(int pass);
+  using PassTimes = std::array<float, kPasses>;  // milliseconds of one frame
+  void SetPassTiming(bool on);
+  const std::vector<PassTimes>& PassTimings() const;  // one entry per frame drawn while on
+
   // The cameras the next frame draws, in order: targets that a picture or a material shows,
   // then the screen's by depth, leaving out any whose whole viewport a later camera paints over
   // and all screen cameras while an opaque interface element covers the screen. Works headless.
