@@ -98,9 +98,9 @@ std::string Usage() {
          "                        when there is one\n"
          "  --level N             start level N directly, in test mode\n"
          "  --vehicle K           with --level: drive garage vehicle K (1-30)\n"
-         "  --quality Q           low, high or auto (the default: low on a software renderer\n"
-         "                        or when frames keep running late); overrides\n"
-         "                        assets/settings/graphics.json\n"
+         "  --quality Q           lowest, low, high or auto (the default: low on a software\n"
+         "                        renderer, then a step down each time frames keep running\n"
+         "                        late); overrides assets/settings/graphics.json\n"
          "  --verbose             show the game's debug log\n"
          "  --help                show this text\n";
 }

@@ -242,10 +242,12 @@ struct RenderSystem::Impl {
   // The quality tier and the picture the screen cameras draw into.
   QualityChoice choice = QualityChoice::Auto;
   RenderQuality quality = RenderQuality::High;
+  RenderSwitches sw;  // what this tier draws
+  int rung = 0;       // on QualityLadder()
+  int autoRung = 0;   // how far Auto has stepped down
   bool software = false;
   int sceneSamples = 4;
   FrameBudgetWatch budget;
-  static constexpr float kLowScale = 0.5f;
   GLuint sceneFbo = 0;  // this frame's: the output, the scene target or the multisampled one
   int sceneW = 1280, sceneH = 720;
   Target sceneTarget;  // single-sampled colour the scene is scaled up from (or resolved into)

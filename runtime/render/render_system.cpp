@@ -10,13 +10,57 @@ namespace tethered {
 
 std::optional<QualityChoice> ParseQualityChoice(std::string_view text) {
   if (text == "auto") return QualityChoice::Auto;
+  if (text == "lowest") return QualityChoice::Lowest;
   if (text == "low") return QualityChoice::Low;
   if (text == "high") return QualityChoice::High;
   return std::nullopt;
 }
 
 std::string_view QualityName(RenderQuality quality) {
-  return quality == RenderQuality::Low ? "low" : "high";
+  switch (quality) {
+    case RenderQuality::Lowest:
+      return "lowest";
+    case RenderQuality::Low:
+      return "low";
+    case RenderQuality::High:
+      break;
+  }
+  return "high";
+}
+
+RenderSwitches SwitchesOf(RenderQuality quality) {
+  RenderSwitches s;
+  if (quality == RenderQuality::High) return s;
+  s.multisample = s.shadows = s.pixelSky = s.pixelLighting = false;
+  s.sceneScale = 0.5f;
+  if (quality == RenderQuality::Low) return s;
+  // Measured on two cores: below half size the scene's pixels cost less than the filtered
+  // scaling did, and the far scenery is mostly fog by 150 m.
+  s.sceneScale = 0.4f;
+  s.smoothUpscale = false;
+  s.targetInterval = 2;
+  s.viewDistance = 150;
+  return s;
+}
+
+const std::vector<QualityStep>& QualityLadder() {
+  static const std::vector<QualityStep> ladder = [] {
+    std::vector<QualityStep> l;
+    RenderSwitches s = SwitchesOf(RenderQuality::High);
+    l.push_back({RenderQuality::High, "high", s});
+    s.multisample = false;
+    l.push_back({RenderQuality::High, "high, no multisampling", s});
+    s.shadows = false;
+    l.push_back({RenderQuality::High, "high, no shadows", s});
+    s.pixelSky = false;
+    l.push_back({RenderQuality::High, "high, baked sky", s});
+    s.pixelLighting = false;
+    l.push_back({RenderQuality::High, "high, lit at the vertices", s});
+    l.push_back({RenderQuality::Low, "low", SwitchesOf(RenderQuality::Low)});
+    l.push_back({RenderQuality::Lowest, "lowest", SwitchesOf(RenderQuality::Lowest)});
+    return l;
+  }();
+  return ladder;
 }
 
 bool IsSoftwareRenderer(std::string_view r) {
@@ -39,13 +83,33 @@ bool FrameBudgetWatch::Add(double frameMs, double budgetMs) {
   return missed_;
 }
 
+namespace {
+int RungOf(RenderQuality tier) {
+  const auto& ladder = QualityLadder();
+  for (size_t i = 0; i < ladder.size(); ++i)
+    if (ladder[i].switches == SwitchesOf(tier)) return static_cast<int>(i);
+  return 0;
+}
+}  // namespace
+
 void RenderSystem::Impl::SettleQuality() {
-  if (choice == QualityChoice::Low)
-    quality = RenderQuality::Low;
-  else if (choice == QualityChoice::High)
-    quality = RenderQuality::High;
-  else
-    quality = software || budget.Missed() ? RenderQuality::Low : RenderQuality::High;
+  switch (choice) {
+    case QualityChoice::Lowest:
+      rung = RungOf(RenderQuality::Lowest);
+      break;
+    case QualityChoice::Low:
+      rung = RungOf(RenderQuality::Low);
+      break;
+    case QualityChoice::High:
+      rung = RungOf(RenderQuality::High);
+      break;
+    case QualityChoice::Auto:
+      rung = std::max(software ? RungOf(RenderQuality::Low) : 0, autoRung);
+      break;
+  }
+  const QualityStep& step = QualityLadder()[rung];
+  quality = step.tier;
+  sw = step.switches;
 }
 
 // ---------------------------------------------------------------- the system
@@ -85,19 +149,25 @@ void RenderSystem::SetQualityChoice(QualityChoice choice) {
 }
 
 RenderQuality RenderSystem::Quality() const { return impl_->quality; }
+const RenderSwitches& RenderSystem::Switches() const { return impl_->sw; }
+std::string_view RenderSystem::QualityStepName() const { return QualityLadder()[impl_->rung].name; }
 bool RenderSystem::SoftwareRendering() const { return impl_->software; }
 void RenderSystem::SetSceneSamples(int samples) { impl_->sceneSamples = std::max(samples, 0); }
 int RenderSystem::SceneWidth() const { return impl_->sceneW; }
 int RenderSystem::SceneHeight() const { return impl_->sceneH; }
 
 void RenderSystem::ReportFrameTime(double frameMs, double budgetMs) {
-  if (impl_->choice != QualityChoice::Auto || impl_->quality == RenderQuality::Low) return;
-  if (impl_->budget.Add(frameMs, budgetMs)) {
-    impl_->SettleQuality();
-    impl_->engine.log().Warning(
-        "render: frames keep missing their budget; drawing at the low quality tier from now on "
-        "(--quality high keeps the full look)");
-  }
+  Impl& m = *impl_;
+  const int last = static_cast<int>(QualityLadder().size()) - 1;
+  if (m.choice != QualityChoice::Auto || m.rung >= last) return;
+  if (!m.budget.Add(frameMs, budgetMs)) return;
+  // One rung at a time, each judged on frames of its own.
+  m.autoRung = m.rung + 1;
+  m.budget = {};
+  m.SettleQuality();
+  m.engine.log().Warning("render: frames keep missing their budget; drawing at \"" +
+                         std::string(QualityLadder()[m.rung].name) +
+                         "\" from now on (--quality high keeps the full look)");
 }
 
 void RenderSystem::ShutdownGraphics() {

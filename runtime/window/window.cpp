@@ -428,7 +428,7 @@ int WindowLoop::Open() {
   }
   s.open = true;
   s.engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
-                      std::string(QualityName(render.Quality())));
+                      std::string(render.QualityStepName()));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
   if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(s.w.window, &mode) == 0 &&
                             mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
@@ -625,7 +625,7 @@ void WindowLoop::Close() {
   if (s.o.stats)
     std::printf("%s\nquality tier at exit: %s\n",
                 FormatFrameStats(SummariseFrameTimes(s.frameMs)).c_str(),
-                std::string(QualityName(s.render->Quality())).c_str());
+                std::string(s.render->QualityStepName()).c_str());
   if (s.o.stats && s.o.passTimes) {
     std::printf("%s\n", FormatPassTimes(s.render->PassTimings(), s.stepMs, s.swapMs).c_str());
     const double n = static_cast<double>(std::max<size_t>(s.stepMs.size(), 1));

@@ -369,6 +369,54 @@ TEST_F(Draw, LowTierDrawsTheSceneSmallerWithoutShadowsAndTheInterfaceSharp) {
   EXPECT_GT(above.r + above.g, 100);
 }
 
+// The lowest tier: a smaller scene scaled up in whole pixels, nothing beyond the view distance,
+// and the map's picture redrawn every other frame but shown on every one.
+TEST_F(Draw, LowestTierDrawsLessOfTheSceneAndTheMapEveryOtherFrame) {
+  AddCamera({0, 1, 0});
+  AddBox({0, 1, 10}, {1, 0, 0, 1}, true, {2, 2, 2});
+  const RenderSwitches lowest = SwitchesOf(RenderQuality::Lowest);
+  ASSERT_GT(lowest.viewDistance, 0);
+  // Wholly beyond the view distance, and still inside the far plane.
+  const float far = lowest.viewDistance + 60;
+  AddBox({far * 0.3f, 1, far}, {0, 1, 0, 1}, true, {30, 30, 1});
+  GameObject& mapCam = engine->CreateObject("MapCamera");
+  mapCam.transform().SetPosition({0, 20, 500});
+  mapCam.transform().SetEulerAngles({90, 0, 0});
+  Camera& map = mapCam.AddComponent<Camera>();
+  map.targetTexture = {"MiniMap", 64, 64};
+  map.clearFlags = CameraClear::SolidColor;
+  map.backgroundColor = {0, 0, 1, 1};
+  map.orthographic = true;
+  map.orthographicSize = 10;
+  GameObject& canvas = AddCanvas();
+  AddElement(canvas, {60, 60}, {-500, 250}).AddComponent<Image>().picture = "MiniMap";
+  auto farBoxShows = [&] {
+    const float x = 0.5f + 0.5f * 0.3f / (std::tan(30 * kDegToRad) * kW / kH);
+    return At(static_cast<int>(x * kW), kH / 2).g > 200;
+  };
+  Frame();
+  ASSERT_TRUE(farBoxShows()) << "the far box is in view at the high tier";
+  render->SetQualityChoice(QualityChoice::Lowest);
+  int cameras = 0;
+  for (int i = 0; i < 6; ++i) {
+    Frame();
+    cameras += render->LastFrame().cameras;
+    EXPECT_GT(At(kW / 2 - 160, kH / 2 + 83).b, 240) << "the map's picture on frame " << i;
+    EXPECT_FALSE(farBoxShows());
+  }
+  EXPECT_EQ(cameras, 6 + 3);  // the screen's camera every frame, the map's every other one
+  EXPECT_EQ(render->SceneWidth(), static_cast<int>(std::lround(kW * lowest.sceneScale)));
+  // The near box's edges are whole pixels of the small picture: red or black, nothing between.
+  int between = 0, red = 0;
+  for (int x = 0; x < kW; ++x) {
+    const Rgb p = At(x, kH / 2 + 8);
+    red += p.r > 240;
+    between += p.r > 20 && p.r < 230;
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(between, 0);
+}
+
 // The low tier's sky comes from a cube map baked from the same sky: it looks the same, and is
 // baked again only when what it shows changes.
 TEST_F(Draw, BakedSkyLooksLikeThePerPixelSkyAndIsBakedOnlyOnChange) {
