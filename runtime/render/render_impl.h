@@ -242,9 +242,10 @@ struct RenderSystem::Impl {
   // The quality tier and the picture the screen cameras draw into.
   QualityChoice choice = QualityChoice::Auto;
   RenderQuality quality = RenderQuality::High;
-  RenderSwitches sw;  // what this tier draws
-  int rung = 0;       // on QualityLadder()
-  int autoRung = 0;   // how far Auto has stepped down
+  RenderSwitches sw;   // what this tier draws
+  int rung = 0;        // on QualityLadder()
+  int autoRung = 0;    // how far Auto has stepped down
+  int fixedRung = -1;  // SetQualityStep's
   bool software = false;
   int sceneSamples = 4;
   FrameBudgetWatch budget;

@@ -93,20 +93,24 @@ int RungOf(RenderQuality tier) {
 }  // namespace
 
 void RenderSystem::Impl::SettleQuality() {
-  switch (choice) {
-    case QualityChoice::Lowest:
-      rung = RungOf(RenderQuality::Lowest);
-      break;
-    case QualityChoice::Low:
-      rung = RungOf(RenderQuality::Low);
-      break;
-    case QualityChoice::High:
-      rung = RungOf(RenderQuality::High);
-      break;
-    case QualityChoice::Auto:
-      rung = std::max(software ? RungOf(RenderQuality::Low) : 0, autoRung);
-      break;
-  }
+  const int rungs = static_cast<int>(QualityLadder().size());
+  if (fixedRung >= 0)
+    rung = std::min(fixedRung, rungs - 1);
+  else
+    switch (choice) {
+      case QualityChoice::Lowest:
+        rung = RungOf(RenderQuality::Lowest);
+        break;
+      case QualityChoice::Low:
+        rung = RungOf(RenderQuality::Low);
+        break;
+      case QualityChoice::High:
+        rung = RungOf(RenderQuality::High);
+        break;
+      case QualityChoice::Auto:
+        rung = std::max(software ? RungOf(RenderQuality::Low) : 0, autoRung);
+        break;
+    }
   const QualityStep& step = QualityLadder()[rung];
   quality = step.tier;
   sw = step.switches;
@@ -145,6 +149,12 @@ bool RenderSystem::InitGraphics(ProcLoader loader, bool gles, std::string* error
 
 void RenderSystem::SetQualityChoice(QualityChoice choice) {
   impl_->choice = choice;
+  impl_->fixedRung = -1;
+  impl_->SettleQuality();
+}
+
+void RenderSystem::SetQualityStep(int rung) {
+  impl_->fixedRung = std::max(rung, 0);
   impl_->SettleQuality();
 }
 
@@ -159,7 +169,7 @@ int RenderSystem::SceneHeight() const { return impl_->sceneH; }
 void RenderSystem::ReportFrameTime(double frameMs, double budgetMs) {
   Impl& m = *impl_;
   const int last = static_cast<int>(QualityLadder().size()) - 1;
-  if (m.choice != QualityChoice::Auto || m.rung >= last) return;
+  if (m.choice != QualityChoice::Auto || m.fixedRung >= 0 || m.rung >= last) return;
   if (!m.budget.Add(frameMs, budgetMs)) return;
   // One rung at a time, each judged on frames of its own.
   m.autoRung = m.rung + 1;

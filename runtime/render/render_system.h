@@ -94,6 +94,8 @@ class RenderSystem : public EngineSystem {
   // The tier asked for; Auto (the default) settles on one when graphics start.
   void SetQualityChoice(QualityChoice choice);
   RenderQuality Quality() const;
+  // Draws at one rung of QualityLadder() for good (benchmarks of each switch's cost).
+  void SetQualityStep(int rung);
   // The switches in force, and the ladder's name for them ("high, no shadows").
   const RenderSwitches& Switches() const;
   std::string_view QualityStepName() const;
