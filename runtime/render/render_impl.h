@@ -193,6 +193,7 @@ struct GpuMesh {
 struct GpuTexture {
   GLuint id = 0;
   int width = 0, height = 0;
+  uint64_t lastUsed = 0;  // frame number
 };
 
 struct Target {
@@ -288,6 +289,7 @@ struct RenderSystem::Impl {
   FontAtlas regular, bold;
   FrameStats stats;
   uint64_t frames = 0;
+  static constexpr uint64_t kUnusedFrames = 600;  // targets and textures unused this long go
 
   bool passTiming = false;
   double passMark = 0;

@@ -161,6 +161,8 @@ void RenderSystem::Impl::Render() {
   DrawInterface();
   MarkPass(kInterface);
   stats.gpuMeshes = static_cast<int>(meshes.size());
+  stats.gpuTextures = static_cast<int>(
+      std::count_if(textures.begin(), textures.end(), [](const auto& t) { return t.second.id; }));
   glBindVertexArray(0);
   glUseProgram(0);
   if (passTiming) passTimes.push_back(passNow);

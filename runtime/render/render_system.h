@@ -132,7 +132,8 @@ class RenderSystem : public EngineSystem {
     int triangles = 0;
     int uiElements = 0;
     bool shadows = false;
-    int gpuMeshes = 0;  // meshes held by the GPU after the frame
+    int gpuMeshes = 0;    // meshes held by the GPU after the frame
+    int gpuTextures = 0;  // pictures and textures from files or patterns held by the GPU
   };
   const FrameStats& LastFrame() const;
 

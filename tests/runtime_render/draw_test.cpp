@@ -553,6 +553,30 @@ TEST_F(Draw, MapCameraTargetShowsOnAnImage) {
   EXPECT_EQ(render->TargetSize("MiniMap"), (Vec2{128, 128}));
 }
 
+// A picture no longer shown leaves the GPU after a while, and comes back when shown again: the
+// level previews of a long session are not all held at once.
+TEST_F(Draw, APictureUnshownForTenSecondsLeavesTheGpuAndComesBackWhenShown) {
+  GameObject& canvas = AddCanvas();
+  Image& preview = AddElement(canvas, {600, 400}).AddComponent<Image>();
+  preview.picture = "level_1";
+  Frame();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 1);
+  const Rgb shown = At(kW / 2, kH / 2);
+  preview.SetEnabled(false);
+  for (int i = 0; i < 400; ++i) render->Render();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 1) << "a picture shown a moment ago stays";
+  for (int i = 0; i < 400; ++i) render->Render();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 0);
+  preview.SetEnabled(true);
+  Frame();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 1);
+  const Rgb again = At(kW / 2, kH / 2);
+  EXPECT_EQ(again.r, shown.r);
+  EXPECT_EQ(again.g, shown.g);
+  EXPECT_EQ(again.b, shown.b);
+  EXPECT_GT(again.r + again.g + again.b, 30) << "the picture, not the black of an empty frame";
+}
+
 TEST_F(Draw, PressedButtonSinksWithItsLabel) {
   GameObject& canvas = AddCanvas();
   GameObject& buttonObj = AddElement(canvas, {600, 240});  // 200 x 80 pixels, y 140..220
