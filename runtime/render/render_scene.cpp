@@ -138,10 +138,11 @@ void RenderSystem::Impl::Render() {
   MarkPass(kPrepare);
   shadowReady = false;
   const RenderSettings& rs = engine.renderSettings();
-  if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0 && sw.shadows)
+  if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0 && sw.shadows) {
     DrawShadowMap(*reference);
+    MarkPass(kShadows);
+  }
   stats.shadows = shadowReady;
-  MarkPass(kShadows);
 
   // Target cameras first, into their own framebuffers; the screen's into the scene picture.
   size_t firstScreen = 0;
@@ -157,7 +158,6 @@ void RenderSystem::Impl::Render() {
   MarkPass(kOpaque);
   for (size_t i = firstScreen; i < cams.size(); ++i) DrawCamera(*cams[i]);
   PresentScene();
-  MarkPass(kPresent);
   DrawInterface();
   MarkPass(kInterface);
   stats.gpuMeshes = static_cast<int>(meshes.size());
@@ -233,6 +233,7 @@ void RenderSystem::Impl::PresentScene() {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
   glDepthMask(GL_TRUE);
+  MarkPass(kPresent);
 }
 
 void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {

@@ -236,8 +236,9 @@ struct WindowLoop::State {
   bool paused = false, minimised = false, focused = true, away = false;
   std::vector<Screenshot> pending;
   std::vector<double> frameMs;
-  std::vector<double> stepMs, swapMs;  // with pass timing
-  double draws = 0, triangles = 0;     // summed over the timed frames
+  std::vector<RenderSystem::PassTimes> passes;  // with pass timing, one per frame drawn
+  std::vector<double> stepMs, swapMs;
+  double draws = 0, triangles = 0;  // summed over the timed frames
   double last = 0;
   bool first = true;
 
@@ -590,6 +591,7 @@ bool WindowLoop::Frame() {
   SDL_GL_SwapWindow(s.w.window);
   if (o.passTimes) render.Finish();
   if (o.passTimes && render.PassTimings().size() == passesBefore + 1) {
+    s.passes.push_back(render.PassTimings().back());
     s.stepMs.push_back((stepEnd - stepStart) * 1000.0);
     s.swapMs.push_back((Now() - swapStart) * 1000.0);
     s.draws += render.LastFrame().drawCalls;
@@ -627,7 +629,7 @@ void WindowLoop::Close() {
                 FormatFrameStats(SummariseFrameTimes(s.frameMs)).c_str(),
                 std::string(s.render->QualityStepName()).c_str());
   if (s.o.stats && s.o.passTimes) {
-    std::printf("%s\n", FormatPassTimes(s.render->PassTimings(), s.stepMs, s.swapMs).c_str());
+    std::printf("%s\n", FormatPassTimes(s.passes, s.stepMs, s.swapMs).c_str());
     const double n = static_cast<double>(std::max<size_t>(s.stepMs.size(), 1));
     std::printf("per frame: %.0f draw calls, %.0f triangles (means)\n", s.draws / n,
                 s.triangles / n);

@@ -339,6 +339,41 @@ TEST_F(Draw, SoftwareRenderingPicksTheLowTierUnlessAskedOtherwise) {
   EXPECT_EQ(render->Quality(), RenderQuality::High);
 }
 
+// With pass timing on, each frame drawn gives one entry, and only the passes it drew take time.
+TEST_F(Draw, PassTimingGivesEachFrameItsPassesAndNothingToPassesNotDrawn) {
+  AddSun({50, 30, 0});
+  AddCamera({0, 4, -8}, {25, 0, 0});
+  AddBox({0, -0.5f, 0}, {0.8f, 0.8f, 0.8f, 1}, false, {40, 1, 40});
+  AddElement(AddCanvas(), {300, 150}).AddComponent<Image>().color = {0, 0, 1, 1};
+  Frame();
+  EXPECT_TRUE(render->PassTimings().empty()) << "no timing unless asked";
+  render->SetPassTiming(true);
+  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
+    render->SetQualityChoice(q);
+    const size_t before = render->PassTimings().size();
+    Frame();
+    Frame();
+    ASSERT_EQ(render->PassTimings().size(), before + 2);
+    const RenderSystem::PassTimes& t = render->PassTimings().back();
+    for (float ms : t) EXPECT_GE(ms, 0);
+    EXPECT_GT(t[RenderSystem::kOpaque], 0);
+    EXPECT_GT(t[RenderSystem::kInterface], 0);
+    EXPECT_EQ(t[RenderSystem::kMap], 0) << "no camera draws into a picture";
+    EXPECT_EQ(t[RenderSystem::kSky], 0) << "the camera clears to a colour";
+    if (q == QualityChoice::High) {
+      EXPECT_GT(t[RenderSystem::kShadows], 0);
+      EXPECT_EQ(t[RenderSystem::kPresent], 0) << "no scene picture to scale up";
+    } else {
+      EXPECT_EQ(t[RenderSystem::kShadows], 0) << "no shadow pass at the low tier";
+      EXPECT_GT(t[RenderSystem::kPresent], 0);
+    }
+  }
+  render->SetPassTiming(false);
+  const size_t timed = render->PassTimings().size();
+  Frame();
+  EXPECT_EQ(render->PassTimings().size(), timed);
+}
+
 // The low tier: no shadow pass, the scene at half size each way, the interface at full size.
 TEST_F(Draw, LowTierDrawsTheSceneSmallerWithoutShadowsAndTheInterfaceSharp) {
   AddSun({50, 30, 0});
