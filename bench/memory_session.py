@@ -20,7 +20,8 @@ resident size once a second. Kinds, by what a mapping holds:
 
 Writes samples.csv (seconds, total and each kind in MB, the scene then), scenes.csv (when each
 scene loaded, from the game's --events) and, where matplotlib is installed (apt-get install
-python3-matplotlib), memory.png: the total and the kinds over time with scene loads marked.
+python3-matplotlib; run the tool with /usr/bin/python3 where another python3 comes first on the
+PATH), memory.png: the total and the kinds over time with scene loads marked.
 Prints the peak of each kind and the main arena at each scene load, so growth across loads
 shows. LP_NUM_THREADS follows the number of cores given.
 """
