@@ -262,7 +262,7 @@ QualityChoice ChooseQuality(const std::string& flag, Log* log) {
   };
   if (!flag.empty()) {
     if (auto q = ParseQualityChoice(flag)) return *q;
-    warn("--quality wants low, high or auto, not \"" + flag +
+    warn("--quality wants lowest, low, high or auto, not \"" + flag +
          "\"; choosing by the renderer (auto)");
     return QualityChoice::Auto;
   }
@@ -272,7 +272,7 @@ QualityChoice ChooseQuality(const std::string& flag, Log* log) {
   if (auto q = ParseQualityChoice(setting)) return *q;
   warn(
       "the quality setting (TETHERED_QUALITY or \"quality\" in assets/settings/graphics.json) "
-      "wants low, high or auto, not \"" +
+      "wants lowest, low, high or auto, not \"" +
       setting + "\"; choosing by the renderer (auto)");
   return QualityChoice::Auto;
 }
@@ -301,6 +301,7 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   WindowOptions w;
   w.seconds = opt.seconds;
   w.stats = opt.stats;
+  w.passTimes = opt.passTimes;
   w.quality = ChooseQuality(opt.quality, &engine.log());
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };

@@ -18,7 +18,7 @@ std::vector<std::string> PressableButtons(Engine& engine);
 
 // The quality tier asked for: `flag` (the --quality value) when given, else $TETHERED_QUALITY,
 // else "quality" in assets/settings/graphics.json; Auto when none is set. A value other than
-// low, high or auto is a warning on `log` (stderr without one) and counts as auto.
+// lowest, low, high or auto is a warning on `log` (stderr without one) and counts as auto.
 QualityChoice ChooseQuality(const std::string& flag, Log* log);
 
 // Runs `tethered` with these arguments (without the program name); returns the exit status.

@@ -85,6 +85,8 @@ std::string Usage() {
          "  --hold NAME@T1-T2     hold a driving control (GasPedal, BrakePedal, SteerLeft,\n"
          "                        SteerRight) with a finger from game time T1 to T2 (repeatable)\n"
          "  --stats               print frame-time percentiles and peak memory at exit\n"
+         "  --pass-times          with --stats: also each render pass's time (the GPU\n"
+         "                        finishing after each pass, so frames run slower)\n"
          "  --monkey SEED         press the buttons on show at random (seeded) and check that\n"
          "                        progress stays sound every frame; status 4 when it does not\n"
          "  --seed N              fixes the random draws (the computer vehicle of each level,\n"
@@ -96,9 +98,9 @@ std::string Usage() {
          "                        when there is one\n"
          "  --level N             start level N directly, in test mode\n"
          "  --vehicle K           with --level: drive garage vehicle K (1-30)\n"
-         "  --quality Q           low, high or auto (the default: low on a software renderer\n"
-         "                        or when frames keep running late); overrides\n"
-         "                        assets/settings/graphics.json\n"
+         "  --quality Q           lowest, low, high or auto (the default: low on a software\n"
+         "                        renderer, then a step down each time frames keep running\n"
+         "                        late); overrides assets/settings/graphics.json\n"
          "  --verbose             show the game's debug log\n"
          "  --help                show this text\n";
 }
@@ -122,6 +124,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.printPrefs = true;
     else if (a == "--stats")
       o.stats = true;
+    else if (a == "--pass-times")
+      o.passTimes = o.stats = true;
     else if (a == "--verbose")
       o.verbose = true;
     else if (a == "--check-levels")

@@ -42,6 +42,7 @@ struct Options {
   std::optional<uint64_t> monkey;   // seed of the random presses
   std::optional<uint64_t> seed;     // fixes the game's own draws (the computer vehicles)
   bool stats = false;
+  bool passTimes = false;  // --pass-times: with the stats, where each frame goes
   bool verbose = false;
   bool help = false;
   bool autoplay = false;

@@ -109,6 +109,45 @@ BENCHMARK(BM_DrawMenuScene)
     ->ArgNames({"shadows", "high"})
     ->Unit(benchmark::kMillisecond);
 
+// Each rung of auto's ladder, one switch off per rung: the frame as drawn, then the mean of
+// each pass with the GPU finished after it (ms; counters named after the passes).
+void BM_DrawMenuSceneRung(benchmark::State& state) {
+  RuntimeEngine engine;
+  engine.log().SetEcho(false);
+  OffscreenGraphics gfx(engine, 1280, 720);
+  if (!gfx.Ok()) {
+    state.SkipWithError(gfx.Error().c_str());
+    return;
+  }
+  BuildScene(engine);
+  RenderSystem& r = gfx.Renderer();
+  const int rung = static_cast<int>(state.range(0));
+  r.SetQualityStep(rung);
+  state.SetLabel(std::string(QualityLadder()[rung].name));
+  r.Render();
+  r.Finish();
+  for (auto _ : state) {
+    r.Render();
+    r.Finish();
+  }
+  // The same frames again, pass by pass.
+  r.SetPassTiming(true);
+  constexpr int kTimed = 30;
+  for (int i = 0; i < kTimed; ++i) r.Render();
+  r.SetPassTiming(false);
+  RenderSystem::PassTimes sum{};
+  for (const auto& f : r.PassTimings())
+    for (int p = 0; p < RenderSystem::kPasses; ++p) sum[p] += f[p];
+  const double n = static_cast<double>(std::max<size_t>(r.PassTimings().size(), 1));
+  for (int p = 0; p < RenderSystem::kPasses; ++p)
+    if (sum[p] > 0) state.counters[std::string(RenderSystem::PassName(p))] = sum[p] / n;
+  state.counters["draws"] = r.LastFrame().drawCalls;
+}
+BENCHMARK(BM_DrawMenuSceneRung)
+    ->DenseRange(0, static_cast<int>(QualityLadder().size()) - 1)
+    ->ArgName("rung")
+    ->Unit(benchmark::kMillisecond);
+
 void BM_BuildVehicleModel(benchmark::State& state) {
   RuntimeEngine engine;
   GameObject& holder = engine.CreateObject("Holder");

@@ -5,9 +5,18 @@
 #   bench/window_bench.sh [BUILD_DIR] [RUNS] [SECONDS] [QUALITY]
 #
 # Each run measures, one after another: the empty window, the main menu (start-up included), and
-# level 1 driven by the built-in player; each line carries the load average taken just before it.
-# The summary gives the min and median of each figure over the runs and the game's ratio to the
-# empty window. The machine may be shared: prefer quiet moments, and read the load column.
+# the levels driven by the built-in player; each line carries the load average taken just before
+# it. The summary gives the min and median of each figure over the runs and the game's ratio to
+# the empty window. The machine may be shared: prefer quiet moments, and read the load column.
+#
+# From the environment:
+#   WINDOW_BENCH_CORES=0-1    a phone's budget: the X server, the empty window and the game on
+#                             those cores only (taskset), llvmpipe with as many threads as cores
+#   WINDOW_BENCH_LEVELS="1 13 22 25"   the levels driven (default: 1)
+#   WINDOW_BENCH_DISPLAY=171  the X display number (default: the first free one)
+#   WINDOW_BENCH_PASSES=1     after the runs, one more of each with --pass-times: where the
+#                             frame goes, pass by pass
+#   WINDOW_BENCH_SIZE=WxH     the window's size (default 1280x720)
 set -euo pipefail
 build=${1:-build/release}
 runs=${2:-3}
@@ -18,8 +27,20 @@ game=$build/app/tethered
 empty=$build/bench/empty_window
 [[ -x $game && -x $empty ]] || { echo "build $game and $empty first" >&2; exit 1; }
 
+levels=${WINDOW_BENCH_LEVELS:-1}
+cores=${WINDOW_BENCH_CORES:-}
 if [[ -z ${WINDOW_BENCH_INSIDE:-} ]]; then
-  exec env WINDOW_BENCH_INSIDE=1 xvfb-run -a -s "-screen 0 ${size}x24" "$0" "$@"
+  server=(-a)
+  [[ -n ${WINDOW_BENCH_DISPLAY:-} ]] && server=(-n "$WINDOW_BENCH_DISPLAY")
+  pin=()
+  if [[ -n $cores ]]; then
+    pin=(taskset -c "$cores")
+    # llvmpipe's rasteriser threads: one per core it may use.
+    n=$(taskset -c "$cores" nproc)
+    export LP_NUM_THREADS=${LP_NUM_THREADS:-$n}
+  fi
+  exec env WINDOW_BENCH_INSIDE=1 "${pin[@]}" xvfb-run "${server[@]}" -s "-screen 0 ${size}x24" \
+    "$0" "$@"
 fi
 
 data=$(mktemp -d)
@@ -38,13 +59,16 @@ for ((r = 1; r <= runs; r++)); do
   line=$("$game" --data-dir "$data/menu$r" --quality "$quality" --seconds "$seconds" --stats \
            2>/dev/null | figures)
   echo "menu $r $load $line" | tee -a "$results"
-  load=$(cut -d' ' -f1 /proc/loadavg)
-  line=$("$game" --data-dir "$data/level$r" --quality "$quality" --level 1 --autoplay \
-           --seconds "$seconds" --stats 2>/dev/null | figures)
-  echo "level1 $r $load $line" | tee -a "$results"
+  for level in $levels; do
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    line=$("$game" --data-dir "$data/level$level-$r" --quality "$quality" --level "$level" \
+             --autoplay --seconds "$seconds" --stats 2>/dev/null | figures)
+    echo "level$level $r $load $line" | tee -a "$results"
+  done
 done
 echo
-echo "over $runs runs of $seconds s at $size, quality $quality (min / median; ratio to empty):"
+echo "over $runs runs of $seconds s at $size, quality $quality${cores:+, cores $cores (LP_NUM_THREADS=$LP_NUM_THREADS)}"
+echo "(min / median; ratio to empty):"
 awk '
   { n[$1]++; k = $1 SUBSEP n[$1]; load[k] = $3; p50[k] = $4; p90[k] = $5; p99[k] = $6; rss[k] = $7 }
   function sortv(arr, what, out,   i, m, j, t) {
@@ -58,8 +82,8 @@ awk '
     return which == "min" ? v[1] : v[int((m + 1) / 2)]
   }
   END {
-    split("empty menu level1", kinds, " ")
-    for (i = 1; i <= 3; i++) {
+    nk = split("empty menu " kinds_list, kinds, " ")
+    for (i = 1; i <= nk; i++) {
       w = kinds[i]
       if (!n[w]) continue
       printf "%-7s load %s..%s", w, stat(load, w, "min"), stat(load, w, "med")
@@ -73,4 +97,18 @@ awk '
                stat(rss, w, "med") / stat(rss, "empty", "med")
       printf "\n"
     }
-  }' "$results"
+  }' kinds_list="$(for l in $levels; do printf 'level%s ' "$l"; done)" "$results"
+
+if [[ -n ${WINDOW_BENCH_PASSES:-} ]]; then
+  echo
+  passes() {
+    echo "$1 (load $(cut -d' ' -f1 /proc/loadavg)):"
+    shift
+    "$game" --quality "$quality" --seconds "$seconds" --pass-times "$@" 2>/dev/null |
+      sed -n '/^frame time/p;/^quality tier/p;/^per pass/,$p'
+  }
+  passes menu --data-dir "$data/pass-menu"
+  for level in $levels; do
+    passes "level $level" --data-dir "$data/pass-level$level" --level "$level" --autoplay
+  done
+fi

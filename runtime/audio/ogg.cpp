@@ -1,5 +1,6 @@
 #include "runtime/audio/ogg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,24 +35,43 @@ std::optional<ClipData> ParseOgg(std::span<const uint8_t> bytes, std::string nam
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0)
     return Fail(error, "not an Ogg stream");
   if (bytes.size() > kMaxFileBytes) return Fail(error, "file is too large for a sound clip");
-  int channels = 0, rate = 0;
-  short* pcm = nullptr;
-  const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                              &channels, &rate, &pcm);
-  if (frames <= 0 || !pcm) {
-    std::free(pcm);
-    return Fail(error, "the Vorbis stream does not decode");
-  }
+  int status = 0;
+  stb_vorbis* v =
+      stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &status, nullptr);
+  if (!v) return Fail(error, "the Vorbis stream does not decode");
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  const int channels = info.channels;
+  const int rate = static_cast<int>(info.sample_rate);
   if ((channels != 1 && channels != 2) || rate <= 0 || rate > kMaxSampleRate) {
-    std::free(pcm);
+    stb_vorbis_close(v);
     return Fail(error, "only mono or stereo Vorbis at a usual rate is supported");
   }
   ClipData clip;
   clip.name = std::move(name);
   clip.sampleRate = rate;
   clip.channels = channels;
-  clip.samples.assign(pcm, pcm + static_cast<size_t>(frames) * static_cast<size_t>(channels));
-  std::free(pcm);
+  // Decoded into one buffer of the stream's own length: growing it as decoding goes (and copying
+  // it out at the end) held up to three times the clip at once, and left the freed blocks in
+  // the main arena after each scene load.
+  const size_t frames = stb_vorbis_stream_length_in_samples(v);
+  const size_t kChunk = static_cast<size_t>(4096) * channels;
+  clip.samples.resize(frames > 0 ? frames * channels : kChunk);
+  size_t done = 0;
+  for (;;) {
+    if (done + kChunk > clip.samples.size() && frames == 0) clip.samples.resize(done * 2 + kChunk);
+    const size_t room = clip.samples.size() - done;
+    if (room == 0) break;
+    const int got = stb_vorbis_get_samples_short_interleaved(
+        v, channels, clip.samples.data() + done, static_cast<int>(std::min(room, kChunk)));
+    if (got <= 0) break;
+    done += static_cast<size_t>(got) * channels;
+  }
+  stb_vorbis_close(v);
+  if (done == 0) return Fail(error, "the Vorbis stream does not decode");
+  if (done < clip.samples.size()) {
+    clip.samples.resize(done);
+    clip.samples.shrink_to_fit();
+  }
   return clip;
 }
 

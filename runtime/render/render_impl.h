@@ -193,6 +193,7 @@ struct GpuMesh {
 struct GpuTexture {
   GLuint id = 0;
   int width = 0, height = 0;
+  uint64_t lastUsed = 0;  // frame number
 };
 
 struct Target {
@@ -242,10 +243,13 @@ struct RenderSystem::Impl {
   // The quality tier and the picture the screen cameras draw into.
   QualityChoice choice = QualityChoice::Auto;
   RenderQuality quality = RenderQuality::High;
+  RenderSwitches sw;   // what this tier draws
+  int rung = 0;        // on QualityLadder()
+  int autoRung = 0;    // how far Auto has stepped down
+  int fixedRung = -1;  // SetQualityStep's
   bool software = false;
   int sceneSamples = 4;
   FrameBudgetWatch budget;
-  static constexpr float kLowScale = 0.5f;
   GLuint sceneFbo = 0;  // this frame's: the output, the scene target or the multisampled one
   int sceneW = 1280, sceneH = 720;
   Target sceneTarget;  // single-sampled colour the scene is scaled up from (or resolved into)
@@ -285,6 +289,14 @@ struct RenderSystem::Impl {
   FontAtlas regular, bold;
   FrameStats stats;
   uint64_t frames = 0;
+  static constexpr uint64_t kUnusedFrames = 600;  // targets and textures unused this long go
+
+  bool passTiming = false;
+  double passMark = 0;
+  PassTimes passNow{};
+  std::vector<PassTimes> passTimes;
+  // With timing on: what the GPU did since the last mark goes to `pass`.
+  void MarkPass(int pass);
 
   // Per-frame lighting.
   Light* sun = nullptr;

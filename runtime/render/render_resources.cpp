@@ -275,7 +275,10 @@ GpuTexture RenderSystem::Impl::Texture(const std::string& name, bool forInterfac
     return {t->second.color, t->second.width, t->second.height};
   }
   const std::string key = (forInterface ? "ui:" : "3d:") + name;
-  if (auto it = textures.find(key); it != textures.end()) return it->second;
+  if (auto it = textures.find(key); it != textures.end()) {
+    it->second.lastUsed = frames;
+    return it->second;
+  }
   render::Image img;
   std::string err;
   bool found = false;
@@ -293,7 +296,7 @@ GpuTexture RenderSystem::Impl::Texture(const std::string& name, bool forInterfac
     if (isTargetName) return {};
     WarnOnce("tex:" + name, "render: no texture named \"" + name + "\"; drawing it untextured");
   } else {
-    t = {Upload(img, !forInterface), img.width, img.height};
+    t = {Upload(img, !forInterface), img.width, img.height, frames};
   }
   textures[key] = t;
   return t;
@@ -342,9 +345,19 @@ void RenderSystem::Impl::Sweep() {
   if (frames % 120 == 0 || sceneChanged) {
     // Targets no camera has drawn into nor any picture shown for ten seconds or so.
     for (auto it = targets.begin(); it != targets.end();) {
-      if (frames - it->second.lastUsed > 600) {
+      if (frames - it->second.lastUsed > kUnusedFrames) {
         DeleteTarget(it->second);
         it = targets.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // Pictures not shown for as long (the level previews once the selection is left) are read
+    // again if they come back; kept, they added up over a session.
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->second.id && frames - it->second.lastUsed > kUnusedFrames) {
+        glDeleteTextures(1, &it->second.id);
+        it = textures.erase(it);
       } else {
         ++it;
       }

@@ -114,6 +114,8 @@ void RenderSystem::Impl::Render() {
   stats = {};
   if (!graphics) return;
   ++frames;
+  passNow = {};
+  MarkPass(-1);
   Sweep();
   GatherLights();
   if (offscreen) EnsureTarget(offscreenTarget, outputW, outputH);
@@ -133,34 +135,48 @@ void RenderSystem::Impl::Render() {
     }
     if (!reference) reference = c;
   }
+  MarkPass(kPrepare);
   shadowReady = false;
   const RenderSettings& rs = engine.renderSettings();
-  if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0 &&
-      quality == RenderQuality::High)
+  if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0 && sw.shadows) {
     DrawShadowMap(*reference);
+    MarkPass(kShadows);
+  }
   stats.shadows = shadowReady;
 
   // Target cameras first, into their own framebuffers; the screen's into the scene picture.
   size_t firstScreen = 0;
-  while (firstScreen < cams.size() && !cams[firstScreen]->targetTexture.name.empty())
-    DrawCamera(*cams[firstScreen++]);
+  for (; firstScreen < cams.size() && !cams[firstScreen]->targetTexture.name.empty();
+       ++firstScreen) {
+    // A picture not redrawn this frame keeps the last one; a new one is drawn at once.
+    Camera& cam = *cams[firstScreen];
+    auto t = targets.find(cam.targetTexture.name);
+    const bool drawn = t != targets.end() && t->second.fbo;
+    if (!drawn || sw.targetInterval <= 1 || frames % sw.targetInterval == 0) DrawCamera(cam);
+  }
   PrepareScene();
+  MarkPass(kOpaque);
   for (size_t i = firstScreen; i < cams.size(); ++i) DrawCamera(*cams[i]);
   PresentScene();
   DrawInterface();
+  MarkPass(kInterface);
   stats.gpuMeshes = static_cast<int>(meshes.size());
+  stats.gpuTextures = static_cast<int>(
+      std::count_if(textures.begin(), textures.end(), [](const auto& t) { return t.second.id; }));
   glBindVertexArray(0);
   glUseProgram(0);
+  if (passTiming) passTimes.push_back(passNow);
 }
 
 void RenderSystem::Impl::PrepareScene() {
-  const bool low = quality == RenderQuality::Low;
-  const bool multisample = !low && !software && sceneSamples > 1;
+  const bool low = sw.sceneScale < 1;
+  const bool multisample = !low && sw.multisample && !software && sceneSamples > 1;
   sceneW = outputW, sceneH = outputH;
   sceneFbo = OutputFbo();
   if (low) {
-    sceneW = std::max(1, static_cast<int>(std::lround(outputW * kLowScale)));
-    sceneH = std::max(1, static_cast<int>(std::lround(outputH * kLowScale)));
+    const float k = std::max(sw.sceneScale, 0.1f);
+    sceneW = std::max(1, static_cast<int>(std::lround(outputW * k)));
+    sceneH = std::max(1, static_cast<int>(std::lround(outputH * k)));
     if (EnsureTarget(sceneTarget, sceneW, sceneH)) {
       sceneFbo = sceneTarget.fbo;
     } else {
@@ -209,10 +225,15 @@ void RenderSystem::Impl::PresentScene() {
   glUniform1i(presentScene, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
+  // Nearest pixels cost a software renderer half of what filtering does.
+  const GLint filter = sw.smoothUpscale ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
   glDepthMask(GL_TRUE);
+  MarkPass(kPresent);
 }
 
 void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {
@@ -372,7 +393,7 @@ void RenderSystem::Impl::DrawSky(const Sky& theme, const render::CameraMatrices&
   const Mat4 viewRot = render::ViewMatrix({}, m.rotation);
   const Mat4 proj = cam.orthographic ? render::Perspective(60, aspect, 0.3f, 1000) : m.projection;
   const Mat4 inv = render::Inverse(proj * viewRot);
-  if (quality == RenderQuality::Low && skyCube && !skyKey.empty()) {
+  if (!sw.pixelSky && skyCube && !skyKey.empty()) {
     glUseProgram(skyCubeProgram.id);
     glUniformMatrix4fv(skyCubeProgram.invViewProj, 1, GL_FALSE, inv.m);
     glUniform1i(skyCubeProgram.sky, 2);
@@ -405,12 +426,14 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     fullW = t.width;
     fullH = t.height;
   }
+  // A camera into a target (the map) counts as one pass; the screen's are split up.
+  const bool intoTarget = !cam.targetTexture.name.empty();
+  auto mark = [&](int pass) { MarkPass(intoTarget ? kMap : pass); };
   PixelRect px;
   if (!ViewportPixels(cam, fullW, fullH, px)) return;
   const int x0 = px.x0, y0 = px.y0, x1 = px.x1, y1 = px.y1;
   ++stats.cameras;
-  if (quality == RenderQuality::Low && cam.clearFlags == CameraClear::Skybox &&
-      !warned.count("skycube"))
+  if (!sw.pixelSky && cam.clearFlags == CameraClear::Skybox && !warned.count("skycube"))
     if (const auto& theme = engine.renderSettings().sky) BakeSkyCube(*theme);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(x0, y0, x1 - x0, y1 - y0);
@@ -445,6 +468,8 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
 
   const Mat4 vp = m.projection * m.view;
   const Frustum fr = FrustumOf(vp);
+  // The view distance spares what lies wholly beyond it; the map's own camera sees everything.
+  const float far = cam.targetTexture.name.empty() ? sw.viewDistance : 0;
   std::vector<RendererEntry*> opaque, transparent;
   for (auto& e : renderers) {
     MeshRenderer& r = *e.raw;
@@ -453,6 +478,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     if (!(cam.cullingMask & (1u << layer))) continue;
     const float cull = cam.layerCullDistances[layer];
     if (cull > 0 && (r.transform().Position() - m.eye).Length() > cull) continue;
+    if (far > 0 && (e.centre - m.eye).Length() - e.radius > far) continue;
     if (fr.Outside(e.centre, e.radius)) continue;
     (r.material.color.a < 0.999f ? transparent : opaque).push_back(&e);
   }
@@ -460,7 +486,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     return (a->centre - m.eye).Dot(a->centre - m.eye) > (b->centre - m.eye).Dot(b->centre - m.eye);
   });
 
-  drawProgram = quality == RenderQuality::Low ? &vertexLitProgram : &meshProgram;
+  drawProgram = sw.pixelLighting ? &meshProgram : &vertexLitProgram;
   glUseProgram(drawProgram->id);
   SetSceneUniforms(vp, m.eye);
   glEnable(GL_DEPTH_TEST);
@@ -474,10 +500,12 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     return (a->centre - m.eye).Dot(a->centre - m.eye) < (b->centre - m.eye).Dot(b->centre - m.eye);
   });
   for (RendererEntry* e : opaque) DrawRenderer(*e);
+  mark(kOpaque);
   if (sky) {
     DrawSky(*sky, m, aspect, cam);
     glUseProgram(drawProgram->id);
     glEnable(GL_CULL_FACE);
+    mark(kSky);
   }
   if (!transparent.empty()) {
     glEnable(GL_BLEND);
@@ -486,6 +514,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     for (RendererEntry* e : transparent) DrawRenderer(*e);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    mark(kTransparent);
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);

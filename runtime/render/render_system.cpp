@@ -1,5 +1,7 @@
 #include "runtime/render/render_system.h"
 
+#include <chrono>
+
 #include "runtime/render/render_impl.h"
 
 namespace tethered {
@@ -8,13 +10,57 @@ namespace tethered {
 
 std::optional<QualityChoice> ParseQualityChoice(std::string_view text) {
   if (text == "auto") return QualityChoice::Auto;
+  if (text == "lowest") return QualityChoice::Lowest;
   if (text == "low") return QualityChoice::Low;
   if (text == "high") return QualityChoice::High;
   return std::nullopt;
 }
 
 std::string_view QualityName(RenderQuality quality) {
-  return quality == RenderQuality::Low ? "low" : "high";
+  switch (quality) {
+    case RenderQuality::Lowest:
+      return "lowest";
+    case RenderQuality::Low:
+      return "low";
+    case RenderQuality::High:
+      break;
+  }
+  return "high";
+}
+
+RenderSwitches SwitchesOf(RenderQuality quality) {
+  RenderSwitches s;
+  if (quality == RenderQuality::High) return s;
+  s.multisample = s.shadows = s.pixelSky = s.pixelLighting = false;
+  s.sceneScale = 0.5f;
+  if (quality == RenderQuality::Low) return s;
+  // Measured on two cores: below half size the scene's pixels cost less than the filtered
+  // scaling did, and the far scenery is mostly fog by 150 m.
+  s.sceneScale = 0.4f;
+  s.smoothUpscale = false;
+  s.targetInterval = 2;
+  s.viewDistance = 150;
+  return s;
+}
+
+const std::vector<QualityStep>& QualityLadder() {
+  static const std::vector<QualityStep> ladder = [] {
+    std::vector<QualityStep> l;
+    RenderSwitches s = SwitchesOf(RenderQuality::High);
+    l.push_back({RenderQuality::High, "high", s});
+    s.multisample = false;
+    l.push_back({RenderQuality::High, "high, no multisampling", s});
+    s.shadows = false;
+    l.push_back({RenderQuality::High, "high, no shadows", s});
+    s.pixelSky = false;
+    l.push_back({RenderQuality::High, "high, baked sky", s});
+    s.pixelLighting = false;
+    l.push_back({RenderQuality::High, "high, lit at the vertices", s});
+    l.push_back({RenderQuality::Low, "low", SwitchesOf(RenderQuality::Low)});
+    l.push_back({RenderQuality::Lowest, "lowest", SwitchesOf(RenderQuality::Lowest)});
+    return l;
+  }();
+  return ladder;
 }
 
 bool IsSoftwareRenderer(std::string_view r) {
@@ -37,13 +83,37 @@ bool FrameBudgetWatch::Add(double frameMs, double budgetMs) {
   return missed_;
 }
 
+namespace {
+int RungOf(RenderQuality tier) {
+  const auto& ladder = QualityLadder();
+  for (size_t i = 0; i < ladder.size(); ++i)
+    if (ladder[i].switches == SwitchesOf(tier)) return static_cast<int>(i);
+  return 0;
+}
+}  // namespace
+
 void RenderSystem::Impl::SettleQuality() {
-  if (choice == QualityChoice::Low)
-    quality = RenderQuality::Low;
-  else if (choice == QualityChoice::High)
-    quality = RenderQuality::High;
+  const int rungs = static_cast<int>(QualityLadder().size());
+  if (fixedRung >= 0)
+    rung = std::min(fixedRung, rungs - 1);
   else
-    quality = software || budget.Missed() ? RenderQuality::Low : RenderQuality::High;
+    switch (choice) {
+      case QualityChoice::Lowest:
+        rung = RungOf(RenderQuality::Lowest);
+        break;
+      case QualityChoice::Low:
+        rung = RungOf(RenderQuality::Low);
+        break;
+      case QualityChoice::High:
+        rung = RungOf(RenderQuality::High);
+        break;
+      case QualityChoice::Auto:
+        rung = std::max(software ? RungOf(RenderQuality::Low) : 0, autoRung);
+        break;
+    }
+  const QualityStep& step = QualityLadder()[rung];
+  quality = step.tier;
+  sw = step.switches;
 }
 
 // ---------------------------------------------------------------- the system
@@ -79,23 +149,35 @@ bool RenderSystem::InitGraphics(ProcLoader loader, bool gles, std::string* error
 
 void RenderSystem::SetQualityChoice(QualityChoice choice) {
   impl_->choice = choice;
+  impl_->fixedRung = -1;
+  impl_->SettleQuality();
+}
+
+void RenderSystem::SetQualityStep(int rung) {
+  impl_->fixedRung = std::max(rung, 0);
   impl_->SettleQuality();
 }
 
 RenderQuality RenderSystem::Quality() const { return impl_->quality; }
+const RenderSwitches& RenderSystem::Switches() const { return impl_->sw; }
+std::string_view RenderSystem::QualityStepName() const { return QualityLadder()[impl_->rung].name; }
 bool RenderSystem::SoftwareRendering() const { return impl_->software; }
 void RenderSystem::SetSceneSamples(int samples) { impl_->sceneSamples = std::max(samples, 0); }
 int RenderSystem::SceneWidth() const { return impl_->sceneW; }
 int RenderSystem::SceneHeight() const { return impl_->sceneH; }
 
 void RenderSystem::ReportFrameTime(double frameMs, double budgetMs) {
-  if (impl_->choice != QualityChoice::Auto || impl_->quality == RenderQuality::Low) return;
-  if (impl_->budget.Add(frameMs, budgetMs)) {
-    impl_->SettleQuality();
-    impl_->engine.log().Warning(
-        "render: frames keep missing their budget; drawing at the low quality tier from now on "
-        "(--quality high keeps the full look)");
-  }
+  Impl& m = *impl_;
+  const int last = static_cast<int>(QualityLadder().size()) - 1;
+  if (m.choice != QualityChoice::Auto || m.fixedRung >= 0 || m.rung >= last) return;
+  if (!m.budget.Add(frameMs, budgetMs)) return;
+  // One rung at a time, each judged on frames of its own.
+  m.autoRung = m.rung + 1;
+  m.budget = {};
+  m.SettleQuality();
+  m.engine.log().Warning("render: frames keep missing their budget; drawing at \"" +
+                         std::string(QualityLadder()[m.rung].name) +
+                         "\" from now on (--quality high keeps the full look)");
 }
 
 void RenderSystem::ShutdownGraphics() {
@@ -149,6 +231,28 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) {
 }
 
 const RenderSystem::FrameStats& RenderSystem::LastFrame() const { return impl_->stats; }
+
+std::string_view RenderSystem::PassName(int pass) {
+  static constexpr std::string_view kNames[kPasses] = {
+      "prepare", "shadows", "map", "opaque", "sky", "transparent", "present", "interface"};
+  return pass >= 0 && pass < kPasses ? kNames[pass] : "?";
+}
+
+void RenderSystem::SetPassTiming(bool on) { impl_->passTiming = on; }
+
+const std::vector<RenderSystem::PassTimes>& RenderSystem::PassTimings() const {
+  return impl_->passTimes;
+}
+
+void RenderSystem::Impl::MarkPass(int pass) {
+  if (!passTiming) return;
+  glFinish();
+  const double now =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  if (pass >= 0 && pass < kPasses) passNow[pass] += static_cast<float>(now - passMark);
+  passMark = now;
+}
 
 std::vector<const Camera*> RenderSystem::CamerasToDraw() {
   const std::vector<Camera*> plan = impl_->PlanCameras();

@@ -18,13 +18,37 @@ namespace tethered {
 // soft edge, the procedural sky worked out per pixel, multisampled edges on a graphics card.
 // Low is for software rendering and slow devices: no shadows, the sky baked into a small cube map
 // now and then, and the scene drawn at half the resolution each way and scaled up under an
-// interface still drawn at full resolution.
-enum class RenderQuality { Low, High };
-// What the player or the command line asks for; Auto picks by the renderer, then drops to Low
-// when frames keep missing their budget.
-enum class QualityChoice { Auto, Low, High };
+// interface still drawn at full resolution. Lowest is for a phone with two slow cores: the scene
+// at 0.4 of the resolution scaled up without smoothing, nothing drawn beyond 150 m, and pictures
+// of cameras (the map) drawn every other frame.
+enum class RenderQuality { Lowest, Low, High };
+// What the player or the command line asks for; Auto picks by the renderer, then steps down the
+// ladder (QualityLadder) while frames keep missing their budget.
+enum class QualityChoice { Auto, Lowest, Low, High };
 
-// "low", "high" or "auto"; nullopt for anything else.
+// Each costly step of drawing, with its own switch; a tier is a setting of all of them.
+struct RenderSwitches {
+  bool multisample = true;    // 4x on a graphics card (never on a software renderer)
+  bool shadows = true;        // the sun's shadow map
+  bool pixelSky = true;       // the sky worked out per pixel; else baked into a cube map
+  bool pixelLighting = true;  // sun and highlights per pixel; else at the vertices
+  float sceneScale = 1;       // of the output's size, each way, for the screen's cameras
+  bool smoothUpscale = true;  // a scaled-up scene filtered; else nearest pixels
+  int targetInterval = 1;     // cameras into a picture (the map) draw every N frames
+  float viewDistance = 0;     // metres beyond which the screen's cameras draw nothing; 0: all
+  bool operator==(const RenderSwitches&) const = default;
+};
+RenderSwitches SwitchesOf(RenderQuality quality);
+
+// Auto's ladder from the full look down, one switch (or, below low, one set) a rung.
+struct QualityStep {
+  RenderQuality tier;
+  std::string_view name;
+  RenderSwitches switches;
+};
+const std::vector<QualityStep>& QualityLadder();
+
+// "lowest", "low", "high" or "auto"; nullopt for anything else.
 std::optional<QualityChoice> ParseQualityChoice(std::string_view text);
 std::string_view QualityName(RenderQuality quality);
 
@@ -70,11 +94,17 @@ class RenderSystem : public EngineSystem {
   // The tier asked for; Auto (the default) settles on one when graphics start.
   void SetQualityChoice(QualityChoice choice);
   RenderQuality Quality() const;
+  // Draws at one rung of QualityLadder() for good (benchmarks of each switch's cost).
+  void SetQualityStep(int rung);
+  // The switches in force, and the ladder's name for them ("high, no shadows").
+  const RenderSwitches& Switches() const;
+  std::string_view QualityStepName() const;
   bool SoftwareRendering() const;  // the context draws on the CPU
   // Samples per pixel for the scene at the high tier on a graphics card (0 or 1: none).
   void SetSceneSamples(int samples);
   // The window's measure of each frame, against its budget (the display's refresh interval).
-  // Under Auto, frames that keep missing it drop the tier to Low for the rest of the run.
+  // Under Auto, frames that keep missing it step one rung down the ladder, and again after a
+  // fresh window of late frames, down to Lowest; never back up in the same run.
   void ReportFrameTime(double frameMs, double budgetMs);
   // Pixels of the picture the screen cameras draw into: the output, or less at the low tier.
   int SceneWidth() const;
@@ -102,9 +132,29 @@ class RenderSystem : public EngineSystem {
     int triangles = 0;
     int uiElements = 0;
     bool shadows = false;
-    int gpuMeshes = 0;  // meshes held by the GPU after the frame
+    int gpuMeshes = 0;    // meshes held by the GPU after the frame
+    int gpuTextures = 0;  // pictures and textures from files or patterns held by the GPU
   };
   const FrameStats& LastFrame() const;
+
+  // Where a frame's drawing goes. With timing on, the renderer waits for the GPU after each
+  // pass, so the passes run one after another and each gets its own time (the frame as a whole
+  // gets slower: measure frame times without it).
+  enum Pass {
+    kPrepare,
+    kShadows,
+    kMap,
+    kOpaque,
+    kSky,
+    kTransparent,
+    kPresent,
+    kInterface,
+    kPasses
+  };
+  static std::string_view PassName(int pass);
+  using PassTimes = std::array<float, kPasses>;  // milliseconds of one frame
+  void SetPassTiming(bool on);
+  const std::vector<PassTimes>& PassTimings() const;  // one entry per frame drawn while on
 
   // The cameras the next frame draws, in order: targets that a picture or a material shows,
   // then the screen's by depth, leaving out any whose whole viewport a later camera paints over

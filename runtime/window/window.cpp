@@ -49,6 +49,39 @@ std::string FormatFrameStats(const FrameTimeStats& s) {
   return buf;
 }
 
+std::string FormatPassTimes(const std::vector<RenderSystem::PassTimes>& passes,
+                            const std::vector<double>& stepMs, const std::vector<double>& swapMs) {
+  const size_t n = std::min({passes.size(), stepMs.size(), swapMs.size()});
+  if (n == 0) return "per pass: no frame drawn";
+  auto summary = [&](const char* name, auto value) {
+    std::vector<double> v(n);
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += v[i] = value(i);
+    const FrameTimeStats s = SummariseFrameTimes(v);
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-12s mean %6.2f  p90 %6.2f  p99 %6.2f\n", name,
+                  sum / static_cast<double>(n), s.p90, s.p99);
+    return std::string(line);
+  };
+  auto drawn = [&](size_t i) {
+    double d = 0;
+    for (float p : passes[i]) d += p;
+    return d;
+  };
+  char head[160];
+  std::snprintf(head, sizeof head, "per pass over %zu frames, the GPU finished after each (ms):\n",
+                n);
+  std::string out = head;
+  out += summary("logic", [&](size_t i) { return std::max(stepMs[i] - drawn(i), 0.0); });
+  for (int p = 0; p < RenderSystem::kPasses; ++p)
+    out += summary(std::string(RenderSystem::PassName(p)).c_str(),
+                   [&](size_t i) { return static_cast<double>(passes[i][p]); });
+  out += summary("swap", [&](size_t i) { return swapMs[i]; });
+  out += summary("all", [&](size_t i) { return stepMs[i] + swapMs[i]; });
+  out.pop_back();
+  return out;
+}
+
 bool ParseScreenshotArg(std::string_view arg, Screenshot& out, std::string* error) {
   const size_t at = arg.rfind('@');
   if (at == std::string_view::npos || at == 0 || at + 1 >= arg.size()) {
@@ -203,6 +236,9 @@ struct WindowLoop::State {
   bool paused = false, minimised = false, focused = true, away = false;
   std::vector<Screenshot> pending;
   std::vector<double> frameMs;
+  std::vector<RenderSystem::PassTimes> passes;  // with pass timing, one per frame drawn
+  std::vector<double> stepMs, swapMs;
+  double draws = 0, triangles = 0;  // summed over the timed frames
   double last = 0;
   bool first = true;
 
@@ -381,6 +417,7 @@ int WindowLoop::Open() {
   s.render = &s.engine.EnsureSystem<RenderSystem>();
   RenderSystem& render = *s.render;
   render.SetQualityChoice(o.quality);
+  render.SetPassTiming(o.stats && o.passTimes);
   render.SetSceneSamples(o.msaa);
   if (!render.InitGraphics(reinterpret_cast<RenderSystem::ProcLoader>(SDL_GL_GetProcAddress),
                            s.w.gles, &error, o.rendererName ? o.rendererName() : "")) {
@@ -392,7 +429,7 @@ int WindowLoop::Open() {
   }
   s.open = true;
   s.engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
-                      std::string(QualityName(render.Quality())));
+                      std::string(render.QualityStepName()));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
   if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(s.w.window, &mode) == 0 &&
                             mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
@@ -532,7 +569,10 @@ bool WindowLoop::Frame() {
   if (s.first && o.fixedStep <= 0) dt = 1.0 / 60.0;
   s.first = false;
   s.last = now;
+  const size_t passesBefore = render.PassTimings().size();
+  const double stepStart = Now();
   engine.Step(dt);
+  const double stepEnd = Now();
 
   const double t = engine.time().unscaledTime + 1e-9;
   for (auto it = s.pending.begin(); it != s.pending.end();) {
@@ -547,7 +587,16 @@ bool WindowLoop::Frame() {
       std::fprintf(stderr, "tethered: screenshot %s: %s\n", it->path.c_str(), err.c_str());
     it = s.pending.erase(it);
   }
+  const double swapStart = Now();
   SDL_GL_SwapWindow(s.w.window);
+  if (o.passTimes) render.Finish();
+  if (o.passTimes && render.PassTimings().size() == passesBefore + 1) {
+    s.passes.push_back(render.PassTimings().back());
+    s.stepMs.push_back((stepEnd - stepStart) * 1000.0);
+    s.swapMs.push_back((Now() - swapStart) * 1000.0);
+    s.draws += render.LastFrame().drawCalls;
+    s.triangles += render.LastFrame().triangles;
+  }
   s.frameMs.push_back((Now() - frameStart) * 1000.0);
   if (!s.paused) render.ReportFrameTime(s.frameMs.back(), s.budgetMs);
   return !(o.seconds && engine.time().unscaledTime + 1e-9 >= *o.seconds);
@@ -578,7 +627,13 @@ void WindowLoop::Close() {
   if (s.o.stats)
     std::printf("%s\nquality tier at exit: %s\n",
                 FormatFrameStats(SummariseFrameTimes(s.frameMs)).c_str(),
-                std::string(QualityName(s.render->Quality())).c_str());
+                std::string(s.render->QualityStepName()).c_str());
+  if (s.o.stats && s.o.passTimes) {
+    std::printf("%s\n", FormatPassTimes(s.passes, s.stepMs, s.swapMs).c_str());
+    const double n = static_cast<double>(std::max<size_t>(s.stepMs.size(), 1));
+    std::printf("per frame: %.0f draw calls, %.0f triangles (means)\n", s.draws / n,
+                s.triangles / n);
+  }
 }
 
 int RunWindowed(Engine& engine, const WindowOptions& options) {

@@ -44,7 +44,9 @@ struct WindowOptions {
   bool hidden = false;            // no visible window (tests, captures)
   std::optional<double> seconds;  // stop once the game clock has run this long
   std::vector<Screenshot> screenshots;
-  bool stats = false;         // print frame-time percentiles and peak memory at exit
+  bool stats = false;  // print frame-time percentiles and peak memory at exit
+  // With stats: time each render pass (the GPU finished after each) and print where frames go.
+  bool passTimes = false;
   double maxFrameTime = 0.1;  // longer frames (a stall, a debugger) step only this much
   double fixedStep = 0;       // > 0: every frame steps exactly this, whatever the wall clock
 
@@ -73,6 +75,10 @@ struct FrameTimeStats {
 FrameTimeStats SummariseFrameTimes(std::vector<double> frameMs);
 long PeakRssKb();  // the process's peak resident memory so far
 std::string FormatFrameStats(const FrameTimeStats& stats);
+// Mean, p90 and p99 of each part of a frame: the game's step without drawing, each render pass,
+// and the swap. `stepMs` and `swapMs` hold one entry per frame, as `passes` does.
+std::string FormatPassTimes(const std::vector<RenderSystem::PassTimes>& passes,
+                            const std::vector<double>& stepMs, const std::vector<double>& swapMs);
 
 // Shrinks a window size so it fits a display's usable area (without the panels and docks): a
 // display too small gets all of that area, whatever its shape; sizes that fit are left alone.

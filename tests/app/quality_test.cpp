@@ -50,9 +50,9 @@ TEST_F(QualityChoiceTest, TheFlagWinsOverTheSettingAndABadValueMeansAuto) {
       setenv("TETHERED_QUALITY", c.env, 1);
     else
       unsetenv("TETHERED_QUALITY");
-    const int before = Warnings("wants low, high or auto");
+    const int before = Warnings("wants lowest, low, high or auto");
     EXPECT_EQ(app::ChooseQuality(c.flag, &engine.log()), c.expected);
-    EXPECT_EQ(Warnings("wants low, high or auto") - before, c.warns ? 1 : 0);
+    EXPECT_EQ(Warnings("wants lowest, low, high or auto") - before, c.warns ? 1 : 0);
   }
 }
 

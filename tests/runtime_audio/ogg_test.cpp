@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "runtime/audio/wav.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
 
 namespace tethered::audio {
 namespace {
@@ -39,6 +43,33 @@ TEST(Ogg, BadStreamsGiveAReasonAndNoClip) {
     std::string error;
     EXPECT_FALSE(ParseOgg(c.bytes, "bad", &error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": got \"" << error << '"';
+  }
+}
+
+// Decoding into a buffer of the stream's length gives every sample the library's own one-call
+// decoder gives, and holds no more than the clip.
+TEST(Ogg, DecodesTheWholeStreamAsTheLibraryDoesIntoABufferOfItsLength) {
+  for (const char* file : {"menu_music.ogg", "level_music_sky.ogg"}) {
+    SCOPED_TRACE(file);
+    const auto path = std::filesystem::path(TETHERED_ASSET_DIR) / "sounds" / file;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    std::string error;
+    auto clip = ParseOgg(bytes, "music", &error);
+    ASSERT_TRUE(clip) << error;
+    int channels = 0, rate = 0;
+    short* pcm = nullptr;
+    const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                &channels, &rate, &pcm);
+    ASSERT_GT(frames, 0);
+    const std::vector<int16_t> reference(pcm, pcm + static_cast<size_t>(frames) * channels);
+    std::free(pcm);
+    EXPECT_EQ(clip->channels, channels);
+    EXPECT_EQ(clip->sampleRate, rate);
+    EXPECT_EQ(clip->samples.size(), reference.size());
+    EXPECT_TRUE(clip->samples == reference) << "the samples differ from the library's decoding";
+    EXPECT_EQ(clip->samples.capacity(), clip->samples.size());
   }
 }
 

@@ -339,6 +339,41 @@ TEST_F(Draw, SoftwareRenderingPicksTheLowTierUnlessAskedOtherwise) {
   EXPECT_EQ(render->Quality(), RenderQuality::High);
 }
 
+// With pass timing on, each frame drawn gives one entry, and only the passes it drew take time.
+TEST_F(Draw, PassTimingGivesEachFrameItsPassesAndNothingToPassesNotDrawn) {
+  AddSun({50, 30, 0});
+  AddCamera({0, 4, -8}, {25, 0, 0});
+  AddBox({0, -0.5f, 0}, {0.8f, 0.8f, 0.8f, 1}, false, {40, 1, 40});
+  AddElement(AddCanvas(), {300, 150}).AddComponent<Image>().color = {0, 0, 1, 1};
+  Frame();
+  EXPECT_TRUE(render->PassTimings().empty()) << "no timing unless asked";
+  render->SetPassTiming(true);
+  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
+    render->SetQualityChoice(q);
+    const size_t before = render->PassTimings().size();
+    Frame();
+    Frame();
+    ASSERT_EQ(render->PassTimings().size(), before + 2);
+    const RenderSystem::PassTimes& t = render->PassTimings().back();
+    for (float ms : t) EXPECT_GE(ms, 0);
+    EXPECT_GT(t[RenderSystem::kOpaque], 0);
+    EXPECT_GT(t[RenderSystem::kInterface], 0);
+    EXPECT_EQ(t[RenderSystem::kMap], 0) << "no camera draws into a picture";
+    EXPECT_EQ(t[RenderSystem::kSky], 0) << "the camera clears to a colour";
+    if (q == QualityChoice::High) {
+      EXPECT_GT(t[RenderSystem::kShadows], 0);
+      EXPECT_EQ(t[RenderSystem::kPresent], 0) << "no scene picture to scale up";
+    } else {
+      EXPECT_EQ(t[RenderSystem::kShadows], 0) << "no shadow pass at the low tier";
+      EXPECT_GT(t[RenderSystem::kPresent], 0);
+    }
+  }
+  render->SetPassTiming(false);
+  const size_t timed = render->PassTimings().size();
+  Frame();
+  EXPECT_EQ(render->PassTimings().size(), timed);
+}
+
 // The low tier: no shadow pass, the scene at half size each way, the interface at full size.
 TEST_F(Draw, LowTierDrawsTheSceneSmallerWithoutShadowsAndTheInterfaceSharp) {
   AddSun({50, 30, 0});
@@ -367,6 +402,54 @@ TEST_F(Draw, LowTierDrawsTheSceneSmallerWithoutShadowsAndTheInterfaceSharp) {
   const Rgb top = At(320, 104), above = At(320, 105);
   EXPECT_LT(top.r + top.g, 5);
   EXPECT_GT(above.r + above.g, 100);
+}
+
+// The lowest tier: a smaller scene scaled up in whole pixels, nothing beyond the view distance,
+// and the map's picture redrawn every other frame but shown on every one.
+TEST_F(Draw, LowestTierDrawsLessOfTheSceneAndTheMapEveryOtherFrame) {
+  AddCamera({0, 1, 0});
+  AddBox({0, 1, 10}, {1, 0, 0, 1}, true, {2, 2, 2});
+  const RenderSwitches lowest = SwitchesOf(RenderQuality::Lowest);
+  ASSERT_GT(lowest.viewDistance, 0);
+  // Wholly beyond the view distance, and still inside the far plane.
+  const float far = lowest.viewDistance + 60;
+  AddBox({far * 0.3f, 1, far}, {0, 1, 0, 1}, true, {30, 30, 1});
+  GameObject& mapCam = engine->CreateObject("MapCamera");
+  mapCam.transform().SetPosition({0, 20, 500});
+  mapCam.transform().SetEulerAngles({90, 0, 0});
+  Camera& map = mapCam.AddComponent<Camera>();
+  map.targetTexture = {"MiniMap", 64, 64};
+  map.clearFlags = CameraClear::SolidColor;
+  map.backgroundColor = {0, 0, 1, 1};
+  map.orthographic = true;
+  map.orthographicSize = 10;
+  GameObject& canvas = AddCanvas();
+  AddElement(canvas, {60, 60}, {-500, 250}).AddComponent<Image>().picture = "MiniMap";
+  auto farBoxShows = [&] {
+    const float x = 0.5f + 0.5f * 0.3f / (std::tan(30 * kDegToRad) * kW / kH);
+    return At(static_cast<int>(x * kW), kH / 2).g > 200;
+  };
+  Frame();
+  ASSERT_TRUE(farBoxShows()) << "the far box is in view at the high tier";
+  render->SetQualityChoice(QualityChoice::Lowest);
+  int cameras = 0;
+  for (int i = 0; i < 6; ++i) {
+    Frame();
+    cameras += render->LastFrame().cameras;
+    EXPECT_GT(At(kW / 2 - 160, kH / 2 + 83).b, 240) << "the map's picture on frame " << i;
+    EXPECT_FALSE(farBoxShows());
+  }
+  EXPECT_EQ(cameras, 6 + 3);  // the screen's camera every frame, the map's every other one
+  EXPECT_EQ(render->SceneWidth(), static_cast<int>(std::lround(kW * lowest.sceneScale)));
+  // The near box's edges are whole pixels of the small picture: red or black, nothing between.
+  int between = 0, red = 0;
+  for (int x = 0; x < kW; ++x) {
+    const Rgb p = At(x, kH / 2 + 8);
+    red += p.r > 240;
+    between += p.r > 20 && p.r < 230;
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(between, 0);
 }
 
 // The low tier's sky comes from a cube map baked from the same sky: it looks the same, and is
@@ -503,6 +586,30 @@ TEST_F(Draw, MapCameraTargetShowsOnAnImage) {
   EXPECT_GT(p.g, 240);
   EXPECT_LT(p.r, 10);
   EXPECT_EQ(render->TargetSize("MiniMap"), (Vec2{128, 128}));
+}
+
+// A picture no longer shown leaves the GPU after a while, and comes back when shown again: the
+// level previews of a long session are not all held at once.
+TEST_F(Draw, APictureUnshownForTenSecondsLeavesTheGpuAndComesBackWhenShown) {
+  GameObject& canvas = AddCanvas();
+  Image& preview = AddElement(canvas, {600, 400}).AddComponent<Image>();
+  preview.picture = "level_1";
+  Frame();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 1);
+  const Rgb shown = At(kW / 2, kH / 2);
+  preview.SetEnabled(false);
+  for (int i = 0; i < 400; ++i) render->Render();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 1) << "a picture shown a moment ago stays";
+  for (int i = 0; i < 400; ++i) render->Render();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 0);
+  preview.SetEnabled(true);
+  Frame();
+  EXPECT_EQ(render->LastFrame().gpuTextures, 1);
+  const Rgb again = At(kW / 2, kH / 2);
+  EXPECT_EQ(again.r, shown.r);
+  EXPECT_EQ(again.g, shown.g);
+  EXPECT_EQ(again.b, shown.b);
+  EXPECT_GT(again.r + again.g + again.b, 30) << "the picture, not the black of an empty frame";
 }
 
 TEST_F(Draw, PressedButtonSinksWithItsLabel) {
