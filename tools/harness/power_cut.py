@@ -73,6 +73,21 @@ DATA = "tethered"  # the data directory's name on the scratch disk
 # With these, the first purchase's commit takes the -wal to 1,000 frames, where SQLite checkpoints
 # it: the checkpoint follows that commit and the next write starts the -wal over.
 LONG_WAL_FRAMES = 995
+# Starts on a store the game must set aside (or, for NULL cells, copy before it mends it), made
+# as the kill harness makes them: scenario name -> the kill harness's kind of store.
+ASIDE = collections.OrderedDict([
+    ("aside: foreign, -wal and -shm", "foreign_wal"),
+    ("aside: not a database, a -wal", "not_a_database"),
+    ("aside: FF header", "unsupported_format"),
+    ("aside: read-only version", "newer_write_version"),
+    ("aside: earlier half move", "earlier_half_move"),
+    ("copy: NULL cells", "empty_cells"),
+])
+# After the start on such a store: 200 coins from the video, a write that the defaults would not
+# make again.
+ASIDE_FLAGS = ["--seconds", "3", "--press", "Play@1.2", "--press", "Store@1.6", "--press",
+               "WatchVideo200@2.1", "--press", "StoreClose@2.6"]
+MOVING = ".moving"  # the marker of a move aside under way
 
 
 # --- the log ---------------------------------------------------------------------------------
@@ -309,6 +324,91 @@ def store_cells(data_dir):
             db.close()
 
 
+class Original:
+    """A store that a start must set aside (or copy, for NULL cells), as it lay before the start:
+    its file and the -wal holding its newest frames (for an earlier build's half move, the -wal
+    already under its backup name), and the cells a mended store keeps. Its -shm is SQLite's to
+    rebuild and an empty -wal holds nothing, so neither counts."""
+
+    def __init__(self, data, copied):
+        files = files_in(data)
+        self.copied = copied
+        self.prefix = STORE + (".damaged-" if copied else ".unreadable-")
+        self.main = files[STORE]
+        wal = next((n for n in [STORE + "-wal"] + sorted(files)
+                    if files.get(n) and n.endswith("-wal") and
+                    (n == STORE + "-wal" or n.startswith(self.prefix))), None)
+        self.wal = files[wal] if wal else None
+        self.layout = {STORE: self.main, **({wal: self.wal} if wal else {})}
+        # What a mended store holds before the game writes anything: every cell but the empty.
+        self.cells = {k: v for k, v in raw_cells(data).items() if v is not None} \
+            if self.copied else {}
+
+    def in_place(self, files):
+        return all(files.get(name) == data for name, data in self.layout.items())
+
+    def kept(self, files):
+        """Whether each of its bytes is in some file: a move cut short leaves the -wal under its
+        backup name and the file in place."""
+        ours = [data for name, data in files.items() if name == STORE or
+                name.startswith(self.prefix)]
+        return self.main in ours and (self.wal is None or self.wal in [
+            data for name, data in files.items() if name.endswith("-wal")])
+
+    def holders(self, files):
+        """The backup (or copy) names that hold the store whole."""
+        return sorted(n for n in files if n.startswith(self.prefix) and not n.endswith(
+            ("-wal", "-shm", "-journal", MOVING)) and files[n] == self.main
+            and (self.wal is None or files.get(n + "-wal") == self.wal))
+
+
+def files_in(data):
+    """{name: bytes} of the files in a data directory on the real disk."""
+    out = {}
+    for name in sorted(os.listdir(data)) if os.path.isdir(data) else []:
+        full = os.path.join(data, name)
+        if os.path.isfile(full) and not os.path.islink(full):
+            with open(full, "rb") as f:
+                out[name] = f.read()
+    return out
+
+
+def tree_files(tree):
+    """{name: bytes} of the files in the data directory of a tree that power_cut gave."""
+    prefix = DATA + "/"
+    return {p[len(prefix):]: v for p, v in tree.items()
+            if p.startswith(prefix) and "/" not in p[len(prefix):] and v is not None}
+
+
+def raw_cells(data):
+    """The prefs table's rows as they lie, NULL cells included, whatever integrity_check says."""
+    with tempfile.TemporaryDirectory() as tmp:
+        for suffix in ("", "-wal"):
+            if os.path.exists(os.path.join(data, STORE + suffix)):
+                shutil.copyfile(os.path.join(data, STORE + suffix),
+                                os.path.join(tmp, STORE + suffix))
+        try:
+            db = sqlite3.connect(os.path.join(tmp, STORE))
+            try:
+                db.text_factory = lambda b: b.decode("utf-8", "surrogateescape")
+                return dict(db.execute("SELECT key, value FROM prefs").fetchall())
+            finally:
+                db.close()
+        except sqlite3.Error:
+            return {}
+
+
+def application_id(data):
+    try:
+        db = sqlite3.connect(f"file:{os.path.join(data, STORE)}?mode=ro", uri=True)
+        try:
+            return db.execute("PRAGMA application_id").fetchone()[0]
+        finally:
+            db.close()
+    except sqlite3.Error:
+        return None
+
+
 def pref_lines(events_bytes):
     """(key, value, where its line ends) of each pref event."""
     at = 0
@@ -331,6 +431,7 @@ class Run:
 
     def __init__(self, name, snapshot_, ops, events_bytes, initial_cells):
         self.name = name
+        self.original = None  # for a start on a store to be set aside: what must be kept
         self.snapshot = snapshot_
         self.ops = ops
         self.start = ops[0].began if ops and ops[0].kind == START else 0
@@ -390,8 +491,12 @@ def label(op):
         return "before the first change"
     if op.kind == EVENTS:
         return "after a write was reported"
-    if op.kind in (RENAME, UNLINK, CREATE):
-        verb = {RENAME: "a rename", UNLINK: "a removal", CREATE: "a creation"}[op.kind]
+    if op.kind == RENAME:
+        to = op.b.decode("utf-8", "surrogateescape").rsplit("/", 1)[-1]
+        return f"after a rename ({file_kind(op.a.rsplit('/', 1)[-1], False)} to " \
+               f"{file_kind(to, False)})"
+    if op.kind in (UNLINK, CREATE):
+        verb = {UNLINK: "a removal", CREATE: "a creation"}[op.kind]
         name = op.a.rsplit("/", 1)[-1]
         return f"after {verb} ({file_kind(name, op.flags & 1)})"
     if op.kind == SYNC_ALL:
@@ -403,10 +508,18 @@ def label(op):
 def file_kind(name, is_dir):
     if is_dir or name in ("", DATA):
         return "directory"
-    for suffix in ("-wal", "-shm", "-journal"):
-        if name.endswith(suffix):
-            return suffix
-    return "store" if name == STORE else "other"
+    if name.endswith(MOVING):
+        return "marker"
+    if ".copying" in name:
+        return "scratch copy"
+    suffix = next((s for s in ("-wal", "-shm", "-journal") if name.endswith(s)), "")
+    stem = name[:len(name) - len(suffix)]
+    if stem == STORE:
+        return suffix or "store"
+    for part, what in ((".unreadable-", "backup"), (".damaged-", "copy")):
+        if stem.startswith(STORE + part):
+            return f"{what} {suffix}" if suffix else what
+    return "other"
 
 
 # --- running ---------------------------------------------------------------------------------
@@ -416,11 +529,21 @@ def scenario_setups(args):
     purchase = ["--seconds", str(kill_harness.SECONDS)]
     for p in kill_harness.PRESSES:
         purchase += ["--press", p]
-    return {
+    setups = {
         "purchase": (make_purchase_store, purchase),
         "purchase, long -wal": (make_long_wal_store, purchase),
         "level win": (None, ["--autoplay", "--seconds", "137"]),
     }
+    for name, kind in ASIDE.items():
+        setups[name] = (make_aside_store(kind), ASIDE_FLAGS)
+    return setups
+
+
+def make_aside_store(kind):
+    def make(args, dest):
+        with tempfile.TemporaryDirectory(dir=args.scratch) as tmp:
+            shutil.copytree(kill_harness.aside_templates(tmp)[kind], dest)
+    return make
 
 
 def make_purchase_store(args, dest):
@@ -459,7 +582,12 @@ def record_run(args, name, make, flags, work):
     data = os.path.join(disk, DATA)
     if make:
         make(args, data)
-    initial = store_cells(data)[1] if make else {}
+    original = None
+    if name in ASIDE:
+        original = Original(data, copied=ASIDE[name] == "empty_cells")
+        initial = original.cells
+    else:
+        initial = store_cells(data)[1] if make else {}
     before = snapshot(disk)
     log = os.path.join(work, "ops.log")
     events = os.path.realpath(os.path.join(work, "events.jsonl"))
@@ -482,6 +610,7 @@ def record_run(args, name, make, flags, work):
         raise SystemExit(f"{name}: the game did what the model cannot replay: {odd[:3]}")
     with open(events, "rb") as f:
         run = Run(name, before, ops, f.read(), initial)
+    run.original = original
     # The model, replayed in full with nothing lost, must give what the run left on the disk.
     disk_model = Disk(before)
     for op in run.data_ops:
@@ -543,8 +672,10 @@ class Restarts:
     def count(self):
         return len(self.done)
 
-    def check(self, tree, work):
-        digest = hashlib.sha256()
+    def check(self, tree, work, aside=None):
+        """Problems and notes of restarting on tree; `aside`: the run whose start set a store
+        aside, which the restarts must finish and keep."""
+        digest = hashlib.sha256(aside.name.encode() if aside else b"")
         for path in sorted(tree):
             digest.update(repr((path, None if tree[path] is None else len(tree[path]))).encode())
             digest.update(tree[path] or b"")
@@ -555,8 +686,105 @@ class Restarts:
                 self.done[key] = concurrent.futures.Future()
             result = self.done[key]
         if first:
-            result.set_result(self._run(tree, work))
+            result.set_result(self._run_aside(tree, work, aside) if aside else
+                              self._run(tree, work))
         return result.result()
+
+    def _start(self, data, events):
+        return subprocess.run([self.args.game, "--headless", "--seconds", "0.5", "--data-dir",
+                               data, "--events", events], env=common.sanitizer_env(),
+                              capture_output=True, text=True, errors="replace", timeout=300)
+
+    def _run_aside(self, tree, work, run):
+        """Two starts on what the cut left of a start that sets a store aside. The first must
+        finish or redo the move (or the copy) and leave a store it saves to, the original whole
+        under exactly one name and no marker, scratch copy or companion without its file; the
+        second must warn of nothing and change no name."""
+        disk = os.path.join(work, "restart")
+        write_tree(tree, disk)
+        data = os.path.join(disk, DATA)
+        original = run.original
+        problems, notes = [], []
+        status, before = store_cells(data)
+        in_place = original.in_place(files_in(data))
+        # A fresh (or mended) store's cells, which the restarts must keep.
+        before = before if not in_place and status == "ok" else {}
+        names = None
+        for attempt in ("first", "second"):
+            events = os.path.join(work, f"restart-{attempt}.jsonl")
+            proc = self._start(data, events)
+            if proc.returncode != 0 or common.crashed(proc.returncode, proc.stderr):
+                problems.append(f"the {attempt} restart failed (status {proc.returncode}): "
+                                f"{proc.stderr[-400:]}")
+                break
+            warned = [l for l in proc.stderr.splitlines() if "prefs:" in l]
+            for w in warned:
+                what = aside_warning(w, attempt, in_place, before)
+                if what is None:
+                    problems.append(f"the {attempt} restart warned: {w}")
+                else:
+                    notes.append(what)
+            written = {}
+            for e in common.events(events):
+                if e.get("kind") == "pref":
+                    written[e["key"]] = e["value"]
+            after_status, after = store_cells(data)
+            if after_status != "ok" or application_id(data) != kill_harness.APPLICATION_ID:
+                problems.append(f"after the {attempt} restart the store is {after_status}, "
+                                f"application id {application_id(data)}")
+                break
+            unsaved = sorted(k for k, v in written.items() if after.get(k) != v)
+            if unsaved or not written:
+                problems.append(f"the {attempt} restart did not save its writes {unsaved[:5]}")
+            lost = sorted(k for k, v in before.items() if k not in written and after.get(k) != v)
+            if lost:
+                problems.append(f"the {attempt} restart lost {lost[:5]}: "
+                                f"{[(before[k], after.get(k)) for k in lost[:3]]}")
+            if attempt == "first" and original.copied:
+                # The mended store keeps every cell but the empty ones, as they were.
+                logged = {k for k, _, _ in run.writes}
+                changed = sorted(k for k, v in original.cells.items()
+                                 if k not in logged and k not in written and after.get(k) != v)
+                if changed:
+                    problems.append(f"the mended store lost {changed[:5]}")
+            files = files_in(data)
+            holders = original.holders(files)
+            others = sorted(n for n in files if n.startswith(original.prefix) and n not in holders
+                            and not n.endswith(("-wal", "-shm", "-journal", MOVING)))
+            if not holders:
+                problems.append(f"after the {attempt} restart no file holds the original whole: "
+                                f"{sorted(files)}")
+            elif len(holders) > 1 and not original.copied:
+                problems.append(f"after the {attempt} restart the original lies under "
+                                f"{len(holders)} names: {holders}")
+            if len(holders) > 1 and original.copied:
+                notes.append("two whole copies of the damaged store (the copy was made again "
+                             "when the mending had not reached the disk)")
+            for n in others:
+                if original.copied and files[n] == original.main:
+                    # Copied again as it lay, with what a torn mending left in its -wal.
+                    notes.append("a second copy of the damaged store, made again as it then lay "
+                                 "(the mending torn)")
+                elif not any("torn while it was made" in w for w in notes):
+                    # Only a fresh store torn before it held anything may be set aside beside it.
+                    problems.append(f"after the {attempt} restart {n} lies beside the backup")
+            for n in files:
+                if n.endswith(MOVING) or ".copying" in n:
+                    problems.append(f"after the {attempt} restart {n} was left behind")
+                for suffix in ("-wal", "-shm", "-journal"):
+                    if n.startswith(STORE + ".") and n.endswith(suffix) and \
+                            n[:-len(suffix)] not in files:
+                        problems.append(f"after the {attempt} restart {n} lies without its file")
+            companions = {STORE + "-wal", STORE + "-shm"}
+            if names is not None and set(files) - companions != names:
+                problems.append(f"the second restart changed the names {sorted(names)} to "
+                                f"{sorted(set(files) - companions)}")
+            names = set(files) - companions
+            before = after
+            if problems:
+                break
+        shutil.rmtree(disk, ignore_errors=True)
+        return problems, notes
 
     def _run(self, tree, work):
         disk = os.path.join(work, "restart")
@@ -591,6 +819,23 @@ class Restarts:
         return problems, notes
 
 
+def aside_warning(line, attempt, in_place, before):
+    """What a restart's warning says of a store set aside, or None when it must not be said."""
+    if attempt != "first" or "will not be saved" in line or "kept in memory" in line:
+        return None
+    if "finished moving it to" in line:
+        return "the first restart finished the move the cut had interrupted"
+    if "is not a usable preferences file" in line and "moved it to" in line:
+        if in_place:
+            return "the first restart set the store aside, none of the move having reached the disk"
+        if not before:
+            return "the first restart set aside a fresh store torn while it was made"
+        return None
+    if "is damaged:" in line and "kept a copy of it" in line:
+        return "the first restart copied and mended the store, the mending not having reached the disk"
+    return None
+
+
 def recover(args, run, cut):
     """The tree the disk holds after the cut."""
     rng = random.Random(f"{args.seed}:{run.name}:{cut.position}:{cut.under_way}:{cut.model}")
@@ -618,18 +863,26 @@ def check_cut(args, run, cut, restarts, work):
         write_tree(tree, tmp)
         status, cells = store_cells(os.path.join(tmp, DATA))
     found = 0
-    if status not in ("ok", "absent"):
+    if run.original is not None:
+        files = tree_files(tree)
+        if not run.original.kept(files):
+            problems.append(f"the original store's bytes are in no file: {sorted(files)}")
+        # Before the first reported write the store may still be the original, or a fresh one
+        # not yet whole: the restarts judge those.
+        if reported and status != "ok":
+            problems.append(f"{reported} writes reported, and the store is {status}")
+        elif reported:
+            found = writes_found(run, reported, group, cells, problems)
+        if not problems:
+            problems, notes = restarts.check(tree, work, run)
+    elif status not in ("ok", "absent"):
         problems.append(f"integrity_check: {status}")
     elif status == "absent" and group > 0:
         problems.append("the store is gone")
     else:
-        for i, (key, value, _) in enumerate(run.writes[:reported]):
-            later = [v for k, v, _ in run.writes[i + 1:] if k == key]
-            found += cells.get(key) == value or cells.get(key) in later
-        if not any(cells == state for state in run.states[group:]):
-            problems.append(describe_mismatch(run, group, cells))
-    if not problems and status == "ok":
-        problems, notes = restarts.check(tree, work)
+        found = writes_found(run, reported, group, cells, problems)
+        if not problems and status == "ok":
+            problems, notes = restarts.check(tree, work)
     where = "at a random moment" if cut.random else \
         label(run.data_ops[position - 1] if position else None)
     what = f"{run.name}, cut after {position} changes ({model}{', one torn' if torn else ''}"
@@ -641,6 +894,18 @@ def check_cut(args, run, cut, restarts, work):
         write_tree(tree, kept)
         what += f" [kept in {kept}]"
     return where, reported, found, [f"{what}: {p}" for p in problems], notes
+
+
+def writes_found(run, reported, group, cells, problems):
+    """How many of the reported writes the cells hold (or a later value of); a problem unless the
+    cells are the state after one commit no earlier than the last reported write."""
+    found = 0
+    for i, (key, value, _) in enumerate(run.writes[:reported]):
+        later = [v for k, v, _ in run.writes[i + 1:] if k == key]
+        found += cells.get(key) == value or cells.get(key) in later
+    if not any(cells == state for state in run.states[group:]):
+        problems.append(describe_mismatch(run, group, cells))
+    return found
 
 
 def describe_mismatch(run, group, cells):
@@ -681,6 +946,9 @@ def main():
     ap.add_argument("--shim", required=True, help="libtethered_power_cut_shim.so")
     ap.add_argument("--random", type=int, default=150, help="cuts at random moments per scenario")
     ap.add_argument("--scenario", action="append", help="only these (repeatable)")
+    ap.add_argument("--part", choices=("all", "writes", "move-aside"), default="all",
+                    help="the purchases and the level win, the starts on stores to be set "
+                         "aside, or both")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scratch", default=None, help="where the scratch disks live")
@@ -698,7 +966,8 @@ def main():
         os.makedirs(args.keep, exist_ok=True)
     started = time.monotonic()
     setups = scenario_setups(args)
-    names = args.scenario or list(setups)
+    names = args.scenario or [n for n in setups if args.part == "all" or
+                               (n in ASIDE) == (args.part == "move-aside")]
     unknown = [n for n in names if n not in setups]
     if unknown:
         ap.error(f"unknown scenario {unknown[0]!r}; there are: {', '.join(setups)}")
