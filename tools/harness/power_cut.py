@@ -282,6 +282,14 @@ def snapshot(path):
         return (st.st_ino, False, f.read())
 
 
+def tree_digest(tree, salt=""):
+    digest = hashlib.sha256(salt.encode())
+    for path in sorted(tree):
+        digest.update(repr((path, None if tree[path] is None else len(tree[path]))).encode())
+        digest.update(tree[path] or b"")
+    return digest.hexdigest()
+
+
 def write_tree(tree, root):
     os.makedirs(root, exist_ok=True)
     for path in sorted(tree, key=lambda p: p.count("/")):
@@ -354,6 +362,15 @@ class Original:
                 name.startswith(self.prefix)]
         return self.main in ours and (self.wal is None or self.wal in [
             data for name, data in files.items() if name.endswith("-wal")])
+
+    def interrupted(self, files):
+        """Whether a restart on these files has a move (or a copy) to finish, not merely to
+        begin again."""
+        if any(n.endswith(MOVING) for n in files):
+            return True
+        if self.in_place(files):
+            return self.copied and any(n.startswith(self.prefix) for n in files)
+        return not self.holders(files)
 
     def holders(self, files):
         """The backup (or copy) names that hold the store whole."""
@@ -576,14 +593,21 @@ def make_long_wal_store(args, dest):
         raise SystemExit(f"the long -wal has {frames} frames, expected {LONG_WAL_FRAMES}")
 
 
-def record_run(args, name, make, flags, work):
+def record_run(args, name, make, flags, work, resumed=None):
+    """`resumed`: the Original of a start that a cut interrupted, whose restart this run is."""
     disk = os.path.realpath(os.path.join(work, "disk"))
     os.makedirs(disk)
     data = os.path.join(disk, DATA)
     if make:
         make(args, data)
     original = None
-    if name in ASIDE:
+    if resumed is not None:
+        original = resumed
+        status, cells = store_cells(data)
+        # The restart starts from the fresh (or mended) store the cut left, or makes one.
+        initial = cells if status == "ok" and not original.in_place(files_in(data)) \
+            else original.cells
+    elif name in ASIDE:
         original = Original(data, copied=ASIDE[name] == "empty_cells")
         initial = original.cells
     else:
@@ -611,6 +635,9 @@ def record_run(args, name, make, flags, work):
     with open(events, "rb") as f:
         run = Run(name, before, ops, f.read(), initial)
     run.original = original
+    if original is not None and resumed is None:
+        original.scenario = name
+        original.logged = {k for k, _, _ in run.writes}
     # The model, replayed in full with nothing lost, must give what the run left on the disk.
     disk_model = Disk(before)
     for op in run.data_ops:
@@ -648,10 +675,10 @@ def restarts_wal_between_writes(run):
         any(op.kind == WRITE and op.a.endswith("-wal") and op.offset == 0 for op in between)
 
 
-def plan_cuts(args, run, rng):
+def plan_cuts(args, run, rng, random_cuts=None):
     cuts = [Cut(position, None, model, False)
             for position in range(len(run.data_ops) + 1) for model in MODELS]
-    for _ in range(args.random):
+    for _ in range(args.random if random_cuts is None else random_cuts):
         moment = rng.uniform(run.start, run.end)
         position = sum(1 for op in run.data_ops if op.ended <= moment)
         under_way = next((i for i, op in enumerate(run.data_ops)
@@ -675,11 +702,7 @@ class Restarts:
     def check(self, tree, work, aside=None):
         """Problems and notes of restarting on tree; `aside`: the run whose start set a store
         aside, which the restarts must finish and keep."""
-        digest = hashlib.sha256(aside.name.encode() if aside else b"")
-        for path in sorted(tree):
-            digest.update(repr((path, None if tree[path] is None else len(tree[path]))).encode())
-            digest.update(tree[path] or b"")
-        key = digest.hexdigest()
+        key = tree_digest(tree, aside.original.scenario if aside else "")
         with self.lock:
             first = key not in self.done
             if first:
@@ -742,7 +765,7 @@ class Restarts:
                                 f"{[(before[k], after.get(k)) for k in lost[:3]]}")
             if attempt == "first" and original.copied:
                 # The mended store keeps every cell but the empty ones, as they were.
-                logged = {k for k, _, _ in run.writes}
+                logged = original.logged | {k for k, _, _ in run.writes}
                 changed = sorted(k for k, v in original.cells.items()
                                  if k not in logged and k not in written and after.get(k) != v)
                 if changed:
@@ -863,8 +886,11 @@ def check_cut(args, run, cut, restarts, work):
         write_tree(tree, tmp)
         status, cells = store_cells(os.path.join(tmp, DATA))
     found = 0
+    resume = None
     if run.original is not None:
         files = tree_files(tree)
+        if run.original.interrupted(files):
+            resume = tree
         if not run.original.kept(files):
             problems.append(f"the original store's bytes are in no file: {sorted(files)}")
         # Before the first reported write the store may still be the original, or a fresh one
@@ -893,7 +919,7 @@ def check_cut(args, run, cut, restarts, work):
         shutil.rmtree(kept, ignore_errors=True)
         write_tree(tree, kept)
         what += f" [kept in {kept}]"
-    return where, reported, found, [f"{what}: {p}" for p in problems], notes
+    return where, reported, found, [f"{what}: {p}" for p in problems], notes, resume
 
 
 def writes_found(run, reported, group, cells, problems):
@@ -949,6 +975,8 @@ def main():
     ap.add_argument("--part", choices=("all", "writes", "move-aside"), default="all",
                     help="the purchases and the level win, the starts on stores to be set "
                          "aside, or both")
+    ap.add_argument("--no-cut-again", dest="cut_again", action="store_false",
+                    help="do not cut the restarts that finish a move a cut interrupted")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scratch", default=None, help="where the scratch disks live")
@@ -975,7 +1003,37 @@ def main():
     by_model = collections.Counter()
     failures, runs, restarts, notes = [], [], Restarts(args), collections.Counter()
     lossy = 0
+    resumed_runs = collections.Counter()
     with tempfile.TemporaryDirectory(dir=args.scratch) as root:
+
+        def cut_run(run, row_name, cuts):
+            """Cuts run at each of cuts and counts them under row_name; returns the distinct
+            disks that a cut left with a move to finish."""
+            nonlocal lossy, failures
+
+            def one(cut):
+                slot = tempfile.mkdtemp(prefix="cut-", dir=root)
+                try:
+                    return cut, check_cut(args, run, cut, restarts, slot)
+                finally:
+                    shutil.rmtree(slot, ignore_errors=True)
+
+            resume = {}
+            with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+                for cut, (where, reported, found, problems, noted, tree) in pool.map(one, cuts):
+                    notes.update(noted)
+                    row = rows.setdefault((row_name, where), [0, 0, 0, 0])
+                    row[0] += 1
+                    row[1] += reported
+                    row[2] += found
+                    row[3] += 1 if problems else 0
+                    lossy += found < reported
+                    by_model[cut.model] += 1
+                    failures += problems
+                    if tree is not None and not problems:
+                        resume.setdefault(tree_digest(tree), tree)
+            return [resume[k] for k in sorted(resume)]
+
         for n, name in enumerate(names):
             work = os.path.join(root, f"run{n}")
             os.makedirs(work)
@@ -986,28 +1044,26 @@ def main():
                 show_changes(run)
             cuts = plan_cuts(args, run, rng)
             runs.append((run, len(cuts)))
-
-            def one(cut, run=run, n=n):
-                slot = tempfile.mkdtemp(prefix="cut-", dir=root)
-                try:
-                    return cut, check_cut(args, run, cut, restarts, slot)
-                finally:
-                    shutil.rmtree(slot, ignore_errors=True)
-
-            with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-                for cut, (where, reported, found, problems, noted) in pool.map(one, cuts):
-                    notes.update(noted)
-                    row = rows.setdefault((name, where), [0, 0, 0, 0])
-                    row[0] += 1
-                    row[1] += reported
-                    row[2] += found
-                    row[3] += 1 if problems else 0
-                    lossy += found < reported
-                    by_model[cut.model] += 1
-                    failures += problems
+            interrupted = cut_run(run, name, cuts)
+            if run.original is None or not args.cut_again:
+                continue
+            # The restart that finishes an interrupted move, itself cut at every change.
+            for k, tree in enumerate(interrupted):
+                again = f"{name}, again {k + 1}"
+                work = os.path.join(root, f"run{n}-again{k + 1}")
+                os.makedirs(work)
+                restart = record_run(args, again,
+                                     lambda _, data, tree=tree: write_tree(tree, os.path.dirname(data)),
+                                     ["--seconds", "0.5"], work, resumed=run.original)
+                resumed_runs[name] += 1
+                resumed_runs["changes"] += len(restart.data_ops)
+                cut_run(restart, f"{name}, cut again", plan_cuts(args, restart, rng, 0))
     total = sum(r[0] for r in rows.values())
     shape = "; ".join(f"{r.name}: {len(r.data_ops)} changes, {len(r.writes)} writes"
                       for r, _ in runs)
+    if resumed_runs:
+        shape += f"; {sum(v for k, v in resumed_runs.items() if k != 'changes')} restarts " \
+                 f"finishing a move, cut again ({resumed_runs['changes']} changes)"
     models = ", ".join(f"{by_model[m]} {m}" for m in MODELS)
     print(f"power cut harness: {total} cuts over {len(runs)} runs ({shape}; {models}), "
           f"{restarts.count} restarts on distinct disks, {len(failures)} failures, "
