@@ -33,7 +33,24 @@ Scenarios: "purchase" (the kill harness's garage visit: buy vehicle 3, earn 200 
 video, buy vehicle 4), "purchase, long -wal" (the same over a -wal of 995 frames, so a
 checkpoint and a restart of the -wal fall between the purchases), "level win" (a fresh
 installation: the data directory and the store are made, level 1 is driven to a win by
---autoplay and its coins taken).
+--autoplay and its coins taken), and the move-aside part (--part move-aside): a start on each
+store the game cannot use and sets aside (a foreign database with its -wal and -shm, a file that
+is not a database beside a -wal, a header SQLite refuses, one it will only read, an earlier
+build's half-made move) or copies before mending it (NULL cells), then earns 200 coins. Its cuts
+fall at every step of the move: the marker's creation and removal, each rename, each sync of the
+folder (and of the copy: the scratch file's writes, its sync, its rename). After each cut:
+
+  - every byte of the original file and of its -wal is in some file (in place, under the
+    backup name, or in the copy), and a reported write is in the store as above;
+  - a first restart finishes (or redoes) the move or the copy and warns of nothing else; its
+    store is ours and holds its writes and every cell the fresh store had; the original lies
+    whole under exactly one backup name (a copy: at least one copy; one made again of a store
+    whose mending the cut lost is noted); no marker, scratch copy or companion without its file
+    is left;
+  - a second restart warns of nothing, keeps every cell and changes no name.
+
+A restart that finishes a move a cut interrupted (one of each distinct disk such a cut left) is
+itself logged and cut at every change, and checked the same way (--no-cut-again skips it).
 
   power_cut.py --game build/release/app/tethered \\
       --shim build/release/tools/harness/libtethered_power_cut_shim.so --random 150
@@ -676,8 +693,12 @@ def restarts_wal_between_writes(run):
 
 
 def plan_cuts(args, run, rng, random_cuts=None):
+    last = len(run.data_ops)
+    if args.move_only and run.original is not None:
+        # Up to the first reported write: the move and the making of the fresh store.
+        last = next((i + 1 for i, op in enumerate(run.data_ops) if op.kind == EVENTS), last)
     cuts = [Cut(position, None, model, False)
-            for position in range(len(run.data_ops) + 1) for model in MODELS]
+            for position in range(last + 1) for model in MODELS]
     for _ in range(args.random if random_cuts is None else random_cuts):
         moment = rng.uniform(run.start, run.end)
         position = sum(1 for op in run.data_ops if op.ended <= moment)
@@ -977,6 +998,9 @@ def main():
                          "aside, or both")
     ap.add_argument("--no-cut-again", dest="cut_again", action="store_false",
                     help="do not cut the restarts that finish a move a cut interrupted")
+    ap.add_argument("--move-only", action="store_true",
+                    help="in the move-aside part, cut only until the first reported write (a "
+                         "short run: the writes after it are the other part's)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scratch", default=None, help="where the scratch disks live")
