@@ -801,14 +801,15 @@ class Restarts:
             elif len(holders) > 1 and not original.copied:
                 problems.append(f"after the {attempt} restart the original lies under "
                                 f"{len(holders)} names: {holders}")
-            if len(holders) > 1 and original.copied:
+            if len(holders) > 1 and original.copied and attempt == "first":
                 notes.append("two whole copies of the damaged store (the copy was made again "
                              "when the mending had not reached the disk)")
             for n in others:
                 if original.copied and files[n] == original.main:
                     # Copied again as it lay, with what a torn mending left in its -wal.
-                    notes.append("a second copy of the damaged store, made again as it then lay "
-                                 "(the mending torn)")
+                    if attempt == "first":
+                        notes.append("a second copy of the damaged store, made again as it then "
+                                     "lay (the mending torn)")
                 elif not any("torn while it was made" in w for w in notes):
                     # Only a fresh store torn before it held anything may be set aside beside it.
                     problems.append(f"after the {attempt} restart {n} lies beside the backup")
@@ -1097,6 +1098,15 @@ def main():
           f"{'failures':>10}")
     for (scenario, where), (cuts, reported, found, failed) in rows.items():
         print(f"  {scenario + ', ' + where:<{width}}{cuts:>6}{reported:>10}{found:>8}{failed:>10}")
+    totals = collections.OrderedDict()
+    for (scenario, _), row in rows.items():
+        total_row = totals.setdefault(scenario, [0, 0, 0, 0])
+        for i, value in enumerate(row):
+            total_row[i] += value
+    print(f"  {'scenario, all boundaries':<{width}}{'cuts':>6}{'reported':>10}{'found':>8}"
+          f"{'failures':>10}")
+    for scenario, (cuts, reported, found, failed) in totals.items():
+        print(f"  {scenario:<{width}}{cuts:>6}{reported:>10}{found:>8}{failed:>10}")
     for note, count in notes.items():
         print(f"  not counted as a failure, {count} times: {note}")
     for f in failures[:20]:
