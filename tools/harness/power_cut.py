@@ -365,12 +365,18 @@ class Original:
                     (n == STORE + "-wal" or n.startswith(self.prefix))), None)
         self.wal = files[wal] if wal else None
         self.layout = {STORE: self.main, **({wal: self.wal} if wal else {})}
+        self.names = set(files)
         # What a mended store holds before the game writes anything: every cell but the empty.
         self.cells = {k: v for k, v in raw_cells(data).items() if v is not None} \
             if self.copied else {}
 
     def in_place(self, files):
-        return all(files.get(name) == data for name, data in self.layout.items())
+        """Whether the store still lies where it lay. A moved store's file may match a fresh
+        one's (an empty database in WAL mode, its rows all in the -wal): once a backup holds it
+        whole, the file in its place is the fresh store's."""
+        if not all(files.get(name) == data for name, data in self.layout.items()):
+            return False
+        return self.copied or not self.holders(files)
 
     def kept(self, files):
         """Whether each of its bytes is in some file: a move cut short leaves the -wal under its
@@ -386,7 +392,8 @@ class Original:
         if any(n.endswith(MOVING) for n in files):
             return True
         if self.in_place(files):
-            return self.copied and any(n.startswith(self.prefix) for n in files)
+            # A companion already moved (or a copy begun) beside the file in place.
+            return any(n.startswith(self.prefix) and n not in self.names for n in files)
         return not self.holders(files)
 
     def holders(self, files):
