@@ -13,7 +13,8 @@ before the Nth write statement, or half-way through the Nth write to the -wal. A
     that the step log shows was under way.
 
 Then it starts the game on stores it cannot use (a foreign database with its -wal and -shm, a
-header SQLite refuses or will only read, the half-made move of an earlier build) and on a store
+header SQLite refuses or will only read, a file that is not a database beside a -wal, the
+half-made move of an earlier build) and on a store
 with damaged cells, and kills it right after each change the game makes to a store file's name
 (creating, renaming, removing: every step of setting the store aside, of copying it, of starting
 the fresh one), and again at each step of the next start. After a last start:
@@ -224,6 +225,16 @@ def aside_templates(root):
         our_store(os.path.join(d, "prefs.sqlite3"), rows).close()
         set_header(os.path.join(d, "prefs.sqlite3"), offset, data)
         made[name] = d
+
+    # Not a database at all (another program's text written over it), beside the -wal of the
+    # database it replaced.
+    d = os.path.join(root, "not_a_database")
+    os.makedirs(d)
+    with open(os.path.join(d, "prefs.sqlite3"), "wb") as f:
+        f.write(b"level=7 coins=4321\n" * 300)
+    shutil.copyfile(os.path.join(made["foreign_wal"], "prefs.sqlite3-wal"),
+                    os.path.join(d, "prefs.sqlite3-wal"))
+    made["not_a_database"] = d
 
     # What an earlier build left when killed after moving the -wal: the file, a new empty -wal
     # and a -shm that SQLite made on the next start, and the moved -wal under the backup name.

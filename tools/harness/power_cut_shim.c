@@ -527,6 +527,21 @@ int unlink(const char* path) { return do_unlink(AT_FDCWD, path, 0); }
 int unlinkat(int dirfd, const char* path, int flags) { return do_unlink(dirfd, path, flags); }
 int rmdir(const char* path) { return do_unlink(AT_FDCWD, path, AT_REMOVEDIR); }
 
+/* std::filesystem::remove goes through remove(3), whose own unlink is out of reach. */
+int remove(const char* path) {
+  REAL(remove);
+  char rel[PATH_MAX];
+  int in_tree = relative(AT_FDCWD, path, rel);
+  uint64_t began = now_ns();
+  int rc = real_remove(path);
+  if (rc == 0 && in_tree) {
+    pthread_mutex_lock(&lock);
+    log_simple(kUnlink, 0, 0, 0, 0, began, rel, NULL);
+    pthread_mutex_unlock(&lock);
+  }
+  return rc;
+}
+
 static int do_mkdir(int dirfd, const char* path, mode_t mode) {
   REAL(mkdirat);
   char rel[PATH_MAX];
