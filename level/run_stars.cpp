@@ -37,7 +37,7 @@ std::vector<std::string> StarRuleLines(float limit) {
   return {"\u2605 Reach the finish",
           "\u2605\u2605 Finish with " + FormatClock(static_cast<float>(ClockStarSeconds(limit))) +
               " left",
-          "\u2605\u2605\u2605 Also no crash, chain never red"};
+          "\u2605\u2605\u2605 Also no crash, chain never stays red"};
 }
 
 // ---------------------------------------------------------------- watching the run
@@ -58,9 +58,15 @@ void RunStars::LateUpdate() {
   const ChainGauge* g = gauge.get();
   if (!g) return;
   const ChainGauge::Band band = g->CurrentBand();
+  if (band == ChainGauge::Band::Broken) run_.chainRed = true;
   if (band == ChainGauge::Band::Tearing || band == ChainGauge::Band::Broken) {
-    run_.chainRed = true;
-    redSeconds_ += engine().time().deltaTime;
+    const double dt = engine().time().deltaTime;
+    redSeconds_ += dt;
+    redSpell_ += dt;
+    longestRed_ = std::max(longestRed_, redSpell_);
+    if (redSpell_ > kRedGrace) run_.chainRed = true;
+  } else {
+    redSpell_ = 0;
   }
   peak_ = std::max(peak_, g->Reading());
 }
@@ -105,6 +111,7 @@ void StarsPage::OnEnable() {
                           {"clockRanOut", run.clockRanOut},
                           {"chainRed", run.chainRed},
                           {"redSeconds", watch ? watch->RedSeconds() : 0.0},
+                          {"longestRed", watch ? watch->LongestRed() : 0.0},
                           {"peak", watch ? static_cast<double>(watch->PeakReading()) : 0.0}});
 }
 

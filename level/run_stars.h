@@ -19,8 +19,12 @@ struct RunRecord {
   float left = 0;            // seconds on it at the finish
   bool clockRanOut = false;  // and was continued: the clock then holds time it was given
   bool crashed = false;      // touched the ground, continued or not
-  bool chainRed = false;     // the chain gauge read about to tear, or torn
+  bool chainRed = false;     // the chain gauge stayed in the red past kRedGrace, or tore
 };
+
+// A red spell shorter than this is a flash a player could not have answered (a beginner's
+// reaction time): it does not cost the third star; staying in the red longer does.
+inline constexpr double kRedGrace = 0.25;
 
 // The share of the level's clock to have left at the finish for the second star.
 float ClockStarShare();
@@ -43,13 +47,15 @@ class RunStars : public Component {
 
   // The run so far; `left` is the clock now.
   RunRecord Record() const;
-  // How long the gauge read red, and its highest reading: for tuning, in the event trace.
+  // How long the gauge read red in all and at most at once, and its highest reading: for
+  // tuning, in the event trace.
   double RedSeconds() const { return redSeconds_; }
+  double LongestRed() const { return longestRed_; }
   float PeakReading() const { return peak_; }
 
  private:
   RunRecord run_;
-  double redSeconds_ = 0;
+  double redSeconds_ = 0, redSpell_ = 0, longestRed_ = 0;
   float peak_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "level/hud_gauges.h"
 #include "level/run_stars.h"
 #include "shell/game_enum.h"
 #include "tests/level/level_fixture.h"
@@ -54,7 +55,7 @@ int GoldStars(LevelRun& run) {
 // The three ways a run ends at the finish, each against what the store held before: the page
 // shows the run's own stars, the store keeps the best, and a worse run writes nothing.
 TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
-  enum class Run { Clean, ChainTorn, Late };
+  enum class Run { Clean, ChainTorn, Late, RedFlash, RedHeld };
   struct Case {
     const char* what;
     Run run;
@@ -68,6 +69,8 @@ TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
       {"late, does not lower 3", Run::Late, 3, 1, 3},
       {"late, beats a hand-edited -2", Run::Late, -2, 1, 1},
       {"clean, a hand-edited 7 stays", Run::Clean, 7, 3, 7},
+      {"the gauge red for a flash", Run::RedFlash, std::nullopt, 3, 3},
+      {"the gauge held in the red", Run::RedHeld, std::nullopt, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,6 +83,17 @@ TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
     } else if (c.run == Run::ChainTorn) {
       run.TearChain();
       run.game.Frames(2);
+    } else if (c.run == Run::RedFlash || c.run == Run::RedHeld) {
+      run.Unchain();
+      // The HUD's gauge made to read red from any pull, for a spell either side of the grace.
+      ChainGauge* gauge = run.game.FindAny("ChainGauge")->GetComponent<ChainGauge>();
+      const float tearingAt = gauge->tearingAt;
+      gauge->tearingAt = 0;
+      run.game.Run(c.run == Run::RedFlash ? kRedGrace - 0.05 : kRedGrace + 0.1);
+      EXPECT_EQ(gauge->CurrentBand(), ChainGauge::Band::Tearing);
+      gauge->tearingAt = tearingAt;
+      run.game.Frames(2);
+      EXPECT_EQ(gauge->CurrentBand(), ChainGauge::Band::Slack);
     } else {
       run.Unchain();
       // The clock a second under what the second star asks, as if the drive had dawdled.
