@@ -6,6 +6,8 @@
 #include "frontend/labels.h"
 #include "frontend/upgrade.h"
 #include "level/level_result.h"
+#include "level/run_stars.h"
+#include "shell/level_stars.h"
 #include "shell/page_handler.h"
 
 namespace tethered {
@@ -28,6 +30,7 @@ void LevelSelection::OnEnable() {
   PageHandler::Record(pageTypeEnum::levelselection);
   CheckLevelImages();
   ShowDoneMarks();
+  ShowStars();
   UpdateCoinText();
   const int unlocked = Unlocked(engine());
   if (unlocked >= 1 && Count() > 0) {
@@ -57,6 +60,18 @@ void LevelSelection::ShowDoneMarks() {
   // Every level below the highest unlocked one has been finished: finishing is what unlocks.
   const int unlocked = Unlocked(engine());
   for (int i = 0; i < static_cast<int>(doneMarks.size()); ++i) Show(doneMarks[i], i + 1 < unlocked);
+}
+
+void LevelSelection::ShowStars() {
+  Prefs& prefs = engine().prefs();
+  const int unlocked = Unlocked(engine());
+  for (int i = 0; i < static_cast<int>(starRows.size()); ++i) {
+    const int level = i + 1;
+    Show(starRows[static_cast<size_t>(i)], level <= unlocked);
+    if (i < static_cast<int>(starMarks.size()))
+      FillStars(starMarks[static_cast<size_t>(i)], StoredStars(prefs, level), starColor,
+                noStarColor);
+  }
 }
 
 void LevelSelection::UpdateTexts() {

@@ -17,6 +17,11 @@ class LevelSelection : public Component {
   int levelNumber = 0;
   std::vector<Ref<GameObject>> levels;     // pictures with a button; first child the lock
   std::vector<Ref<GameObject>> doneMarks;  // per level: shown once the level is finished
+  // Per level: the row of its best stars, shown while the level is unlocked, and its three stars.
+  std::vector<Ref<GameObject>> starRows;
+  std::vector<std::vector<Ref<Image>>> starMarks;
+  Color starColor{1, 0.82f, 0.2f, 1};
+  Color noStarColor{0.32f, 0.35f, 0.45f, 0.8f};
   Ref<Text> totalCoinText, lvNumTxt, levelNameTxt, outOfLevelsTxt;
   Ref<GameObject> loading;
   int clickCount = 0;
@@ -43,6 +48,7 @@ class LevelSelection : public Component {
   void UpdateTexts();
   void ShowPicture(int index, bool shown);
   void ShowDoneMarks();
+  void ShowStars();
 };
 
 }  // namespace tethered

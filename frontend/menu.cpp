@@ -3,6 +3,7 @@
 #include "audio/audio_clip_manager.h"
 #include "frontend/labels.h"
 #include "level/game_manager.h"
+#include "shell/level_stars.h"
 #include "shell/page_handler.h"
 
 namespace tethered {
@@ -12,6 +13,7 @@ Ref<Menu> Menu::_instance;
 void Menu::OnEnable() {
   PageHandler::Record(pageTypeEnum::menu);
   UpdateCoinText();
+  UpdateStarText();
   FadeScreenIn();
 }
 
@@ -29,6 +31,11 @@ void Menu::PlayClick() {
 }
 
 void Menu::UpdateCoinText() { SetLabel(totalCoinsText, std::to_string(StoredCoins(engine()))); }
+
+void Menu::UpdateStarText() {
+  SetLabel(starTotalTxt, std::to_string(TotalStars(engine().prefs())) + " / " +
+                             std::to_string(kMostStars * LevelCount()));
+}
 
 void Menu::FadeScreenIn() {
   if (auto* fader = screenFader.get()) {

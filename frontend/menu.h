@@ -10,6 +10,7 @@ class Menu : public Component {
   static Ref<Menu> _instance;
 
   Ref<Text> totalCoinsText;
+  Ref<Text> starTotalTxt;  // the stars won over all levels, out of three a level
   Ref<Image> screenFader;
   Ref<GameObject> carsSet;
 
@@ -20,6 +21,7 @@ class Menu : public Component {
 
   void PlayClick();
   void UpdateCoinText();
+  void UpdateStarText();
   void FadeScreenIn();
   void FadeScreenOut();
 

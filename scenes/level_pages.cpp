@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "level/hud_gauges.h"
+#include "level/run_stars.h"
 #include "platform/vehicle.h"
 #include "scenes/page_layout.h"
 #include "scenes/ui_builder.h"
@@ -81,6 +82,21 @@ void WireChainGauge(Engine& e, PageLayouts& ui, LevelPages& p) {
   gauge.word = p.chainWord->refAs<Text>();
 }
 
+// The run is watched from its own object, which lives as long as the scene; the complete page
+// shows what it saw.
+void WireStars(Engine& e, PageLayouts& ui, LevelPages& p) {
+  auto& watch = e.CreateObject("RunStars").AddComponent<RunStars>();
+  if (auto* gauge = p.chainGauge->GetComponent<ChainGauge>())
+    watch.gauge = gauge->refAs<ChainGauge>();
+  auto& page = p.levelCompletePage->AddComponent<StarsPage>();
+  for (GameObject* star : ui.Object("levelCompletePage/Panel/Stars").Children())
+    if (auto* image = star->GetComponent<Image>()) page.stars.push_back(image->refAs<Image>());
+  if (!page.stars.empty())
+    if (Image* first = page.stars.front().get()) page.earnedColor = first->color;
+  for (const char* rule : {"starRule1", "starRule2", "starRule3"})
+    page.rules.push_back(ui.TextAt(rule).refAs<Text>());
+}
+
 LayoutOperations Operations(const LevelPageActions& a) {
   const std::pair<const char*, const std::function<void()>*> actions[] = {
       {"HideInstruction_1", &a.HideInstruction_1},
@@ -131,6 +147,7 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
   p.timeUp = &ui.Object("timeUp");
   p.continueBtn = &ui.Object("continueBtn");
   p.levelCompletePage = &ui.Object("levelCompletePage");
+  WireStars(e, ui, p);
   p.completeTotalCoinsText = &ui.TextAt("completeCoins/totalCoinsText");
   p.levelRewardTxt = &ui.TextAt("levelRewardTxt");
   p.totalScoreTxt = &ui.TextAt("totalScoreTxt");

@@ -294,6 +294,7 @@ void WireMainMenuPage(Engine& e, PageLayouts& ui, GameObject& page, GameObject& 
                       LayoutOperations& ops) {
   auto& menu = page.AddComponent<Menu>();
   menu.totalCoinsText = ui.TextAt("menuCoins/Coins").refAs<Text>();
+  menu.starTotalTxt = ui.TextAt("menuStars/starTotalTxt").refAs<Text>();
   menu.carsSet = carsSet.ref();
   Image& fader = ui.ImageAt("menuFader");
   fader.color = FaderLook::Current();
@@ -397,6 +398,13 @@ void WireLevelPage(PageLayouts& ui, GameObject& page, const GameContent& content
     if (Image* preview = pic.GetComponent<Image>()) preview->picture = LevelPicture(content, n);
     pic.AddComponent<LockedLevelHint>().level = n;
     sel.doneMarks.push_back(ui.Object("SelectLevel" + std::to_string(n) + "/Done").ref());
+    GameObject& stars = ui.Object("SelectLevel" + std::to_string(n) + "/Stars");
+    sel.starRows.push_back(stars.ref());
+    std::vector<Ref<Image>>& marks = sel.starMarks.emplace_back();
+    for (GameObject* star : stars.Children())
+      if (auto* image = star->GetComponent<Image>()) marks.push_back(image->refAs<Image>());
+    if (n == 1 && !marks.empty())
+      if (Image* first = marks.front().get()) sel.starColor = first->color;
     sel.levels.push_back(pic.ref());
   }
   sel.lvNumTxt = ui.TextAt("levelSelectionPage/LevelNumber").refAs<Text>();

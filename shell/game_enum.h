@@ -1,6 +1,7 @@
 #pragma once
 // Names of the progress keys of the preferences store.
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tethered {
@@ -25,13 +26,33 @@ inline constexpr int kShareVehicle = 1;
 int LevelCount();
 void SetLevelCount(int count);
 
+// The best stars won on each level, 0 to kMostStars: "levelStars1", "levelStars2", ... Absent,
+// as in every store from before stars, reads 0.
+inline constexpr std::string_view kLevelStarsPrefix = "levelStars";
+inline constexpr int kMostStars = 3;
+inline std::string LevelStarsKey(int level) {
+  return std::string(kLevelStarsPrefix) + std::to_string(level);
+}
+// The level a stars key is for, 1 to 99; 0 when the key is not one.
+inline int LevelOfStarsKey(std::string_view key) {
+  if (key.substr(0, kLevelStarsPrefix.size()) != kLevelStarsPrefix) return 0;
+  std::string_view digits = key.substr(kLevelStarsPrefix.size());
+  if (digits.empty() || digits.size() > 2 || digits[0] == '0') return 0;
+  int level = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    level = level * 10 + (c - '0');
+  }
+  return level;
+}
+
 // The type of each key the game stores; nullopt for keys it does not know.
 enum class PrefKind { kInt, kString };
 inline std::optional<PrefKind> KeyKind(std::string_view key) {
   if (key == GameEnum::vehiclePurchased || key == GameEnum::isShareDone || key == "HELP")
     return PrefKind::kString;
   if (key == GameEnum::totalCoins || key == GameEnum::levelUnlocked || key == GameEnum::carIndex ||
-      key == "handhelp" || key == "sessioncount" || key == "Rateclick")
+      key == "handhelp" || key == "sessioncount" || key == "Rateclick" || LevelOfStarsKey(key) > 0)
     return PrefKind::kInt;
   return std::nullopt;
 }

@@ -12,6 +12,7 @@ PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
     if (key == GameEnum::totalCoins) *i = std::max(*i, 0);
     if (key == GameEnum::levelUnlocked) *i = std::clamp(*i, 1, LevelCount());
     if (key == GameEnum::carIndex) *i = std::clamp(*i, 0, kVehicleCount - 1);
+    if (LevelOfStarsKey(key) > 0) *i = std::clamp(*i, 0, kMostStars);
   } else if (key == GameEnum::vehiclePurchased) {
     std::string& owned = std::get<std::string>(value);
     // Anything but '1' already counts as not owned, so writing it as '0' takes nothing away.
@@ -25,6 +26,15 @@ PrefValue SoundProgressValue(std::string_view key, PrefValue value) {
 
 int ProgressPrefs::GetInt(std::string_view key) {
   const int value = inner_->GetInt(key);
+  if (LevelOfStarsKey(key) > 0) {
+    if (value >= 0 && value <= kMostStars) return value;
+    const int nearest = std::clamp(value, 0, kMostStars);
+    if (warn_ && starsWarned_.insert(std::string(key)).second)
+      warn_("prefs: key \"" + std::string(key) + "\" reads " + std::to_string(value) +
+            ", outside 0 to " + std::to_string(kMostStars) + "; counting it as " +
+            std::to_string(nearest) + " and keeping the stored value until a run earns more");
+    return nearest;
+  }
   const int last = LevelCount();
   if (key != GameEnum::levelUnlocked || (value >= 1 && value <= last)) return value;
   const int nearest = std::clamp(value, 1, last);

@@ -2,11 +2,14 @@
 // The game's own writes of its progress, kept sound whatever the store held before: a hand edit,
 // a repair tool or another build may leave odd values, which are read as they stand, but the next
 // write never stores an ownership string without vehicle 0 or of another length, a negative
-// balance, a level outside 1 to LevelCount() or a chosen vehicle outside 0 to 29. The one read
-// that is brought into range is "levelUnlocked": below 1 no level could ever be played again. What
-// is stored stays as it is until the game next writes the key.
+// balance, a level outside 1 to LevelCount(), a chosen vehicle outside 0 to 29 or stars outside 0
+// to 3. Two reads are brought into range: "levelUnlocked", since below 1 no level could ever be
+// played again, and a level's stars, which are added up for the main menu's total. What is
+// stored stays as it is until the game next writes the key.
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/prefs.h"
@@ -30,6 +33,7 @@ class ProgressPrefs final : public Prefs {
   std::unique_ptr<Prefs> inner_;
   Warn warn_;
   bool levelWarned_ = false;
+  std::set<std::string, std::less<>> starsWarned_;  // stars keys already warned of
 };
 
 // The value the game stores for a write of this key: unchanged unless it breaks a rule above.

@@ -135,3 +135,64 @@ TEST_F(Levels, ALevelBelowOneOrTextIsPlayedAsLevelOne) {
 
 }  // namespace
 }  // namespace tethered
+
+namespace tethered {
+namespace {
+
+// What the store holds for stars, as level selection shows it on each picture and the main menu
+// adds it up: a store from before stars shows none, hand-edited values are read safely and left
+// as they were.
+TEST(LevelStars, PicturesAndTheMenuShowTheStoredBest) {
+  struct Case {
+    const char* what;
+    PrefEntries stored;         // besides "levelUnlocked" = 4
+    std::vector<int> pictures;  // gold stars shown on levels 1 to 4
+    const char* total;
+  };
+  const Case cases[] = {
+      {"a store from before stars", {}, {0, 0, 0, 0}, "0 / 75"},
+      {"stars won",
+       {{"levelStars1", 3}, {"levelStars2", 1}, {"levelStars3", 2}},
+       {3, 1, 2, 0},
+       "6 / 75"},
+      {"hand edits",
+       {{"levelStars1", std::string("three")}, {"levelStars2", -1}, {"levelStars3", 7}},
+       {0, 0, 3, 0},
+       "3 / 75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::GameHarness game;
+    PrefEntries stored = c.stored;
+    stored.emplace_back("levelUnlocked", 4);
+    ASSERT_TRUE(game.prefs().SetAll(stored));
+    game.BootToMenu();
+    GameObject* total = game.Find("starTotalTxt");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->GetComponent<Text>()->text, c.total);
+    PageHandler::_instance->Open_LevelSelection();
+    game.Frames(1);
+    LevelSelection* sel = LevelSelection::_instance.live();
+    ASSERT_NE(sel, nullptr);
+    ASSERT_EQ(sel->starMarks.size(), 25u);
+    for (int level = 1; level <= 25; ++level) {
+      const auto& marks = sel->starMarks[static_cast<size_t>(level - 1)];
+      ASSERT_EQ(marks.size(), 3u);
+      // Unlocked levels show their row, locked ones none.
+      EXPECT_EQ(sel->starRows[static_cast<size_t>(level - 1)]->ActiveSelf(), level <= 4) << level;
+      if (level > 4) continue;
+      int gold = 0;
+      for (const Ref<Image>& m : marks) gold += m->color == sel->starColor;
+      EXPECT_EQ(gold, c.pictures[static_cast<size_t>(level - 1)]) << "level " << level;
+    }
+    // Reading changed nothing in the store.
+    for (const auto& [key, value] : c.stored) {
+      bool kept = false;
+      for (const auto& [k, v] : game.prefs().Entries()) kept |= k == key && v == value;
+      EXPECT_TRUE(kept) << key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tethered

@@ -34,6 +34,10 @@ TEST(ProgressPrefs, WritesOutsideTheRulesAreStoredSound) {
       {"carIndex", -1, 0},
       {"carIndex", 30, 29},
       {"carIndex", 7, 7},
+      {"levelStars3", 7, 3},
+      {"levelStars3", -1, 0},
+      {"levelStars25", 2, 2},
+      {"levelStarsX", 7, 7},  // not a level's: as written
       {"vehiclePurchased", std::string("001"), std::string("101") + std::string(27, '0')},
       {"vehiclePurchased", std::string("1xy1"), std::string("1001") + std::string(26, '0')},
       {"vehiclePurchased", std::string(10 << 20, '1'), std::string(30, '1')},
@@ -118,6 +122,35 @@ TEST(ProgressPrefs, ALevelOutsideTheRangeReadsAsTheNearestOne) {
     }
     stored.SetInt("totalCoins", -4);
     EXPECT_EQ(prefs.GetInt("totalCoins"), -4);  // the other keys read as they stand
+  }
+}
+
+// A level's stars out of 0 to 3 are read as the nearest count, text as none (the store warns of
+// its type); each key is warned of once, and the stored value is left as it is.
+TEST(ProgressPrefs, HandEditedStarsReadSafelyAndStayStored) {
+  struct Read {
+    const char* what;
+    PrefValue value;
+    int read;
+    size_t warnings;  // the progress rules' and the store's together
+  };
+  const Read cases[] = {
+      {"text", std::string("three"), 0, 1}, {"negative", -2, 0, 1}, {"seven", 7, 3, 1},
+      {"INT_MIN", INT_MIN, 0, 1},           {"two", 2, 2, 0},       {"none", 0, 0, 0},
+  };
+  for (const Read& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> warnings;
+    auto note = [&](std::string_view line) { warnings.emplace_back(line); };
+    auto memory = std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(), note);
+    PrefsStore& stored = *memory;
+    ASSERT_TRUE(stored.SetAll({{"levelStars4", c.value}}));
+    ProgressPrefs prefs(std::move(memory), note);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(prefs.GetInt("levelStars4"), c.read);
+    EXPECT_EQ(warnings.size(), c.warnings);
+    for (const std::string& w : warnings) EXPECT_NE(w.find("levelStars4"), std::string::npos) << w;
+    ASSERT_EQ(stored.Entries().size(), 1u);
+    EXPECT_EQ(stored.Entries()[0].second, c.value);
   }
 }
 
