@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/share.h"
 #include "runtime/render/render_system.h"
+#include "runtime/window/frame_stats.h"
 
 namespace tethered {
 
@@ -65,16 +66,6 @@ struct WindowOptions {
   std::function<std::string()> rendererName;
 };
 
-struct FrameTimeStats {
-  size_t frames = 0;
-  double p50 = 0, p90 = 0, p99 = 0;  // milliseconds
-  long peakRssKb = 0;
-};
-
-// Percentiles by nearest rank over the frame times given in milliseconds.
-FrameTimeStats SummariseFrameTimes(std::vector<double> frameMs);
-long PeakRssKb();  // the process's peak resident memory so far
-std::string FormatFrameStats(const FrameTimeStats& stats);
 // Mean, p90 and p99 of each part of a frame: the game's step without drawing, each render pass,
 // and the swap. `stepMs` and `swapMs` hold one entry per frame, as `passes` does.
 std::string FormatPassTimes(const std::vector<RenderSystem::PassTimes>& passes,
