@@ -1,12 +1,13 @@
 #pragma once
 // The player's input as SDL reports it, turned into the game's: keys into KeyEvents for the app,
 // the mouse into one finger and each touch into a finger of its own for the interface, placed in
-// the drawable's pixels from its bottom-left.
+// the drawable's pixels from its bottom-left, and game controllers (runtime/window/pad_input.h).
 #include <SDL2/SDL.h>
 
 #include <map>
 
 #include "platform/engine.h"
+#include "runtime/window/pad_input.h"
 #include "runtime/window/window.h"
 
 namespace tethered {
@@ -15,13 +16,15 @@ KeyEvent MapKey(const SDL_KeyboardEvent& key);
 
 class InputMap {
  public:
-  InputMap(Engine& engine, const WindowOptions& options) : engine_(engine), o_(options) {}
+  InputMap(Engine& engine, const WindowOptions& options)
+      : engine_(engine), o_(options), pads_(engine, options) {}
 
   // The drawable's size in pixels and the window's in SDL's points, which differ on high-density
   // screens.
   void SetGeometry(int drawW, int drawH, int winW, int winH);
   // True when the event was input, and so taken here.
   bool Handle(const SDL_Event& event);
+  PadInput& Pads() { return pads_; }
 
  private:
   Vec2 MousePos(int x, int y) const;
@@ -34,6 +37,7 @@ class InputMap {
   bool mouseDown_ = false;
   std::map<SDL_FingerID, int> fingers_;
   int nextFinger_ = 1;
+  PadInput pads_;
 };
 
 }  // namespace tethered

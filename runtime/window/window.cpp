@@ -151,6 +151,7 @@ struct WindowLoop::State {
   Window w;
   RenderSystem* render = nullptr;
   bool open = false;
+  bool padsUp = false;  // no game controller support is a game without pads, not no game
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   int sdlDrawW = 0, sdlDrawH = 0;  // the drawable as SDL last told it
   bool paused = false, minimised = false, focused = true, away = false;
@@ -204,6 +205,7 @@ struct WindowLoop::State {
   bool HandleEvents() {
     const WindowNews news = PumpEvents(input, [this] { UpdateSize(); });
     if (news.quit) return false;
+    input.Pads().EndOfEvents();
     for (int i = 0; i < news.fullScreenToggles; ++i) ToggleFullScreen();
     if (news.focused) focused = *news.focused;
     if (news.minimised) minimised = *news.minimised;
@@ -347,6 +349,9 @@ int WindowLoop::Open() {
     return 1;
   }
   s.open = true;
+  s.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!s.padsUp)
+    s.engine.log().Warning(std::string("window: no game controllers: ") + SDL_GetError());
   s.engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
                       std::string(render.QualityStepName()));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
@@ -449,6 +454,8 @@ void WindowLoop::Close() {
                  shot.path.c_str(), engine.time().unscaledTime, shot.time);
 
   UseShareMeans(engine, {});
+  s.input.Pads().CloseAll();
+  if (s.padsUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   s.render->ShutdownGraphics();
   SDL_GL_DeleteContext(s.w.context);
   SDL_DestroyWindow(s.w.window);
