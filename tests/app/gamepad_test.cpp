@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/novice.h"
 #include "frontend/key_focus.h"
 #include "level/game_manager.h"
+#include "level/pad_hints.h"
 #include "platform/gamepad.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -73,13 +75,17 @@ class PadPlayer : public EngineSystem {
       case Stage::WaitForControls:
         if (gm && Shown(gm->controls)) {
           stage = Stage::Trigger;
-          since_ = now_;
+          since_ = controlsAt = now_;
         }
         break;
       case Stage::Trigger:
         Drive(e, *gm, 0.4f);
         if (now_ - since_ >= 8 && now_ - since_ < 12) speeds.push_back(Speed(*gm));
         inUseWhileDriving = GamepadSystem::Of(e).InUse();
+        if (auto* hints = gm->controls->GetComponent<PadHints>())
+          for (const auto& h : hints->hints)
+            if (h.badge && h.badge->ActiveInHierarchy() && h.label)
+              shownHints.insert(h.label->text);
         if (now_ - since_ >= 12) {
           Detach();  // pulled out mid-level
           stage = Stage::Unplugged;
@@ -118,6 +124,8 @@ class PadPlayer : public EngineSystem {
   float resumedSpeed = 0;
   float mostSteer = 0;  // the stick's largest turn of the wheels, degrees
   bool inUseWhileDriving = false;
+  std::set<std::string> shownHints;  // beside the controls while the trigger drove
+  double controlsAt = 0;
 
  private:
   void Attach() {
@@ -215,6 +223,7 @@ TEST_F(PadRun, APadPlaysFromTheMenuToLevelOneDrivesAndPausesWhenPulledOut) {
   app::SetEngineHook({});
   app::SetWindowHook({});
   if (status == 1) GTEST_SKIP() << "no window could be opened here";
+  RecordProperty("controlsAt", std::to_string(pad.controlsAt));
   ASSERT_EQ(status, 0);
   EXPECT_TRUE(pad.reachedLevel) << "pressed " << pad.presses << " times without reaching level 1";
   ASSERT_EQ(pad.stage, PadPlayer::Stage::Done);
@@ -223,7 +232,9 @@ TEST_F(PadRun, APadPlaysFromTheMenuToLevelOneDrivesAndPausesWhenPulledOut) {
   EXPECT_GT(*lo, 20) << "the trigger part way drives";
   EXPECT_LT(*hi - *lo, 2.0f) << "and holds its speed: from " << *lo << " to " << *hi << " km/h";
   EXPECT_GT(pad.mostSteer, 1) << "the stick turned the wheels";
-  EXPECT_TRUE(pad.inUseWhileDriving) << "the game knew a pad was in use: its hints showed";
+  EXPECT_TRUE(pad.inUseWhileDriving) << "the game knew a pad was in use";
+  EXPECT_EQ(pad.shownHints, (std::set<std::string>{"RT", "LT", "< LS", "LS >", "LB RB"}))
+      << "the pad's own names for the controls showed beside them";
   EXPECT_TRUE(pad.pausedByUnplug) << "the level waits on its pause page while the pad is out";
   EXPECT_EQ(pad.plugs, 2);
   EXPECT_GT(pad.resumedSpeed, 15) << "plugged back in, resumed with start and driving again";
