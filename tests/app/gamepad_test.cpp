@@ -211,9 +211,13 @@ TEST_F(PadRun, APadPlaysFromTheMenuToLevelOneDrivesAndPausesWhenPulledOut) {
   ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
   PadPlayer pad;
   app::SetEngineHook([&](Engine& e) { e.AddSystem(&pad); });
-  app::SetWindowHook([](WindowOptions& w) {
-    w.width = 480;
-    w.height = 270;
+  // TETHERED_PAD_PICTURE=FILE: a 1280x720 picture of the pad driving, with its hints, for the
+  // docs (the run is the same at any 16:9 size).
+  const char* picture = std::getenv("TETHERED_PAD_PICTURE");
+  app::SetWindowHook([picture](WindowOptions& w) {
+    w.width = picture ? 1280 : 480;
+    w.height = picture ? 720 : 270;
+    if (picture) w.screenshots.push_back({picture, 26});
     w.hidden = true;
     w.vsync = false;
     w.fixedStep = 1.0 / 60;
