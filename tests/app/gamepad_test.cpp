@@ -21,6 +21,7 @@
 #include "platform/vehicle.h"
 #include "shell/page_handler.h"
 #include "tests/app/app_run.h"
+#include "tests/fixture/gl_context.h"
 
 namespace tethered {
 namespace {
@@ -209,6 +210,9 @@ TEST_F(PadRun, APadPlaysFromTheMenuToLevelOneDrivesAndPausesWhenPulledOut) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  // Keeps SDL's video driver (and with it D-Bus) loaded past the window's close, as the window
+  // tests do: the leak checker cannot name what an unloaded driver allocated.
+  testing::CoreContext();
   PadPlayer pad;
   app::SetEngineHook([&](Engine& e) { e.AddSystem(&pad); });
   // TETHERED_PAD_PICTURE=FILE: a 1280x720 picture of the pad driving, with its hints, for the
