@@ -17,7 +17,7 @@
 #include "app/check_levels.h"
 #include "app/monkey.h"
 #include "app/options.h"
-#include "frontend/key_focus.h"
+#include "app/player_input.h"
 #include "frontend/quit_prompt.h"
 #include "level/game_manager.h"
 #include "platform/application.h"
@@ -44,7 +44,8 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
-std::function<void(Engine&)> g_engineHook;  // SetEngineHook
+std::function<void(Engine&)> g_engineHook;         // SetEngineHook
+std::function<void(WindowOptions&)> g_windowHook;  // SetWindowHook
 
 void Warn(std::string_view message) {
   std::fprintf(stderr, "tethered: warning: %.*s\n", static_cast<int>(message.size()),
@@ -220,13 +221,6 @@ class Registration {
   EngineSystem& system_;
 };
 
-// The keys held, handed to the driving controls every frame.
-class KeyboardDrive : public EngineSystem {
- public:
-  void BeginFrame(Engine& engine) override { VehicleSystem::Of(engine).SetKeyboardInput(keys); }
-  KeyboardDriveInput keys;
-};
-
 }  // namespace
 
 #ifdef __EMSCRIPTEN__
@@ -282,10 +276,10 @@ namespace {
 // What the window's callbacks refer to, kept together so that it can outlive the call that
 // made it: in a browser the page owns the loop and this stack is gone before the first frame.
 struct WindowSession {
-  explicit WindowSession(Engine& e) : engine(e), driving(e, drive) {}
+  explicit WindowSession(Engine& e) : engine(e), input(e), inputting(e, input) {}
   Engine& engine;
-  KeyboardDrive drive;
-  Registration driving;
+  PlayerInput input;
+  Registration inputting;
   double scaleBeforePause = 1;
   float listenerBeforePause = 1;
   std::unique_ptr<WindowLoop> loop;
@@ -305,34 +299,9 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   w.quality = ChooseQuality(opt.quality, &engine.log());
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };
-  w.onKey = [&ws](const KeyEvent& k) {
-    Engine& engine = ws.engine;
-    KeyboardDriveInput& keys = ws.drive.keys;
-    // In the menu the arrows and Enter move through the buttons; in a level they drive.
-    auto menuMove = [&](FocusMove m) { return k.down && KeyFocus::Move(engine, m); };
-    switch (k.key) {
-      case Key::Up:
-        if (!menuMove(FocusMove::Up)) keys.gas = k.down;
-        break;
-      case Key::Down:
-        if (!menuMove(FocusMove::Down)) keys.brake = k.down;
-        break;
-      case Key::Left:
-        if (!menuMove(FocusMove::Left)) keys.left = k.down;
-        break;
-      case Key::Right:
-        if (!menuMove(FocusMove::Right)) keys.right = k.down;
-        break;
-      case Key::Enter:
-        if (k.down && !k.repeat) KeyFocus::Press(engine);
-        break;
-      case Key::Escape:
-        if (k.down && !k.repeat) BackOrAskToQuit(engine);
-        break;
-      default:
-        break;
-    }
-  };
+  w.onKey = [&ws](const KeyEvent& k) { ws.input.Key(k); };
+  w.onPad = [&ws](const PadEvent& p) { ws.input.Pad(p); };
+  w.onPadAxes = [&ws](const PadAxes& a) { ws.input.Axes(a); };
   // In the background the game stands still and is silent, as on a phone.
   w.onPause = [&ws, monkey] {
     Engine& engine = ws.engine;
@@ -351,6 +320,7 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
   };
   w.shouldStop = [&engine] { return g_stop != 0 || QuitRequested(engine); };
+  if (g_windowHook) g_windowHook(w);
 #ifdef __EMSCRIPTEN__
   // The browser owns the loop and calls one frame per animation frame; the session is the
   // page's from here on, and is never torn down while the page lives.
@@ -397,6 +367,7 @@ int PrintPrefs(const std::string& dataDir) {
 }  // namespace
 
 void SetEngineHook(std::function<void(Engine&)> hook) { g_engineHook = std::move(hook); }
+void SetWindowHook(std::function<void(WindowOptions&)> hook) { g_windowHook = std::move(hook); }
 
 namespace {
 

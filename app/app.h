@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/render/render_system.h"
+#include "runtime/window/window.h"
 
 namespace tethered {
 class Engine;
@@ -27,5 +28,8 @@ int Run(const std::vector<std::string>& args);
 // Hands the engine of each later Run to `hook` as soon as it is built, before the first scene:
 // benchmarks watch the game through systems of their own. None by default.
 void SetEngineHook(std::function<void(Engine&)> hook);
+// Lets `hook` change the window of each later windowed Run before it opens: tests ask for a
+// small hidden window stepped in fixed frames. None by default.
+void SetWindowHook(std::function<void(WindowOptions&)> hook);
 
 }  // namespace tethered::app

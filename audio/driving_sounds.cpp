@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "platform/gamepad.h"
 
 namespace tethered {
 
@@ -192,13 +193,15 @@ float ImpactSound::VolumeFor(float closingSpeed, float min, float full) {
 }
 
 void ImpactSound::OnCollisionEnter(const Collision& c) {
-  AudioSource* s = Source();
-  if (!s) return;
   Vec3 n = c.normal;
   float closing = n.Length() > 0.5f ? std::abs(c.relativeVelocity.Dot(n.Normalized()))
                                     : c.relativeVelocity.Length();
   float volume = VolumeFor(closing, minSpeed, fullSpeed);
   if (volume <= 0) return;
+  // Felt whether or not the sound is on: a knock, the harder the longer and the deeper.
+  if (rumbles) GamepadSystem::Of(engine()).Rumble(volume, 0.5f + 0.5f * volume, 0.1 + 0.2 * volume);
+  AudioSource* s = Source();
+  if (!s) return;
   // Harder knocks ring a little lower.
   s->SetPitch(1.1f - 0.2f * volume);
   if (StartDrivingSound(*s, clip, volume)) lastVolume = volume;
@@ -235,6 +238,10 @@ void ChainSound::OnDestroy() {
 }
 
 void ChainSound::Snap(GameObject* link) {
+  if (!rumbled_) {
+    rumbled_ = true;
+    GamepadSystem::Of(engine()).Rumble(1, 1, 0.6);
+  }
   if (snaps > 0) return;
   AudioSource* at = link ? link->GetComponent<AudioSource>() : nullptr;
   if (!at) at = Source();

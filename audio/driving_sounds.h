@@ -94,6 +94,7 @@ class ImpactSound : public DrivingSound {
   float minSpeed = 0.6f;  // m/s of closing speed below which a touch is silent
   float fullSpeed = 8;    // m/s that sounds at full volume
   float lastVolume = 0;   // of the last impact heard
+  bool rumbles = false;   // the player's own body: a knock is felt in the pad's motors too
   static float VolumeFor(float closingSpeed, float minSpeed, float fullSpeed);
   void OnCollisionEnter(const Collision& collision) override;
   bool WantsUpdate() const override { return false; }
@@ -119,6 +120,7 @@ class ChainSound : public DrivingSound {
  private:
   void Snap(GameObject* link);
   int breakListener_ = 0;
+  bool rumbled_ = false;
   float rest_ = 1;
   bool armed_ = false;
   float sinceCreak_ = 1e9f;

@@ -26,13 +26,20 @@ class VehicleController : public Component {
 
   VehicleDesign design;        // read when the vehicle enters the world
   bool controlEnabled = true;  // off: no gas, brake or steering reach the wheels
-  // Seconds a held brake pedal takes to press fully home; a tap brakes gently, as a foot does.
+  // Seconds a held on/off brake (a key, the on-screen pedal) takes to press fully home; a tap
+  // brakes gently, as a foot does. An analog brake is taken as it stands.
   float brakeRiseSeconds = 0.5f;
-  // How far the driving controls (keys, on-screen buttons) turn the wheels, in degrees, from a
-  // standstill to `keySteerNarrowKmh` and beyond; never more than the design's own limit.
+  // How far the driving controls (keys, on-screen buttons, a stick pushed all the way) turn the
+  // wheels, in degrees, from a standstill to `keySteerNarrowKmh` and beyond; never more than the
+  // design's own limit.
   float keySteerAngleLowSpeed = 24;
   float keySteerAngleHighSpeed = 10;
   float keySteerNarrowKmh = 40;
+  // An analog gas pedal at p drives the car up to p times the design's top speed, its pull
+  // fading out over this many km/h below that, and past it brakes at up to analogEngineBrake,
+  // so a pedal held still holds a speed.
+  float analogGasFadeKmh = 6;
+  float analogEngineBrake = 0.12f;
 
   // Clears everything the drive has built up: steering, wheel state, stuck recovery.
   void RepairNow();

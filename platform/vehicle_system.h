@@ -33,6 +33,14 @@ struct KeyboardDriveInput {
   bool gas = false, brake = false, left = false, right = false;
 };
 
+// Controls that say how far, not only whether: a pad's triggers and stick, a tilted phone.
+struct AnalogDriveInput {
+  float gas = 0;    // 0..1
+  float brake = 0;  // 0..1
+  float steer = 0;  // -1 left .. 1 right
+  bool operator==(const AnalogDriveInput&) const = default;
+};
+
 class VehicleController;
 class AIDriver;
 namespace vehicle {
@@ -54,12 +62,23 @@ class VehicleSystem : public EngineSystem {
   // The keys held this frame (the app calls this every frame); a key going down counts as a
   // press on a driving control.
   void SetKeyboardInput(const KeyboardDriveInput& keys);
+  // The analog controls this frame (the app calls this every frame a pad or tilt is in use);
+  // pressing a pedal or turning past a small threshold counts as a press on a driving control.
+  void SetAnalogInput(const AnalogDriveInput& analog);
   void SelectGear(Gear gear);  // also tells the game through setReverse
   Gear CurrentGear() const;
-  float Gas() const;  // 0..1, buttons and keys together
+  // Everything together: the on/off controls (buttons, keys) count fully while held, beside the
+  // analog ones (the larger pedal wins; a held steering key or button wins over the stick).
+  float Gas() const;  // 0..1
   float Brake() const;
   float Steer() const;  // -1..1
-  // A control of this kind is held, by a finger on it or by its key.
+  // The on/off part alone: 1 while a finger or a key holds a control of this kind, else 0 (and
+  // 0 while the player may not drive).
+  float OnOff(DriveKind kind) const;
+  // The analog part alone; all zero while the player may not drive.
+  AnalogDriveInput Analog() const;
+  // A control of this kind is held: by a finger on it, by its key or by the analog controls
+  // beyond their thresholds.
   bool Held(DriveKind kind) const;
   void ReleaseAll();
 

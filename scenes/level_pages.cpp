@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "level/hud_gauges.h"
+#include "level/pad_hints.h"
 #include "level/run_stars.h"
 #include "platform/vehicle.h"
 #include "scenes/page_layout.h"
@@ -43,6 +44,20 @@ void WireControls(PageLayouts& ui, LevelPages& p) {
   display.caption = ui.TextAt("GearSelector/Gear").refAs<Text>();
   for (const char* lamp : {"LampD", "LampN", "LampR"})
     display.lamps.push_back(ui.ImageAt(std::string("GearSelector/") + lamp).refAs<Image>());
+
+  auto hint = [&](const std::string& control, std::vector<PadButton> buttons,
+                  std::string before = "", std::string after = "") {
+    return PadHints::Hint{ui.Object(control + "/PadHint").ref(),
+                          ui.TextAt(control + "/PadHint/Label").refAs<Text>(), std::move(buttons),
+                          std::move(before), std::move(after)};
+  };
+  p.controls->AddComponent<PadHints>().hints = {
+      hint("SteerLeft", {PadButton::LeftStick}, "< "),
+      hint("SteerRight", {PadButton::LeftStick}, "", " >"),
+      hint("BrakePedal", {PadButton::LeftTrigger}), hint("GasPedal", {PadButton::RightTrigger}),
+      hint("GearSelector", {PadButton::LeftShoulder, PadButton::RightShoulder})};
+  // The pause button shows with the HUD, not with the controls.
+  ui.Object("PauseClick").AddComponent<PadHints>().hints = {hint("PauseClick", {PadButton::Start})};
 }
 
 void WireSpeedometer(PageLayouts& ui, LevelPages& p) {

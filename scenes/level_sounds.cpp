@@ -23,7 +23,7 @@ void AddPlayerSounds(Engine& e, GameObject& body) {
   AddSound<EngineSound>(body, LoadSound(e, "engine_loop.wav"));
   AddSound<TyreSound>(body, LoadSound(e, "tyre_squeal.wav"));
   AddSound<WindSound>(body, LoadSound(e, "wind.wav"));
-  AddSound<ImpactSound>(body, LoadSound(e, "impact_body.wav"));
+  AddSound<ImpactSound>(body, LoadSound(e, "impact_body.wav")).rumbles = true;
 }
 
 void AddComputerSounds(Engine& e, GameObject& body, GameObject* listener) {

@@ -71,4 +71,29 @@ std::string GoBack(Engine& engine) {
   return {};
 }
 
+namespace {
+
+// The level's page on top, if any.
+const GameObject* TopLevelPage(const GameManager& gm) {
+  for (const LevelPage& p : kLevelPages)
+    if (const GameObject* page = (gm.*p.page).get(); page && page->ActiveInHierarchy()) return page;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string StartButton(Engine& engine) {
+  GameManager* gm = GameManager::_instance.get();
+  if (!gm) return {};
+  const GameObject* top = TopLevelPage(*gm);
+  if (top && top == gm->pausePage.get())
+    return TapNamed(engine, "ResumeClick", top) ? "ResumeClick" : "";
+  return PauseLevel(engine) ? "PauseClick" : "";
+}
+
+bool PauseLevel(Engine& engine) {
+  GameManager* gm = GameManager::_instance.get();
+  return gm && !TopLevelPage(*gm) && gm->CanPause() && TapNamed(engine, "PauseClick");
+}
+
 }  // namespace tethered

@@ -10,4 +10,10 @@ namespace tethered {
 // Returns the name of the button it tapped, or empty when nothing leads back.
 std::string GoBack(Engine& engine);
 
+// A pad's start button: in a level with no page up it pauses, and on the pause page it resumes;
+// anywhere else nothing. Returns the name of the button it tapped.
+std::string StartButton(Engine& engine);
+// Pauses a level that is being played (the pad in use was pulled out); never resumes one.
+bool PauseLevel(Engine& engine);
+
 }  // namespace tethered

@@ -87,6 +87,7 @@ struct SystemImpl : physics::StepClient {
   std::vector<AIDriver*> drivers;
   int pressed[4] = {0, 0, 0, 0};
   KeyboardDriveInput keys;
+  AnalogDriveInput analog;
   Gear gear = Gear::Forward;
   std::vector<Vec3> scenePath;
   bool scenePathLoop = false;
@@ -95,6 +96,27 @@ struct SystemImpl : physics::StepClient {
 }  // namespace vehicle
 
 // ---------------------------------------------------------------- VehicleSystem
+
+namespace {
+// How far an analog control goes before it counts as held: a resting trigger or a thumb on the
+// stick is not a press.
+constexpr float kAnalogPedalHeld = 0.1f;
+constexpr float kAnalogSteerHeld = 0.25f;
+
+bool AnalogHeld(const AnalogDriveInput& a, DriveKind kind) {
+  switch (kind) {
+    case DriveKind::Gas:
+      return a.gas > kAnalogPedalHeld;
+    case DriveKind::Brake:
+      return a.brake > kAnalogPedalHeld;
+    case DriveKind::Left:
+      return a.steer < -kAnalogSteerHeld;
+    case DriveKind::Right:
+      return a.steer > kAnalogSteerHeld;
+  }
+  return false;
+}
+}  // namespace
 
 VehicleSystem::VehicleSystem(Engine& engine)
     : impl_(std::make_unique<vehicle::SystemImpl>(engine, *this)) {}
@@ -121,6 +143,20 @@ void VehicleSystem::SetKeyboardInput(const KeyboardDriveInput& k) {
   if (pressed) NotifyControlPressed();
 }
 
+void VehicleSystem::SetAnalogInput(const AnalogDriveInput& in) {
+  AnalogDriveInput a{std::clamp(in.gas, 0.f, 1.f), std::clamp(in.brake, 0.f, 1.f),
+                     std::clamp(in.steer, -1.f, 1.f)};
+  // NaN from a broken sensor reads as a control at rest.
+  if (!(a.gas == a.gas)) a.gas = 0;
+  if (!(a.brake == a.brake)) a.brake = 0;
+  if (!(a.steer == a.steer)) a.steer = 0;
+  bool pressed = false;
+  for (DriveKind k : {DriveKind::Gas, DriveKind::Brake, DriveKind::Left, DriveKind::Right})
+    pressed = pressed || (AnalogHeld(a, k) && !AnalogHeld(impl_->analog, k));
+  impl_->analog = a;
+  if (pressed) NotifyControlPressed();
+}
+
 void VehicleSystem::SelectGear(Gear gear) {
   impl_->gear = gear;
   if (hooks.setReverse) hooks.setReverse(gear == Gear::Reverse);
@@ -132,21 +168,27 @@ bool VehicleSystem::PlayerMayDrive() const {
   return !hooks.playerMayDrive || hooks.playerMayDrive();
 }
 
-float VehicleSystem::Gas() const {
-  if (!PlayerMayDrive()) return 0;
-  return impl_->pressed[static_cast<int>(DriveKind::Gas)] > 0 || impl_->keys.gas ? 1.f : 0.f;
-}
+float VehicleSystem::Gas() const { return OnOff(DriveKind::Gas) > 0 ? 1.f : Analog().gas; }
 
-float VehicleSystem::Brake() const {
-  if (!PlayerMayDrive()) return 0;
-  return impl_->pressed[static_cast<int>(DriveKind::Brake)] > 0 || impl_->keys.brake ? 1.f : 0.f;
-}
+float VehicleSystem::Brake() const { return std::max(OnOff(DriveKind::Brake), Analog().brake); }
 
 float VehicleSystem::Steer() const {
+  const float onOff = OnOff(DriveKind::Right) - OnOff(DriveKind::Left);
+  return onOff != 0 ? onOff : Analog().steer;
+}
+
+float VehicleSystem::OnOff(DriveKind kind) const {
   if (!PlayerMayDrive()) return 0;
-  bool left = impl_->pressed[static_cast<int>(DriveKind::Left)] > 0 || impl_->keys.left;
-  bool right = impl_->pressed[static_cast<int>(DriveKind::Right)] > 0 || impl_->keys.right;
-  return (right ? 1.f : 0.f) - (left ? 1.f : 0.f);
+  const KeyboardDriveInput& k = impl_->keys;
+  const bool key = kind == DriveKind::Gas     ? k.gas
+                   : kind == DriveKind::Brake ? k.brake
+                   : kind == DriveKind::Left  ? k.left
+                                              : k.right;
+  return key || impl_->pressed[static_cast<int>(kind)] > 0 ? 1.f : 0.f;
+}
+
+AnalogDriveInput VehicleSystem::Analog() const {
+  return PlayerMayDrive() ? impl_->analog : AnalogDriveInput{};
 }
 
 bool VehicleSystem::Held(DriveKind kind) const {
@@ -155,12 +197,13 @@ bool VehicleSystem::Held(DriveKind kind) const {
                    : kind == DriveKind::Brake ? k.brake
                    : kind == DriveKind::Left  ? k.left
                                               : k.right;
-  return key || impl_->pressed[static_cast<int>(kind)] > 0;
+  return key || impl_->pressed[static_cast<int>(kind)] > 0 || AnalogHeld(impl_->analog, kind);
 }
 
 void VehicleSystem::ReleaseAll() {
   for (int& n : impl_->pressed) n = 0;
   impl_->keys = {};
+  impl_->analog = {};
 }
 
 void VehicleSystem::BeforeSceneUnload(Engine&) {
@@ -206,21 +249,39 @@ void VehicleController::Update() {
   if (!externalInput_) {
     input_.gear = system_->CurrentGear();
     if (controlEnabled) {
-      input_.gas = system_->Gas();
-      // The pedal builds up while held and lets go at once.
-      float pedal = system_->Brake();
-      float dt = static_cast<float>(engine().time().deltaTime);
-      input_.brake = pedal <= 0 ? 0
-                     : brakeRiseSeconds <= 0
-                         ? pedal
-                         : std::min(pedal, input_.brake + dt / brakeRiseSeconds);
-      // On/off controls turn the wheels only as far as driving the course needs at this speed:
-      // full lock at 40 km/h would fling the car (and the chain) across the road.
+      const AnalogDriveInput analog = system_->Analog();
       float kmh = std::fabs(CurrentSpeedKmh());
+      // A trigger held still should hold its speed, which a pull in proportion to the pedal
+      // never settles to on a road this flat: the pedal's share of the top speed is where its
+      // pull fades out, and past it the engine holds the car back, as an engine does. A light
+      // press still pulls away briskly (the root of the pedal, not the pedal).
+      float analogGas = 0, engineBrake = 0;
+      if (analog.gas > 0) {
+        const float top =
+            input_.gear == Gear::Reverse ? design.reverseTopSpeedKmh : design.topSpeedKmh;
+        const float fade = std::max(analogGasFadeKmh, 0.1f), held = analog.gas * top;
+        analogGas = std::sqrt(analog.gas) * std::clamp((held - kmh) / fade, 0.f, 1.f);
+        engineBrake = analogEngineBrake * std::clamp((kmh - held) / fade, 0.f, 1.f);
+      }
+      input_.gas = system_->OnOff(DriveKind::Gas) > 0 ? 1.f : analogGas;
+      // An on/off brake builds up while held and lets go at once, as a foot does; an analog
+      // one is already the player's own pressure.
+      float pedal = system_->OnOff(DriveKind::Brake);
+      float dt = static_cast<float>(engine().time().deltaTime);
+      float onOffBrake = pedal <= 0 ? 0
+                         : brakeRiseSeconds <= 0
+                             ? pedal
+                             : std::min(pedal, input_.brake + dt / brakeRiseSeconds);
+      input_.brake = std::max({onOffBrake, analog.brake, engineBrake});
+      // The controls turn the wheels only as far as driving the course needs at this speed:
+      // full lock at 40 km/h would fling the car (and the chain) across the road. A stick
+      // pushed all the way gives what a held key gives; less, proportionally less.
       float full = design.SteerLimitAt(kmh);
       float t = std::clamp(kmh / std::max(keySteerNarrowKmh, 1.0f), 0.0f, 1.0f);
       float keys = keySteerAngleLowSpeed + (keySteerAngleHighSpeed - keySteerAngleLowSpeed) * t;
-      input_.steer = system_->Steer() * (full > keys ? keys / full : 1.0f);
+      const float onOffSteer = system_->OnOff(DriveKind::Right) - system_->OnOff(DriveKind::Left);
+      input_.steer =
+          (onOffSteer != 0 ? onOffSteer : analog.steer) * (full > keys ? keys / full : 1.0f);
     } else {
       input_.gas = input_.brake = input_.steer = 0;
     }

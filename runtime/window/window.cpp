@@ -1,53 +1,19 @@
 #include "runtime/window/window.h"
 
 #include <SDL2/SDL.h>
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "platform/ui.h"
 #include "runtime/render/render_system.h"
+#include "runtime/window/event_pump.h"
+#include "runtime/window/frame_stats.h"
+#include "runtime/window/input_map.h"
 #include "runtime/window/x11_window.h"
 
 namespace tethered {
-
-FrameTimeStats SummariseFrameTimes(std::vector<double> ms) {
-  FrameTimeStats s;
-  s.frames = ms.size();
-  s.peakRssKb = PeakRssKb();
-  if (ms.empty()) return s;
-  std::sort(ms.begin(), ms.end());
-  auto rank = [&](double p) {
-    const size_t n = ms.size();
-    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(n)));
-    i = std::clamp<size_t>(i, 1, n);
-    return ms[i - 1];
-  };
-  s.p50 = rank(0.50);
-  s.p90 = rank(0.90);
-  s.p99 = rank(0.99);
-  return s;
-}
-
-long PeakRssKb() {
-  rusage u{};
-  if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
-  return u.ru_maxrss;  // kilobytes on Linux
-}
-
-std::string FormatFrameStats(const FrameTimeStats& s) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "frame time over %zu frames: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms; peak resident "
-                "memory %.1f MB",
-                s.frames, s.p50, s.p90, s.p99, static_cast<double>(s.peakRssKb) / 1024.0);
-  return buf;
-}
 
 std::string FormatPassTimes(const std::vector<RenderSystem::PassTimes>& passes,
                             const std::vector<double>& stepMs, const std::vector<double>& swapMs) {
@@ -119,45 +85,6 @@ void NoWindow(const std::string& why) {
 
 namespace {
 
-KeyEvent MapKey(const SDL_KeyboardEvent& k) {
-  KeyEvent e;
-  e.down = k.type == SDL_KEYDOWN;
-  e.repeat = k.repeat != 0;
-  e.name = SDL_GetKeyName(k.keysym.sym);
-  switch (k.keysym.scancode) {
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_W:
-      e.key = Key::Up;
-      break;
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_S:
-      e.key = Key::Down;
-      break;
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_A:
-      e.key = Key::Left;
-      break;
-    case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_D:
-      e.key = Key::Right;
-      break;
-    case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_AC_BACK:
-      e.key = Key::Escape;
-      break;
-    case SDL_SCANCODE_SPACE:
-      e.key = Key::Space;
-      break;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      e.key = Key::Enter;
-      break;
-    default:
-      e.key = Key::Other;
-  }
-  return e;
-}
-
 struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -206,11 +133,6 @@ bool OpenWindow(const WindowOptions& o, Window& w, std::string& error) {
   return false;
 }
 
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 void FitWindowSize(int& width, int& height, int usableWidth, int usableHeight) {
@@ -221,21 +143,19 @@ void FitWindowSize(int& width, int& height, int usableWidth, int usableHeight) {
 }
 
 struct WindowLoop::State {
-  State(Engine& e, WindowOptions opt) : engine(e), o(std::move(opt)) {}
+  State(Engine& e, WindowOptions opt) : engine(e), o(std::move(opt)), input(engine, o) {}
   Engine& engine;
   WindowOptions o;
+  InputMap input;
+  FrameClock clock;
   Window w;
   RenderSystem* render = nullptr;
   bool open = false;
-  double budgetMs = 1000.0 / 60.0;
+  bool padsUp = false;  // no game controller support is a game without pads, not no game
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   int sdlDrawW = 0, sdlDrawH = 0;  // the drawable as SDL last told it
-  bool mouseDown = false;
-  std::map<SDL_FingerID, int> fingers;
-  int nextFinger = 1;
   bool paused = false, minimised = false, focused = true, away = false;
   std::vector<Screenshot> pending;
-  std::vector<double> frameMs;
   std::vector<RenderSystem::PassTimes> passes;  // with pass timing, one per frame drawn
   std::vector<double> stepMs, swapMs;
   double draws = 0, triangles = 0;  // summed over the timed frames
@@ -251,7 +171,6 @@ struct WindowLoop::State {
   bool checkManaged = false;
 
   static constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-  static constexpr int kMouseFinger = 0;
   // How long a window manager gets to carry out a switch before we take its answer.
   static constexpr double kSettleSeconds = 1.0;
 
@@ -269,17 +188,10 @@ struct WindowLoop::State {
     ww = std::max(ww, 1), wh = std::max(wh, 1);
     const bool changed = dw != drawW || dh != drawH;
     drawW = dw, drawH = dh, winW = ww, winH = wh;
+    input.SetGeometry(drawW, drawH, winW, winH);
     if (!changed) return;
     render->SetOutputSize(drawW, drawH);
     engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
-  }
-  // Window points to drawable pixels, bottom-left origin.
-  Vec2 MousePos(int x, int y) const {
-    return Vec2{static_cast<float>(x) * drawW / winW,
-                static_cast<float>(drawH) - static_cast<float>(y) * drawH / winH};
-  }
-  Vec2 FingerPos(float x, float y) const {
-    return Vec2{x * static_cast<float>(drawW), (1 - y) * static_cast<float>(drawH)};
   }
   // Paused while the window is out of sight or out of focus, or the page was left.
   void SettlePause() {
@@ -289,8 +201,17 @@ struct WindowLoop::State {
     if (p && o.onPause) o.onPause();
     if (!p && o.onResume) o.onResume();
   }
-  // False once the window was closed.
-  bool HandleEvents();
+  // The frame's events; false once the window was closed.
+  bool HandleEvents() {
+    const WindowNews news = PumpEvents(input, [this] { UpdateSize(); });
+    if (news.quit) return false;
+    input.Pads().EndOfEvents();
+    for (int i = 0; i < news.fullScreenToggles; ++i) ToggleFullScreen();
+    if (news.focused) focused = *news.focused;
+    if (news.minimised) minimised = *news.minimised;
+    SettlePause();
+    return true;
+  }
 
   // The window's place and size as they are on the screen.
   SDL_Rect Placement() const {
@@ -318,7 +239,7 @@ struct WindowLoop::State {
   }
   void Switched() {
     UpdateSize();
-    settleUntil = Now() + kSettleSeconds;
+    settleUntil = WallSeconds() + kSettleSeconds;
   }
   void EnterFullScreen() {
     windowed = Placement();
@@ -428,12 +349,15 @@ int WindowLoop::Open() {
     return 1;
   }
   s.open = true;
+  s.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!s.padsUp)
+    s.engine.log().Warning(std::string("window: no game controllers: ") + SDL_GetError());
   s.engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
                       std::string(render.QualityStepName()));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
   if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(s.w.window, &mode) == 0 &&
                             mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
-    s.budgetMs = 1000.0 / mode.refresh_rate;
+    s.clock.SetBudgetMs(1000.0 / mode.refresh_rate);
   s.UpdateSize();
   if (o.fullscreen) s.ToggleFullScreen();
   ShareMeans share = o.share;
@@ -445,97 +369,8 @@ int WindowLoop::Open() {
 
   if (o.onStart) o.onStart(s.engine);
   s.pending = o.screenshots;
-  s.frameMs.reserve(4096);
-  s.last = Now();
+  s.last = WallSeconds();
   return 0;
-}
-
-bool WindowLoop::State::HandleEvents() {
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
-    switch (ev.type) {
-      case SDL_QUIT:
-        return false;
-      case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED:
-            UpdateSize();
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            focused = false;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focused = true;
-            break;
-          // A browser tab that is hidden says so as a hidden window.
-          case SDL_WINDOWEVENT_MINIMIZED:
-          case SDL_WINDOWEVENT_HIDDEN:
-            minimised = true;
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SHOWN:
-            minimised = false;
-            break;
-          default:
-            break;
-        }
-        SettlePause();
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const auto& k = ev.key;
-        const bool toggle =
-            k.keysym.scancode == SDL_SCANCODE_F11 ||
-            ((k.keysym.scancode == SDL_SCANCODE_RETURN) && (k.keysym.mod & KMOD_ALT));
-        if (toggle) {
-          if (ev.type == SDL_KEYDOWN && !k.repeat) ToggleFullScreen();
-          break;
-        }
-        if (o.onKey) o.onKey(MapKey(k));
-        break;
-      }
-      case SDL_MOUSEBUTTONDOWN:
-        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-        mouseDown = true;
-        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
-                                TouchPhase::Began);
-        break;
-      case SDL_MOUSEMOTION:
-        if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
-        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.motion.x, ev.motion.y),
-                                TouchPhase::Moved);
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
-            !mouseDown)
-          break;
-        mouseDown = false;
-        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
-                                TouchPhase::Ended);
-        break;
-      case SDL_FINGERDOWN:
-      case SDL_FINGERMOTION:
-      case SDL_FINGERUP: {
-        const auto& f = ev.tfinger;
-        if (f.touchId == SDL_MOUSE_TOUCHID) break;
-        auto it = fingers.find(f.fingerId);
-        if (ev.type == SDL_FINGERDOWN) {
-          if (it == fingers.end()) it = fingers.emplace(f.fingerId, nextFinger++).first;
-          engine.ui().InjectTouch(it->second, FingerPos(f.x, f.y), TouchPhase::Began);
-        } else if (it != fingers.end()) {
-          const bool up = ev.type == SDL_FINGERUP;
-          engine.ui().InjectTouch(it->second, FingerPos(f.x, f.y),
-                                  up ? TouchPhase::Ended : TouchPhase::Moved);
-          if (up) fingers.erase(it);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  return true;
 }
 
 bool WindowLoop::Frame() {
@@ -544,19 +379,19 @@ bool WindowLoop::Frame() {
   const WindowOptions& o = s.o;
   RenderSystem& render = *s.render;
   Engine& engine = s.engine;
-  const double frameStart = Now();
+  s.clock.Begin();
   if (!s.HandleEvents()) return false;
   if (o.shouldStop && o.shouldStop()) return false;
   if (s.minimised) {
     // Nothing to show; the time away is not a frame.
-    s.last = Now();
+    s.last = WallSeconds();
     return true;
   }
 
   // A switch to or from full screen may settle without a size event, or after it, or (with no
   // window manager) never: until it has settled the window is read again every frame, so the
   // picture always matches the window.
-  const double now = Now();
+  const double now = WallSeconds();
   {
     int nowW = 0, nowH = 0;
     SDL_GL_GetDrawableSize(s.w.window, &nowW, &nowH);
@@ -570,9 +405,9 @@ bool WindowLoop::Frame() {
   s.first = false;
   s.last = now;
   const size_t passesBefore = render.PassTimings().size();
-  const double stepStart = Now();
+  const double stepStart = WallSeconds();
   engine.Step(dt);
-  const double stepEnd = Now();
+  const double stepEnd = WallSeconds();
 
   const double t = engine.time().unscaledTime + 1e-9;
   for (auto it = s.pending.begin(); it != s.pending.end();) {
@@ -587,18 +422,17 @@ bool WindowLoop::Frame() {
       std::fprintf(stderr, "tethered: screenshot %s: %s\n", it->path.c_str(), err.c_str());
     it = s.pending.erase(it);
   }
-  const double swapStart = Now();
+  const double swapStart = WallSeconds();
   SDL_GL_SwapWindow(s.w.window);
   if (o.passTimes) render.Finish();
   if (o.passTimes && render.PassTimings().size() == passesBefore + 1) {
     s.passes.push_back(render.PassTimings().back());
     s.stepMs.push_back((stepEnd - stepStart) * 1000.0);
-    s.swapMs.push_back((Now() - swapStart) * 1000.0);
+    s.swapMs.push_back((WallSeconds() - swapStart) * 1000.0);
     s.draws += render.LastFrame().drawCalls;
     s.triangles += render.LastFrame().triangles;
   }
-  s.frameMs.push_back((Now() - frameStart) * 1000.0);
-  if (!s.paused) render.ReportFrameTime(s.frameMs.back(), s.budgetMs);
+  s.clock.End(render, s.paused);
   return !(o.seconds && engine.time().unscaledTime + 1e-9 >= *o.seconds);
 }
 
@@ -620,13 +454,14 @@ void WindowLoop::Close() {
                  shot.path.c_str(), engine.time().unscaledTime, shot.time);
 
   UseShareMeans(engine, {});
+  s.input.Pads().CloseAll();
+  if (s.padsUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   s.render->ShutdownGraphics();
   SDL_GL_DeleteContext(s.w.context);
   SDL_DestroyWindow(s.w.window);
   SDL_QuitSubSystem(State::kSubsystems);
   if (s.o.stats)
-    std::printf("%s\nquality tier at exit: %s\n",
-                FormatFrameStats(SummariseFrameTimes(s.frameMs)).c_str(),
+    std::printf("%s\nquality tier at exit: %s\n", FormatFrameStats(s.clock.Summary()).c_str(),
                 std::string(s.render->QualityStepName()).c_str());
   if (s.o.stats && s.o.passTimes) {
     std::printf("%s\n", FormatPassTimes(s.passes, s.stepMs, s.swapMs).c_str());

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop window: SDL2 with an OpenGL 3.3 core context, the frame loop, touch, mouse and
-// keyboard input, pause on focus loss, screenshots and frame-time statistics.
+// The desktop window: SDL2 with an OpenGL 3.3 core context, the frame loop, touch, mouse,
+// keyboard and game controller input, pause on focus loss, screenshots and frame-time statistics.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/gamepad.h"
 #include "platform/share.h"
 #include "runtime/render/render_system.h"
+#include "runtime/window/frame_stats.h"
 
 namespace tethered {
 
@@ -23,6 +25,24 @@ struct KeyEvent {
   bool down = true;
   bool repeat = false;  // held down: the system's auto-repeat
   std::string name;     // the key's own name ("W", "Up", "Escape", "R", ...)
+};
+
+// A game controller's button (the triggers past half way count as buttons), or a pad coming or
+// going.
+struct PadEvent {
+  enum class Kind { Button, Plugged, Unplugged };
+  Kind kind = Kind::Button;
+  PadButton button = PadButton::A;
+  bool down = true;
+  std::string name;  // the pad's own name, for Plugged and Unplugged
+};
+
+// The analog controls of the pad in use, past their dead zones: the stick -1..1 (+ right, + up),
+// the triggers 0..1.
+struct PadAxes {
+  float leftX = 0, leftY = 0;
+  float leftTrigger = 0, rightTrigger = 0;
+  bool operator==(const PadAxes&) const = default;
 };
 
 // A picture of the frame drawn once the game clock (unscaled seconds) reaches `time`.
@@ -53,6 +73,9 @@ struct WindowOptions {
   // After the window and the renderer are up, before the first frame (load the first scene).
   std::function<void(Engine&)> onStart;
   std::function<void(const KeyEvent&)> onKey;
+  std::function<void(const PadEvent&)> onPad;
+  // Once a frame while a pad is plugged in, after the frame's events.
+  std::function<void(const PadAxes&)> onPadAxes;
   // Focus lost or window minimised; and back again. Each is called once per change.
   std::function<void()> onPause;
   std::function<void()> onResume;
@@ -65,16 +88,6 @@ struct WindowOptions {
   std::function<std::string()> rendererName;
 };
 
-struct FrameTimeStats {
-  size_t frames = 0;
-  double p50 = 0, p90 = 0, p99 = 0;  // milliseconds
-  long peakRssKb = 0;
-};
-
-// Percentiles by nearest rank over the frame times given in milliseconds.
-FrameTimeStats SummariseFrameTimes(std::vector<double> frameMs);
-long PeakRssKb();  // the process's peak resident memory so far
-std::string FormatFrameStats(const FrameTimeStats& stats);
 // Mean, p90 and p99 of each part of a frame: the game's step without drawing, each render pass,
 // and the swap. `stepMs` and `swapMs` hold one entry per frame, as `passes` does.
 std::string FormatPassTimes(const std::vector<RenderSystem::PassTimes>& passes,

@@ -7,6 +7,7 @@
 #include "audio/bg_sound_manager.h"
 #include "audio/driving_sounds.h"
 #include "audio/sound_manager.h"
+#include "platform/gamepad.h"
 #include "tests/level/level_fixture.h"
 
 namespace tethered {
@@ -189,6 +190,60 @@ TEST(DrivingSounds, ABrokenChainSnapsOnce) {
   EXPECT_EQ(run.game.FindAny("Chain")->GetComponent<ChainSound>()->snaps, 1);
   // At the link that gave way.
   EXPECT_EQ(snaps[0].String("source").rfind("Link", 0), 0u) << snaps[0].String("source");
+}
+
+// A pad in use feels what the player's own car takes (a knock on it, the harder the stronger)
+// and the chain's snap, once however many links give way; not the computer's knocks, and
+// nothing while the pad lies unused.
+TEST(DrivingSounds, ThePadRumblesForThePlayersKnocksAndTheSnapOnly) {
+  LevelRun run;
+  EnterLevel(run);
+  Engine& e = run.game.engine();
+  struct Rumble {
+    float low, high;
+    double seconds;
+  };
+  std::vector<Rumble> felt;
+  GamepadSystem& pads = GamepadSystem::Of(e);
+  pads.SetConnected(1, PadStyle::Xbox);
+  pads.SetRumbleMeans([&](float low, float high, double s) { felt.push_back({low, high, s}); });
+  // A box dropped on a roof from `height` metres.
+  auto drop = [&](GameObject& on, float height) {
+    GameObject& box = e.CreateObject("TestBox");
+    box.transform().SetPosition(on.transform().Position() + Vec3{0, 1.5f + height, 0});
+    box.AddComponent<Rigidbody>().SetMass(40);
+    box.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+    run.game.Run(1.2);
+    e.Destroy(box);
+    run.game.Frames(1);
+  };
+  pads.SetInUse(false);
+  drop(run.body(), 2);
+  EXPECT_TRUE(felt.empty()) << "a pad put down feels nothing";
+  pads.SetInUse(true);
+  drop(*run.gm().aiVehicle, 2);
+  EXPECT_TRUE(felt.empty()) << "the computer's knocks are not the player's";
+  drop(run.body(), 0.3f);
+  drop(run.body(), 3);
+  ASSERT_GE(felt.size(), 2u);
+  EXPECT_GT(felt.back().low, felt.front().low + 0.1f) << "a harder knock rumbles harder";
+  EXPECT_GT(felt.back().seconds, felt.front().seconds);
+
+  felt.clear();
+  Rigidbody& body = *run.body().GetComponent<Rigidbody>();
+  Rigidbody& ai = *run.gm().aiVehicle->GetComponent<Rigidbody>();
+  const Vec3 right = run.body().transform().Right();
+  const int before = Physics::BrokenJointCount(e);
+  for (int yank = 0; yank < 4 && Physics::BrokenJointCount(e) - before < 2; ++yank) {
+    body.SetVelocity(right * -40.0f);
+    ai.SetVelocity(right * 40.0f);
+    run.game.Run(0.5);
+  }
+  ASSERT_GE(Physics::BrokenJointCount(e) - before, 2);
+  const auto snaps = std::count_if(felt.begin(), felt.end(), [](const Rumble& r) {
+    return r.low == 1 && r.high == 1 && r.seconds > 0.5;
+  });
+  EXPECT_EQ(snaps, 1) << "one snap is felt, at full strength";
 }
 
 TEST(DrivingSounds, TimeScaleZeroSilencesEveryDrivingSoundAndOneBringsThemBack) {
