@@ -10,14 +10,12 @@
 
 namespace tethered {
 
-Kept<LevelSelection> LevelSelection::_instance;
-
 namespace {
-int Unlocked(Engine& e) { return e.prefs().GetInt(GameEnum::levelUnlocked); }
+int Unlocked(Engine& e) { return e.Get<Prefs>().GetInt(GameEnum::levelUnlocked); }
 }  // namespace
 
 void LevelSelection::Start() {
-  _instance = std::static_pointer_cast<LevelSelection>(shared_from_this());
+  engine().Keep(std::static_pointer_cast<LevelSelection>(shared_from_this()));
 }
 
 void LevelSelection::ShowPicture(int index, bool shown) {

@@ -7,8 +7,6 @@
 
 namespace tethered {
 
-Ref<Menu> Menu::_instance;
-
 void Menu::OnEnable() {
   PageHandler::Record(pageTypeEnum::menu);
   UpdateCoinText();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,9 +21,12 @@ bool Engine::HasCurrent() { return g_current != nullptr; }
 
 Engine::Engine() {
   g_current = this;
+  Provide(&log_);
   SetEvents(nullptr);
   scheduler_ = std::make_unique<Scheduler>(*this);
+  Provide(scheduler_.get());
   renderSettings_ = std::make_unique<RenderSettings>();
+  Provide(renderSettings_.get());
 }
 
 void Engine::NoService(const char* what) {
@@ -33,12 +37,40 @@ void Engine::NoService(const char* what) {
   std::abort();
 }
 
-void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
+void Engine::NoService(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  NoService(status == 0 && name ? name : type.name());
+}
+
+void* Engine::Lookup(const void* key, bool evenDestroyed) const {
+  auto it = registry_.find(key);
+  if (it == registry_.end()) return nullptr;
+  const Entry& e = it->second;
+  if (e.component) {
+    if (!e.kept && e.watched.expired()) return nullptr;
+    if (!evenDestroyed && e.component->IsDestroyed()) return nullptr;
+  }
+  return e.service;
+}
+
+void Engine::Enter(const void* key, Entry entry) {
+  if (entry.service)
+    registry_[key] = std::move(entry);
+  else
+    registry_.erase(key);
+}
+
+void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) {
+  prefs_ = std::move(prefs);
+  Provide(prefs_.get());
+}
 
 void Engine::SetEvents(std::unique_ptr<EventLog> events) {
   events_ = events ? std::move(events) : std::make_unique<JsonEventLog>();
   if (auto* json = dynamic_cast<JsonEventLog*>(events_.get()))
     json->SetClock([this] { return time_.unscaledTime; });
+  Provide(events_.get());
 }
 
 Engine::~Engine() {
@@ -51,14 +83,19 @@ Engine::~Engine() {
   fixedUpdatable_.clear();
   pendingStart_.clear();
   objects_.clear();
+  // The managers go with their objects; what the engine kept of them is released here.
+  std::erase_if(registry_, [](const auto& e) { return e.second.component != nullptr; });
   scheduler_->Clear();
   for (auto& s : ownedSystems_) RemoveSystem(s.get());
+  // A module's system is not found once the systems start going; the services stay until after.
+  std::erase_if(registry_, [](const auto& e) { return e.second.created; });
   // Latest first: a module created on first use may lean on the services installed before it.
   while (!ownedSystems_.empty()) ownedSystems_.pop_back();
-  audio_ = nullptr;
-  ui_ = nullptr;
-  tweens_ = nullptr;
+  std::erase_if(registry_, [](const auto& e) {
+    return e.first != KeyOf<Log>() && e.first != KeyOf<EventLog>() && e.first != KeyOf<Prefs>();
+  });
   prefs_.reset();  // while the log it may warn to still stands
+  registry_.clear();
   if (g_current == this) g_current = nullptr;
 }
 

@@ -271,7 +271,7 @@ struct WindowLoop::State {
     drawW = dw, drawH = dh, winW = ww, winH = wh;
     if (!changed) return;
     render->SetOutputSize(drawW, drawH);
-    engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
+    engine.Get<UISystem>().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
   }
   // Window points to drawable pixels, bottom-left origin.
   Vec2 MousePos(int x, int y) const {
@@ -329,7 +329,7 @@ struct WindowLoop::State {
         checkManaged = OnX11(w.window);
         return;
       }
-      engine.log().Warning(std::string("window: full screen refused: ") + SDL_GetError());
+      engine.Get<Log>().Warning(std::string("window: full screen refused: ") + SDL_GetError());
       if (!OnX11(w.window)) return;
     }
     CoverDisplay();
@@ -339,8 +339,8 @@ struct WindowLoop::State {
   void CoverDisplay() {
     SDL_Rect bounds;
     if (!DisplayBounds(bounds)) {
-      engine.log().Warning(std::string("window: the display's size is unknown (") + SDL_GetError() +
-                           "); staying in a window");
+      engine.Get<Log>().Warning(std::string("window: the display's size is unknown (") +
+                                SDL_GetError() + "); staying in a window");
       return;
     }
     SDL_SetWindowBordered(w.window, SDL_FALSE);
@@ -368,9 +368,9 @@ struct WindowLoop::State {
     if (full != Full::Managed || !FullScreen() || !DisplayBounds(bounds)) return;
     const SDL_Rect now = Placement();
     if (now.w == bounds.w && now.h == bounds.h) return;
-    engine.log().Warning("window: the window manager did not make the window full screen (" +
-                         std::to_string(now.w) + "x" + std::to_string(now.h) +
-                         "); it covers the display without a border instead");
+    engine.Get<Log>().Warning("window: the window manager did not make the window full screen (" +
+                              std::to_string(now.w) + "x" + std::to_string(now.h) +
+                              "); it covers the display without a border instead");
     SDL_SetWindowFullscreen(w.window, 0);
     CoverDisplay();
     Switched();
@@ -414,7 +414,7 @@ int WindowLoop::Open() {
   }
   SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
 
-  s.render = &s.engine.EnsureSystem<RenderSystem>();
+  s.render = &s.engine.Get<RenderSystem>();
   RenderSystem& render = *s.render;
   render.SetQualityChoice(o.quality);
   render.SetPassTiming(o.stats && o.passTimes);
@@ -428,8 +428,8 @@ int WindowLoop::Open() {
     return 1;
   }
   s.open = true;
-  s.engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
-                      std::string(render.QualityStepName()));
+  s.engine.Get<Log>().Info("window: " + render.GraphicsDescription() + "; quality " +
+                           std::string(render.QualityStepName()));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
   if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(s.w.window, &mode) == 0 &&
                             mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
@@ -498,21 +498,21 @@ bool WindowLoop::State::HandleEvents() {
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
         mouseDown = true;
-        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
-                                TouchPhase::Began);
+        engine.Get<UISystem>().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
+                                           TouchPhase::Began);
         break;
       case SDL_MOUSEMOTION:
         if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
-        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.motion.x, ev.motion.y),
-                                TouchPhase::Moved);
+        engine.Get<UISystem>().InjectTouch(kMouseFinger, MousePos(ev.motion.x, ev.motion.y),
+                                           TouchPhase::Moved);
         break;
       case SDL_MOUSEBUTTONUP:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
             !mouseDown)
           break;
         mouseDown = false;
-        engine.ui().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
-                                TouchPhase::Ended);
+        engine.Get<UISystem>().InjectTouch(kMouseFinger, MousePos(ev.button.x, ev.button.y),
+                                           TouchPhase::Ended);
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
@@ -522,11 +522,11 @@ bool WindowLoop::State::HandleEvents() {
         auto it = fingers.find(f.fingerId);
         if (ev.type == SDL_FINGERDOWN) {
           if (it == fingers.end()) it = fingers.emplace(f.fingerId, nextFinger++).first;
-          engine.ui().InjectTouch(it->second, FingerPos(f.x, f.y), TouchPhase::Began);
+          engine.Get<UISystem>().InjectTouch(it->second, FingerPos(f.x, f.y), TouchPhase::Began);
         } else if (it != fingers.end()) {
           const bool up = ev.type == SDL_FINGERUP;
-          engine.ui().InjectTouch(it->second, FingerPos(f.x, f.y),
-                                  up ? TouchPhase::Ended : TouchPhase::Moved);
+          engine.Get<UISystem>().InjectTouch(it->second, FingerPos(f.x, f.y),
+                                             up ? TouchPhase::Ended : TouchPhase::Moved);
           if (up) fingers.erase(it);
         }
         break;
@@ -582,7 +582,7 @@ bool WindowLoop::Frame() {
     }
     std::string err;
     if (render.SaveScreenshot(it->path, &err))
-      engine.log().Info("screenshot " + it->path);
+      engine.Get<Log>().Info("screenshot " + it->path);
     else
       std::fprintf(stderr, "tethered: screenshot %s: %s\n", it->path.c_str(), err.c_str());
     it = s.pending.erase(it);
@@ -664,13 +664,13 @@ OffscreenGraphics::OffscreenGraphics(Engine& engine, int width, int height) {
   }
   window_ = w.window;
   context_ = w.context;
-  render_ = &engine.EnsureSystem<RenderSystem>();
+  render_ = &engine.Get<RenderSystem>();
   if (!render_->InitGraphics(reinterpret_cast<RenderSystem::ProcLoader>(SDL_GL_GetProcAddress),
                              w.gles, &error_))
     return;
   render_->SetOffscreen(true);
   render_->SetOutputSize(width, height);
-  engine.ui().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+  engine.Get<UISystem>().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
   ok_ = true;
 }
 
