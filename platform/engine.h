@@ -9,7 +9,6 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/audio.h"
@@ -139,6 +138,12 @@ class Engine {
   T* FindKept() const {
     return static_cast<T*>(Lookup(KeyOf<T>(), true));
   }
+  // What the design's class-wide names answer (platform/instance.h): the T of the current
+  // engine, else of the latest other live engine that has one (a test may hold a second).
+  template <class T>
+  static T* FindClassWide(bool evenDestroyed = false) {
+    return static_cast<T*>(LookupClassWide(KeyOf<T>(), evenDestroyed));
+  }
   // Installs a service or system the engine does not own (null withdraws it).
   template <class T>
   void Provide(T* service) {
@@ -187,14 +192,24 @@ class Engine {
     std::shared_ptr<const void> kept;      // a manager the engine keeps
     bool created = false;                  // a module's system, made on first use
   };
-  // One key per type, without RTTI on the look-up path.
+  // One small number per type, so a look-up is an index: services are asked for every frame.
   template <class T>
-  static const void* KeyOf() {
-    static const char key = 0;
-    return &key;
+  static size_t KeyOf() {
+    static const size_t key = NextKey();
+    return key;
   }
-  void* Lookup(const void* key, bool evenDestroyed) const;
-  void Enter(const void* key, Entry entry);
+  static size_t NextKey();
+  void* Lookup(size_t key, bool evenDestroyed) const {
+    if (key >= registry_.size()) return nullptr;
+    const Entry& e = registry_[key];
+    if (e.component) {
+      if (!e.kept && e.watched.expired()) return nullptr;
+      if (!evenDestroyed && e.component->IsDestroyed()) return nullptr;
+    }
+    return e.service;
+  }
+  void Enter(size_t key, Entry entry);
+  static void* LookupClassWide(size_t key, bool evenDestroyed);
   [[noreturn]] static void NoService(const std::type_info& type);
   [[noreturn]] static void NoService(const char* what);
   void BuildScene(int index);
@@ -215,7 +230,7 @@ class Engine {
     SceneBuilder build;
   };
 
-  std::unordered_map<const void*, Entry> registry_;
+  std::vector<Entry> registry_;  // index = KeyOf<T>()
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<EventLog> events_;
   std::unique_ptr<RenderSettings> renderSettings_;
@@ -251,9 +266,9 @@ class Engine {
 // objects of the current engine (registered from then on), else null.
 template <class T>
 T* FindInstance() {
+  if (T* t = Engine::FindClassWide<T>()) return t;
   if (!Engine::HasCurrent()) return nullptr;
   Engine& e = Engine::Current();
-  if (T* t = e.Find<T>()) return t;
   T* found = e.FindObjectOfType<T>();
   if (found) e.Provide(found->template refAs<T>());
   return found;

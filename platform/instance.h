@@ -11,7 +11,7 @@ namespace tethered {
 template <class T>
 class Registered {
  public:
-  T* get() const { return Engine::HasCurrent() ? Engine::Current().Find<T>() : nullptr; }
+  T* get() const { return Engine::FindClassWide<T>(); }
   bool alive() const { return get() != nullptr; }
   explicit operator bool() const { return alive(); }
   T* operator->() const { return get(); }
@@ -31,8 +31,8 @@ class Registered {
 template <class T>
 class KeptRegistered {
  public:
-  T* get() const { return Engine::HasCurrent() ? Engine::Current().FindKept<T>() : nullptr; }
-  T* live() const { return Engine::HasCurrent() ? Engine::Current().Find<T>() : nullptr; }
+  T* get() const { return Engine::FindClassWide<T>(true); }
+  T* live() const { return Engine::FindClassWide<T>(); }
   explicit operator bool() const { return get() != nullptr; }
   void reset() const {
     if (Engine::HasCurrent()) Engine::Current().Withdraw<T>();

@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <cxxabi.h>
 #include <cstdio>
@@ -14,13 +15,15 @@ namespace tethered {
 
 namespace {
 Engine* g_current = nullptr;
-}
+std::vector<Engine*> g_live;  // in order of construction
+}  // namespace
 
 Engine& Engine::Current() { return *g_current; }
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
 Engine::Engine() {
   g_current = this;
+  g_live.push_back(this);
   Provide(&log_);
   SetEvents(nullptr);
   scheduler_ = std::make_unique<Scheduler>(*this);
@@ -43,22 +46,23 @@ void Engine::NoService(const std::type_info& type) {
   NoService(status == 0 && name ? name : type.name());
 }
 
-void* Engine::Lookup(const void* key, bool evenDestroyed) const {
-  auto it = registry_.find(key);
-  if (it == registry_.end()) return nullptr;
-  const Entry& e = it->second;
-  if (e.component) {
-    if (!e.kept && e.watched.expired()) return nullptr;
-    if (!evenDestroyed && e.component->IsDestroyed()) return nullptr;
-  }
-  return e.service;
+size_t Engine::NextKey() {
+  static std::atomic<size_t> next{0};
+  return next++;
 }
 
-void Engine::Enter(const void* key, Entry entry) {
-  if (entry.service)
-    registry_[key] = std::move(entry);
-  else
-    registry_.erase(key);
+void* Engine::LookupClassWide(size_t key, bool evenDestroyed) {
+  if (!g_current) return nullptr;
+  if (void* t = g_current->Lookup(key, evenDestroyed)) return t;
+  for (auto it = g_live.rbegin(); it != g_live.rend(); ++it)
+    if (*it != g_current)
+      if (void* t = (*it)->Lookup(key, evenDestroyed)) return t;
+  return nullptr;
+}
+
+void Engine::Enter(size_t key, Entry entry) {
+  if (key >= registry_.size()) registry_.resize(key + 1);
+  registry_[key] = entry.service ? std::move(entry) : Entry{};
 }
 
 void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) {
@@ -84,19 +88,21 @@ Engine::~Engine() {
   pendingStart_.clear();
   objects_.clear();
   // The managers go with their objects; what the engine kept of them is released here.
-  std::erase_if(registry_, [](const auto& e) { return e.second.component != nullptr; });
+  for (Entry& e : registry_)
+    if (e.component) e = {};
   scheduler_->Clear();
   for (auto& s : ownedSystems_) RemoveSystem(s.get());
   // A module's system is not found once the systems start going; the services stay until after.
-  std::erase_if(registry_, [](const auto& e) { return e.second.created; });
+  for (Entry& e : registry_)
+    if (e.created) e = {};
   // Latest first: a module created on first use may lean on the services installed before it.
   while (!ownedSystems_.empty()) ownedSystems_.pop_back();
-  std::erase_if(registry_, [](const auto& e) {
-    return e.first != KeyOf<Log>() && e.first != KeyOf<EventLog>() && e.first != KeyOf<Prefs>();
-  });
+  for (size_t k = 0; k < registry_.size(); ++k)
+    if (k != KeyOf<Log>() && k != KeyOf<EventLog>() && k != KeyOf<Prefs>()) registry_[k] = {};
   prefs_.reset();  // while the log it may warn to still stands
   registry_.clear();
-  if (g_current == this) g_current = nullptr;
+  g_live.erase(std::remove(g_live.begin(), g_live.end(), this), g_live.end());
+  if (g_current == this) g_current = g_live.empty() ? nullptr : g_live.back();
 }
 
 // ---------------------------------------------------------------- objects
