@@ -113,7 +113,7 @@ BENCHMARK(BM_DrawMenuScene)
 // each pass with the GPU finished after it (ms; counters named after the passes).
 void BM_DrawMenuSceneRung(benchmark::State& state) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   OffscreenGraphics gfx(engine, 1280, 720);
   if (!gfx.Ok()) {
     state.SkipWithError(gfx.Error().c_str());
