@@ -4,8 +4,6 @@
 
 namespace tethered {
 
-Ref<AdServiceBridge> AdServiceBridge::_instance;
-
 void AdServiceBridge::Awake() {
   // The service keeps calling this component, and every scene reaches it: it stays.
   engine().DontDestroyOnLoad(gameObject());
@@ -14,11 +12,11 @@ void AdServiceBridge::Awake() {
 void AdServiceBridge::Start() {
   if (_instance && _instance.get() != this) {
     // The service is started once; a copy of the bridge (a scene placed twice) stands down.
-    engine().log().Warning("a second AdServiceBridge was removed; the first stays in charge");
+    engine().Get<Log>().Warning("a second AdServiceBridge was removed; the first stays in charge");
     engine().Destroy(*this);
     return;
   }
-  _instance = refAs<AdServiceBridge>();
+  engine().Provide(refAs<AdServiceBridge>());
   AdvertService& ads = Adverts(engine());
   ads.ValidateIntegration();
   ads.Init(appKey);
@@ -62,7 +60,9 @@ void AdServiceBridge::OnDestroy() {
   if (_instance.get() == this) _instance.reset();
 }
 
-void AdServiceBridge::Say(const std::string& line) { engine().log().Game(LogLevel::Info, line); }
+void AdServiceBridge::Say(const std::string& line) {
+  engine().Get<Log>().Game(LogLevel::Info, line);
+}
 
 void AdServiceBridge::showreward() {
   Say("showreward");
@@ -73,8 +73,8 @@ void AdServiceBridge::showreward() {
   }
   Say("rewarded video not available");
   // The trace still shows that the player asked and that nothing came.
-  engine().events().Emit("advert", {{"what", "requested"}});
-  engine().events().Emit("advert", {{"what", "unavailable"}});
+  engine().Get<EventLog>().Emit("advert", {{"what", "requested"}});
+  engine().Get<EventLog>().Emit("advert", {{"what", "unavailable"}});
 }
 
 void AdServiceBridge::OnApplicationPause(bool paused) {
@@ -85,7 +85,7 @@ void AdServiceBridge::OnRewardEarned(const AdPlacement& placement) {
   if (AdManager* manager = AdManager::Instance())
     manager->OnRewardedEarned();
   else
-    engine().log().Error("reward earned but there is no AdManager");
+    engine().Get<Log>().Error("reward earned but there is no AdManager");
   Say("rewarded: " + std::to_string(placement.rewardAmount) + " " + placement.rewardName);
 }
 

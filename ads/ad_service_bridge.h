@@ -5,12 +5,13 @@
 
 #include "platform/ads.h"
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
 class AdServiceBridge : public Component {
  public:
-  static Ref<AdServiceBridge> _instance;
+  static constexpr Registered<AdServiceBridge> _instance{};
 
   std::string appKey;  // the service's application key, filled from AdAppKeySetting()
 

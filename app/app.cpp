@@ -93,14 +93,14 @@ class PressScript : public EngineSystem {
         if (!o->IsDestroyed() && o->Name() == p.at.name && o->ActiveInHierarchy() &&
             o->GetComponent<Button>())
           target = o.get();
-      if (!target || !engine.ui().Tap(*target))
-        engine.log().Warning("--press " + p.at.name + ": no active button of that name at " +
-                             std::to_string(p.at.t) + " s");
+      if (!target || !engine.Get<UISystem>().Tap(*target))
+        engine.Get<Log>().Warning("--press " + p.at.name + ": no active button of that name at " +
+                                  std::to_string(p.at.t) + " s");
     }
     std::erase_if(backs_, [&](double t) {
       if (engine.time().unscaledTime + 1e-9 < t) return false;
       if (BackOrAskToQuit(engine).empty())
-        engine.log().Warning("--back at " + std::to_string(t) + " s: nothing to go back from");
+        engine.Get<Log>().Warning("--back at " + std::to_string(t) + " s: nothing to go back from");
       return true;
     });
   }
@@ -124,7 +124,7 @@ class DragScript : public EngineSystem {
   }
   void BeginFrame(Engine& engine) override {
     const double now = engine.time().unscaledTime + 1e-9;
-    const Vec2 screen = engine.ui().ScreenSize();
+    const Vec2 screen = engine.Get<UISystem>().ScreenSize();
     for (size_t i = 0; i < drags_.size(); ++i) {
       Drag& d = drags_[i];
       if (d.phase == Phase::Done || now < d.at.t) continue;
@@ -133,12 +133,12 @@ class DragScript : public EngineSystem {
       const Vec2 p{(d.at.fromX + (d.at.toX - d.at.fromX) * static_cast<float>(f)) * screen.x,
                    (d.at.fromY + (d.at.toY - d.at.fromY) * static_cast<float>(f)) * screen.y};
       if (d.phase == Phase::Waiting) {
-        engine.ui().InjectTouch(finger, p, TouchPhase::Began);
+        engine.Get<UISystem>().InjectTouch(finger, p, TouchPhase::Began);
         d.phase = Phase::Moving;
       } else if (f < 1) {
-        engine.ui().InjectTouch(finger, p, TouchPhase::Moved);
+        engine.Get<UISystem>().InjectTouch(finger, p, TouchPhase::Moved);
       } else {
-        engine.ui().InjectTouch(finger, p, TouchPhase::Ended);
+        engine.Get<UISystem>().InjectTouch(finger, p, TouchPhase::Ended);
         d.phase = Phase::Done;
       }
     }
@@ -168,7 +168,7 @@ class HoldScript : public EngineSystem {
       const int finger = 40 + static_cast<int>(i);
       if (h.phase == Phase::Down) {
         if (now < h.at.to) continue;
-        engine.ui().InjectTouch(finger, h.point, TouchPhase::Ended);
+        engine.Get<UISystem>().InjectTouch(finger, h.point, TouchPhase::Ended);
         h.phase = Phase::Done;
         continue;
       }
@@ -182,15 +182,15 @@ class HoldScript : public EngineSystem {
         if (!h.warned) {
           char at[32];
           std::snprintf(at, sizeof at, "%g", h.at.from);
-          engine.log().Warning("--hold " + h.at.name + ": not on show at " + at +
-                               " s; held once it shows");
+          engine.Get<Log>().Warning("--hold " + h.at.name + ": not on show at " + at +
+                                    " s; held once it shows");
         }
         h.warned = true;
         continue;
       }
-      const Rect r = engine.ui().ScreenRect(*control);
+      const Rect r = engine.Get<UISystem>().ScreenRect(*control);
       h.point = {r.x + r.w / 2, r.y + r.h / 2};
-      engine.ui().InjectTouch(finger, h.point, TouchPhase::Began);
+      engine.Get<UISystem>().InjectTouch(finger, h.point, TouchPhase::Began);
       h.phase = Phase::Down;
     }
   }
@@ -239,7 +239,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tethered_element_rect(const char* na
   for (auto& o : g_pageEngine->Objects())
     if (!o->IsDestroyed() && o->ActiveInHierarchy() && o->Name() == name) found = o.get();
   if (!found) return answer.c_str();
-  const Rect r = g_pageEngine->ui().ScreenRect(*found);
+  const Rect r = g_pageEngine->Get<UISystem>().ScreenRect(*found);
   char text[96];
   std::snprintf(text, sizeof text, "%.1f %.1f %.1f %.1f", r.x, r.y, r.w, r.h);
   answer = text;
@@ -296,7 +296,7 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   w.seconds = opt.seconds;
   w.stats = opt.stats;
   w.passTimes = opt.passTimes;
-  w.quality = ChooseQuality(opt.quality, &engine.log());
+  w.quality = ChooseQuality(opt.quality, &engine.Get<Log>());
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };
   w.onKey = [&ws](const KeyEvent& k) { ws.input.Key(k); };
@@ -306,17 +306,17 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   w.onPause = [&ws, monkey] {
     Engine& engine = ws.engine;
     ws.scaleBeforePause = engine.time().timeScale;
-    ws.listenerBeforePause = engine.audio().ListenerVolume();
+    ws.listenerBeforePause = engine.Get<AudioSystem>().ListenerVolume();
     engine.SetTimeScale(0);
     if (monkey) monkey->SetInBackground(true);
-    engine.audio().SetListenerVolume(0);
+    engine.Get<AudioSystem>().SetListenerVolume(0);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(true);
   };
   w.onResume = [&ws, monkey] {
     Engine& engine = ws.engine;
     engine.SetTimeScale(ws.scaleBeforePause);
     if (monkey) monkey->SetInBackground(false);
-    engine.audio().SetListenerVolume(ws.listenerBeforePause);
+    engine.Get<AudioSystem>().SetListenerVolume(ws.listenerBeforePause);
     if (auto* bridge = AdServiceBridge::_instance.get()) bridge->OnApplicationPause(false);
   };
   w.shouldStop = [&engine] { return g_stop != 0 || QuitRequested(engine); };
@@ -475,7 +475,7 @@ int Run(const std::vector<std::string>& args) {
     st.game = std::make_unique<GameSession>(opt, std::move(services));
     GameSession& game = *st.game;
     RuntimeEngine& engine = game.engine;
-    engine.log().SetVerbose(opt.verbose);
+    engine.Get<Log>().SetVerbose(opt.verbose);
     scenes::RegisterScenes(engine);
     if (opt.level > LevelCount()) {
       std::fprintf(stderr, "tethered: --level %d: there are %d levels\n", opt.level, LevelCount());

@@ -33,7 +33,7 @@ GameObject* ActiveButton(Engine& e, const std::string& name) {
 bool Active(const Ref<GameObject>& o) { return o && o->ActiveInHierarchy(); }
 
 Vec2 Centre(Engine& e, GameObject& o) {
-  Rect r = e.ui().ScreenRect(o);
+  Rect r = e.Get<UISystem>().ScreenRect(o);
   return {r.x + r.w / 2, r.y + r.h / 2};
 }
 
@@ -56,7 +56,7 @@ bool Autoplay::Press(Engine& e, const std::string& name) {
   if (!b) return false;
   // A finger on the button's middle, lifted the next frame: whatever covers it takes the touch.
   Vec2 at = Centre(e, *b);
-  e.ui().InjectTouch(kTapFinger, at, TouchPhase::Began);
+  e.Get<UISystem>().InjectTouch(kTapFinger, at, TouchPhase::Began);
   tapRelease_ = true;
   tapAt_ = at;
   nextPress_ = e.time().unscaledTime + kPressInterval;
@@ -69,7 +69,8 @@ void Autoplay::Hold(Engine& e, int finger, bool down) {
   GameObject* control = e.FindIncludingInactive(kControls[finger]);
   if (down && (!control || !control->ActiveInHierarchy())) return;
   Vec2 at = control ? Centre(e, *control) : f.at;
-  e.ui().InjectTouch(100 + finger, down ? at : f.at, down ? TouchPhase::Began : TouchPhase::Ended);
+  e.Get<UISystem>().InjectTouch(100 + finger, down ? at : f.at,
+                                down ? TouchPhase::Began : TouchPhase::Ended);
   f.down = down;
   f.at = at;
 }
@@ -81,7 +82,7 @@ void Autoplay::ReleaseAll(Engine& e) {
 
 void Autoplay::BeginFrame(Engine& e) {
   if (tapRelease_) {
-    e.ui().InjectTouch(kTapFinger, tapAt_, TouchPhase::Ended);
+    e.Get<UISystem>().InjectTouch(kTapFinger, tapAt_, TouchPhase::Ended);
     tapRelease_ = false;
   }
   GameManager* gm = GameManager::_instance.get();
@@ -106,7 +107,7 @@ void Autoplay::Menus(Engine& e) {
   PageHandler* pages = PageHandler::_instance.get();
   if (!pages) return;
   if (Active(pages->levelSelectionPage)) {
-    int target = std::clamp(e.prefs().GetInt(GameEnum::levelUnlocked), 1, LevelCount());
+    int target = std::clamp(e.Get<Prefs>().GetInt(GameEnum::levelUnlocked), 1, LevelCount());
     for (int n = 1; n <= LevelCount(); ++n) {
       GameObject* pic = ActiveButton(e, "SelectLevel" + std::to_string(n));
       if (!pic) continue;
@@ -149,7 +150,7 @@ void Autoplay::Level(Engine& e) {
     // A person reads the page before pressing, and its buttons have grown in by then.
     if (!pagePress || e.time().unscaledTime < pageSince_ + 1.2) return;
     if (Active(gm.levelCompletePage)) {
-      int coins = e.prefs().GetInt(GameEnum::totalCoins);
+      int coins = e.Get<Prefs>().GetInt(GameEnum::totalCoins);
       if (!doubled_) {
         if (Press(e, "doubleCoins")) {
           doubled_ = true;

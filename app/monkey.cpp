@@ -128,11 +128,11 @@ void Monkey::BeginFrame(Engine& engine) {
   if (choice == buttons.size()) {
     const std::string left = GoBack(engine);
     if (!page.empty()) backed_.insert(page);
-    engine.events().Emit("monkey", {{"press", "back"}, {"page", page}, {"left", left}});
+    engine.Get<EventLog>().Emit("monkey", {{"press", "back"}, {"page", page}, {"left", left}});
   } else {
     GameObject& target = *buttons[choice];
-    const bool tapped = engine.ui().Tap(target);
-    engine.events().Emit("monkey", {{"press", target.Name()}, {"tapped", tapped}});
+    const bool tapped = engine.Get<UISystem>().Tap(target);
+    engine.Get<EventLog>().Emit("monkey", {{"press", target.Name()}, {"tapped", tapped}});
   }
   ++presses_;
   // Mostly a player's pace, sometimes a quick double tap, sometimes a long look.
@@ -145,7 +145,7 @@ void Monkey::BeginFrame(Engine& engine) {
 
 void Monkey::EndFrame(Engine& engine) {
   // What is stored must never run backwards, whoever wrote it.
-  const int level = engine.prefs().GetInt(GameEnum::levelUnlocked);
+  const int level = engine.Get<Prefs>().GetInt(GameEnum::levelUnlocked);
   if (level != 0 && level < level_)
     Fail("the stored levelUnlocked is " + std::to_string(level) + ", below " +
          std::to_string(level_));

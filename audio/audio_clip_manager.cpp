@@ -7,9 +7,7 @@
 
 namespace tethered {
 
-Ref<AudioClipManager> AudioClipManager::_instance;
-
-AudioClipManager* AudioClipManager::Instance() { return FindInstance(_instance); }
+AudioClipManager* AudioClipManager::Instance() { return FindInstance<AudioClipManager>(); }
 
 void AudioClipManager::PlaySlot(int soundIndex) {
   if (auto* m = Instance()) m->Play(soundIndex);
@@ -24,12 +22,13 @@ void AudioClipManager::Play(int soundIndex) {
   // The trace names the object of the source that plays it.
   if (soundIndex == 0) {
     BGSoundManager& music = BGSoundManager::Instance();
-    engine().events().Emit("sound", {{"slot", soundIndex}, {"source", music.gameObject().Name()}});
+    engine().Get<EventLog>().Emit("sound",
+                                  {{"slot", soundIndex}, {"source", music.gameObject().Name()}});
     music.PlayAudioClip(Sounds[0]);
     return;
   }
   PlaySound* pooled = SoundManager::Instance().PlayAudioClip(Sounds[soundIndex], 1.0f);
-  engine().events().Emit(
+  engine().Get<EventLog>().Emit(
       "sound", {{"slot", soundIndex}, {"source", pooled ? pooled->gameObject().Name() : ""}});
   if (std::find(duckingSlots.begin(), duckingSlots.end(), soundIndex) != duckingSlots.end())
     if (BGSoundManager* music = BGSoundManager::_instance.get())

@@ -4,12 +4,13 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
 class AudioClipManager : public Component {
  public:
-  static Ref<AudioClipManager> _instance;
+  static constexpr Registered<AudioClipManager> _instance{};
   // `_instance`, or the first manager among the active objects when that is empty or gone.
   static AudioClipManager* Instance();
   // Plays a slot through the current scene's manager, if the scene has one.

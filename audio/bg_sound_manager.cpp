@@ -5,8 +5,6 @@
 
 namespace tethered {
 
-Ref<BGSoundManager> BGSoundManager::_instance;
-
 void BGSoundManager::Awake() {
   source_ = gameObject().GetComponent<AudioSource>();
   if (!source_) source_ = &gameObject().AddComponent<AudioSource>();

@@ -4,6 +4,7 @@
 // low.
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
@@ -13,7 +14,7 @@ class BGSoundManager : public Component {
   static constexpr float kDuckFall = 0.2f;    // seconds of the glide down
   static constexpr float kDuckRise = 0.5f;    // seconds of the glide back up
 
-  static Ref<BGSoundManager> _instance;
+  static constexpr Registered<BGSoundManager> _instance{};
   // Found among the active objects, or created on a new object "BGSoundManager".
   static BGSoundManager& Instance();
 

@@ -18,7 +18,8 @@ void CountDownSound::LateUpdate() {
   if (!clip || !s) return;
   if (BGSoundManager* music = BGSoundManager::_instance.get()) music->Duck(kDuckHold);
   if (s->PlayOneShot(clip, volume))
-    engine().events().Emit("sound", {{"clip", clip->Name()}, {"source", gameObject().Name()}});
+    engine().Get<EventLog>().Emit("sound",
+                                  {{"clip", clip->Name()}, {"source", gameObject().Name()}});
 }
 
 }  // namespace tethered

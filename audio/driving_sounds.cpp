@@ -41,8 +41,8 @@ bool StartDrivingSound(AudioSource& source, const ClipRef& clip, float volume, b
     started = source.PlayOneShot(clip, volume);
   }
   if (started)
-    source.engine().events().Emit("sound",
-                                  {{"clip", clip->Name()}, {"source", source.gameObject().Name()}});
+    source.engine().Get<EventLog>().Emit(
+        "sound", {{"clip", clip->Name()}, {"source", source.gameObject().Name()}});
   return started;
 }
 

@@ -6,29 +6,27 @@
 
 namespace tethered {
 
-Ref<SoundManager> SoundManager::_instance;
 Signal<float> SoundManager::SetVolumeEvent;
 Signal<bool> SoundManager::MuteEvent;
-Ref<LoopSoundManager> LoopSoundManager::_instance;
 
 namespace {
+// The engine's one T, made on first use.
 template <class T>
-T& FindOrCreate(Ref<T>& instance, const char* name) {
-  if (!instance) {
-    Engine& e = Engine::Current();
-    if (auto* found = e.FindObjectOfType<T>())
-      instance = found->template refAs<T>();
-    else
-      instance = e.CreateObject(name).template AddComponent<T>().template refAs<T>();
-  }
-  return *instance;
+T& FindOrCreate(const char* name) {
+  if (T* t = FindInstance<T>()) return *t;
+  Engine& e = Engine::Current();
+  T& made = e.CreateObject(name).template AddComponent<T>();
+  e.Provide(made.template refAs<T>());
+  return made;
 }
 }  // namespace
 
 // ---------------------------------------------------------------- SoundManager
 
-SoundManager& SoundManager::Instance() { return FindOrCreate(_instance, "SoundManager"); }
-BGSoundManager& BGSoundManager::Instance() { return FindOrCreate(_instance, "BGSoundManager"); }
+SoundManager& SoundManager::Instance() { return FindOrCreate<SoundManager>("SoundManager"); }
+BGSoundManager& BGSoundManager::Instance() {
+  return FindOrCreate<BGSoundManager>("BGSoundManager");
+}
 
 void SoundManager::Awake() {
   engine().DontDestroyOnLoad(gameObject());
@@ -56,7 +54,8 @@ PlaySound* SoundManager::PlayAudioClip(const ClipRef& clip, float volume) {
 
 void SoundManager::PlayAudioClip(int clipNo) {
   if (clipNo < 0 || clipNo >= static_cast<int>(Clips.size())) {
-    engine().log().Game(LogLevel::Error, "SoundManager: no clip number " + std::to_string(clipNo));
+    engine().Get<Log>().Game(LogLevel::Error,
+                             "SoundManager: no clip number " + std::to_string(clipNo));
     return;
   }
   PlayAudioClip(Clips[clipNo], 1.0f);
@@ -128,7 +127,7 @@ void PlaySound::HandleSetVolumeEvent(float volume) { source_->SetVolume(volume);
 // ---------------------------------------------------------------- LoopSoundManager
 
 LoopSoundManager& LoopSoundManager::Instance() {
-  return FindOrCreate(_instance, "LoopSoundManager");
+  return FindOrCreate<LoopSoundManager>("LoopSoundManager");
 }
 
 void LoopSoundManager::Awake() {

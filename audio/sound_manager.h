@@ -6,6 +6,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/signal.h"
 
 namespace tethered {
@@ -14,7 +15,7 @@ class PlaySound;
 
 class SoundManager : public Component {
  public:
-  static Ref<SoundManager> _instance;
+  static constexpr Registered<SoundManager> _instance{};
   // Found among the active objects, or created on a new object "SoundManager".
   static SoundManager& Instance();
   static Signal<float> SetVolumeEvent;
@@ -70,7 +71,7 @@ class PlaySound : public Component {
 // A looping source for a continuous effect; scene controls drive it.
 class LoopSoundManager : public Component {
  public:
-  static Ref<LoopSoundManager> _instance;
+  static constexpr Registered<LoopSoundManager> _instance{};
   static LoopSoundManager& Instance();
   bool isPauseCalled = false;
 

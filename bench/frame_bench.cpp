@@ -24,7 +24,7 @@ void BM_Frame(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int parts = static_cast<int>(state.range(1));
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   std::vector<Spinner*> spinners;
   for (int i = 0; i < n; ++i) {
     // Appended rather than concatenated: GCC 12's -Wrestrict misfires on "o" + to_string at -O3.
@@ -42,8 +42,8 @@ void BM_Frame(benchmark::State& state) {
   engine.Step();  // every Start runs before timing
   for (auto _ : state) engine.Step();
   state.counters["components"] = n;
-  state.counters["pending_calls"] = static_cast<double>(engine.scheduler().PendingCalls());
-  state.counters["tweens"] = static_cast<double>(engine.tweens().Size());
+  state.counters["pending_calls"] = static_cast<double>(engine.Get<Scheduler>().PendingCalls());
+  state.counters["tweens"] = static_cast<double>(engine.Get<TweenManager>().Size());
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({"n", "parts"})

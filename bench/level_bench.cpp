@@ -28,9 +28,9 @@ struct LevelWorld {
 std::unique_ptr<LevelWorld> MidDrive() {
   auto w = std::make_unique<LevelWorld>();
   w->engine = std::make_unique<RuntimeEngine>();
-  w->engine->log().SetEcho(false);
+  w->engine->Get<Log>().SetEcho(false);
   scenes::RegisterScenes(*w->engine);
-  w->engine->prefs().SetString("HELP", "true");
+  w->engine->Get<Prefs>().SetString("HELP", "true");
   auto& test = scenes::LevelSceneTestMode();
   test.enabled = true;
   test.level = 1;

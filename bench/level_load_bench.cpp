@@ -77,7 +77,7 @@ void LoadLevel(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = std::make_unique<RuntimeEngine>();
-    engine->log().SetEcho(false);
+    engine->Get<Log>().SetEcho(false);
     scenes::RegisterScenes(*engine);
     auto& test = scenes::LevelSceneTestMode();
     test.enabled = true;

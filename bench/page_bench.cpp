@@ -16,14 +16,14 @@ constexpr int kPagesScene = 90;
 
 void MenuSceneBuild(benchmark::State& state) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   scenes::RegisterScenes(engine);
   for (auto _ : state) engine.LoadSceneNow(scenes::kMenuScene);
 }
 
 void LevelPagesBuild(benchmark::State& state) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   engine.RegisterScene(kPagesScene, "Pages",
                        [](Engine& e) { benchmark::DoNotOptimize(scenes::BuildLevelPages(e, {})); });
   for (auto _ : state) engine.LoadSceneNow(kPagesScene);
@@ -31,7 +31,7 @@ void LevelPagesBuild(benchmark::State& state) {
 
 void LevelSceneBuild(benchmark::State& state) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   scenes::RegisterScenes(engine);
   auto& test = scenes::LevelSceneTestMode();
   test.enabled = true;

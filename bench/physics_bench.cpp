@@ -25,7 +25,7 @@ struct Level {
 Level Build(World w) {
   Level l;
   l.engine = std::make_unique<RuntimeEngine>();
-  l.engine->log().SetEcho(false);
+  l.engine->Get<Log>().SetEcho(false);
   if (w == World::EmptyEngine) return l;
   testscene::SceneOptions o;
   o.roadPieces = 200;

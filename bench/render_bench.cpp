@@ -26,10 +26,10 @@ const scenes::VehicleRecord& Vehicles() {
 }
 
 void BuildScene(Engine& e) {
-  RenderSettings& rs = e.renderSettings();
-  const scenes::ThemeTable themes = scenes::ReadThemes(e.log());
-  rs.sky = themes.Menu(e.log()).sky;
-  rs.fogColor = themes.Menu(e.log()).fog;
+  RenderSettings& rs = e.Get<RenderSettings>();
+  const scenes::ThemeTable themes = scenes::ReadThemes(e.Get<Log>());
+  rs.sky = themes.Menu(e.Get<Log>()).sky;
+  rs.fogColor = themes.Menu(e.Get<Log>()).fog;
   GameObject& cam = e.CreateObject("Camera");
   cam.SetTag("MainCamera");
   cam.transform().SetPosition({0, 4.5f, -14});
@@ -84,14 +84,14 @@ void BuildScene(Engine& e) {
 
 void BM_DrawMenuScene(benchmark::State& state) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   OffscreenGraphics gfx(engine, 1280, 720);
   if (!gfx.Ok()) {
     state.SkipWithError(gfx.Error().c_str());
     return;
   }
   BuildScene(engine);
-  engine.renderSettings().shadows = state.range(0) != 0;
+  engine.Get<RenderSettings>().shadows = state.range(0) != 0;
   RenderSystem& r = gfx.Renderer();
   r.SetQualityChoice(state.range(1) ? QualityChoice::High : QualityChoice::Low);
   r.Render();
@@ -113,7 +113,7 @@ BENCHMARK(BM_DrawMenuScene)
 // each pass with the GPU finished after it (ms; counters named after the passes).
 void BM_DrawMenuSceneRung(benchmark::State& state) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   OffscreenGraphics gfx(engine, 1280, 720);
   if (!gfx.Ok()) {
     state.SkipWithError(gfx.Error().c_str());

@@ -48,8 +48,9 @@ MenuState Menu(Engine& e) {
   if (!play) return m;
   auto* button = play->GetComponent<Button>();
   if (!button || !button->interactable) return m;
-  Rect r = e.ui().ScreenRect(*play);
-  for (GameObject* o = e.ui().HitTest({r.x + r.w / 2, r.y + r.h / 2}); o; o = o->Parent())
+  Rect r = e.Get<UISystem>().ScreenRect(*play);
+  for (GameObject* o = e.Get<UISystem>().HitTest({r.x + r.w / 2, r.y + r.h / 2}); o;
+       o = o->Parent())
     if (o == play) m.takesTouches = true;
   m.hasSize = m.takesTouches && r.w >= 1 && r.h >= 1;
   return m;

@@ -24,7 +24,7 @@ Time Frame(double t) {
 // range(1): 3 for the mix of moves, scales and turns in turn; 0, 1 or 2 for only one of them.
 void BM_RunningTweens(benchmark::State& state) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   const int n = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
   for (int i = 0; i < n; ++i) {
@@ -56,7 +56,7 @@ void BM_RunningTweens(benchmark::State& state) {
   }
   double t = 0;
   for (auto _ : state) {
-    e.tweens().Advance(Frame(t));
+    e.Get<TweenManager>().Advance(Frame(t));
     t += 1.0 / 60;
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -83,12 +83,12 @@ class Chain : public Component {
 
 void BM_CompletionChurn(benchmark::State& state) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i) e.CreateObject("o").AddComponent<Chain>().Next();
   double t = 0;
   for (auto _ : state) {
-    e.tweens().Advance(Frame(t));
+    e.Get<TweenManager>().Advance(Frame(t));
     t += 1.0 / 60;
   }
   state.SetItemsProcessed(state.iterations() * n);

@@ -2,8 +2,6 @@
 
 namespace tethered {
 
-Ref<BrixCameraView> BrixCameraView::_instance;
-
 void BrixCameraView::Start() {
   defaultPosition = transform().LocalPosition();
   defaultRotation = transform().LocalEulerAngles();
@@ -35,7 +33,7 @@ void BrixCameraView::DefaultCamera() {
 void BrixCameraView::LongView() {
   GameObject* marker = longViewPos.get();
   if (!marker) {
-    engine().log().Warning("BrixCameraView: no long-view marker; the view stays as it is");
+    engine().Get<Log>().Warning("BrixCameraView: no long-view marker; the view stays as it is");
     return;
   }
   tween::MoveTo(gameObject(), {{"position", marker->transform().LocalPosition()},

@@ -1,13 +1,14 @@
 #pragma once
 // Toggles the camera between its own placement and a long view pulled out to a marker.
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/tween.h"
 
 namespace tethered {
 
 class BrixCameraView : public Component {
  public:
-  static Ref<BrixCameraView> _instance;
+  static constexpr Registered<BrixCameraView> _instance{};
   int camIndex = 0;  // 0 none yet, 1 long view, 2 default view
   Vec3 defaultPosition{};
   Vec3 defaultRotation{};
@@ -15,7 +16,7 @@ class BrixCameraView : public Component {
   Ref<GameObject> camPivot;  // declared by the scene, read by nothing
   tween::Ease easetypeEffect = tween::Ease::linear;
 
-  void Awake() override { _instance = refAs<BrixCameraView>(); }
+  void Awake() override { engine().Provide(refAs<BrixCameraView>()); }
   void Start() override;
   bool WantsUpdate() const override { return false; }
 

@@ -9,10 +9,8 @@
 
 namespace tethered {
 
-Ref<CameraTouchMovementControl> CameraTouchMovementControl::Instance;
-
 void CameraTouchMovementControl::Awake() {
-  Instance = refAs<CameraTouchMovementControl>();
+  engine().Provide(refAs<CameraTouchMovementControl>());
   if (Camera* cam = Camera::Main(engine())) {
     std::array<float, 32> distances{};
     for (int layer : kNearLayers) distances[layer] = kNearLayerCullDistance;
@@ -22,7 +20,7 @@ void CameraTouchMovementControl::Awake() {
 
 void CameraTouchMovementControl::Start() {
   if (Camera* cam = Camera::Main(engine())) mainCameraFieldOfView = cam->fieldOfView;
-  float width = engine().ui().ScreenSize().x;
+  float width = engine().Get<UISystem>().ScreenSize().x;
   leftTouchLimit = width / 4;
   rightTouchLimit = width - width / 4;
 }
@@ -60,13 +58,13 @@ void CameraTouchMovementControl::ApplyRotation() {
 }
 
 void CameraTouchMovementControl::ScanTouches() {
-  const std::vector<Touch>& touches = engine().ui().Touches();
+  const std::vector<Touch>& touches = engine().Get<UISystem>().Touches();
   if (touches.empty()) return;
   TouchRegion* region = TouchRegion::Instance.get();
   if (!region) {
     // A scene with the rig but no region cannot tell which finger may turn it: none does.
     if (!warnedNoRegion_)
-      engine().log().Error(
+      engine().Get<Log>().Error(
           "CameraTouchMovementControl: no TouchRegion in the scene; touches ignored");
     warnedNoRegion_ = true;
     return;

@@ -2,6 +2,7 @@
 // The orbit rig: one finger that went down while the touch region was pressed turns it, with
 // inertia that decays every frame; the pitch stays between its limits and the roll at 0.
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
@@ -9,7 +10,7 @@ enum class eCAMERA_MODE { FreeHand = 0, Static = 1 };
 
 class CameraTouchMovementControl : public Component {
  public:
-  static Ref<CameraTouchMovementControl> Instance;
+  static constexpr Registered<CameraTouchMovementControl> Instance{};
 
   bool singleTouch = false, multiTouch = false;  // declared by the scene, read by nothing
   float xDiff = 0, yDiff = 0;

@@ -34,7 +34,7 @@ Quat LookRotation(Vec3 direction) {
 void FollowPlayerCam::SetPlayer() {
   GameObject* vehicle = ManagerVehicle();
   if (!vehicle) {
-    engine().log().Warning("FollowPlayerCam: the game manager has no vehicle to follow");
+    engine().Get<Log>().Warning("FollowPlayerCam: the game manager has no vehicle to follow");
     return;
   }
   player = vehicle->ref();

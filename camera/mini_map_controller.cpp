@@ -77,7 +77,7 @@ void MakeMapObject::Start() {
   if (Image* i = image.get())
     MiniMapController::RegisterMapObject(gameObject(), *i);
   else
-    engine().log().Warning("MakeMapObject on " + gameObject().Name() + ": no icon to clone");
+    engine().Get<Log>().Warning("MakeMapObject on " + gameObject().Name() + ": no icon to clone");
 }
 
 void MakeMapObject::OnDisable() { MiniMapController::RemoveMapObject(gameObject()); }

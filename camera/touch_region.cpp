@@ -2,10 +2,8 @@
 
 namespace tethered {
 
-Ref<TouchRegion> TouchRegion::Instance;
-
 void TouchRegion::Update() {
-  if (engine().ui().Touches().size() <= 1) ControlsReleased = false;
+  if (engine().Get<UISystem>().Touches().size() <= 1) ControlsReleased = false;
 }
 
 void TouchRegion::OnPointerDown(const PointerEvent& /*event*/) { ControlsPressed = true; }

@@ -5,8 +5,6 @@
 
 namespace tethered {
 
-Ref<KeyFocus> KeyFocus::_instance;
-
 namespace {
 
 Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
@@ -60,7 +58,7 @@ int PickFocus(const std::vector<Rect>& rects, int from, FocusMove move, Vec2 cen
 }
 
 void KeyFocus::Awake() {
-  _instance = refAs<KeyFocus>();
+  engine().Provide(refAs<KeyFocus>());
   if (GameObject* r = ring.get()) r->SetActive(false);
 }
 
@@ -82,7 +80,7 @@ GameObject* KeyFocus::Focused() const { return focused_.get(); }
 
 std::vector<GameObject*> KeyFocus::Reachable() const {
   std::vector<GameObject*> out;
-  UISystem& ui = engine().ui();
+  UISystem& ui = engine().Get<UISystem>();
   const Vec2 screen = ui.ScreenSize();
   for (auto& o : engine().Objects()) {
     if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
@@ -108,10 +106,10 @@ void KeyFocus::MoveFocus(FocusMove move) {
   std::vector<Rect> rects;
   int from = -1;
   for (size_t i = 0; i < buttons.size(); ++i) {
-    rects.push_back(engine().ui().ScreenRect(*buttons[i]));
+    rects.push_back(engine().Get<UISystem>().ScreenRect(*buttons[i]));
     if (buttons[i] == focused_.get()) from = static_cast<int>(i);
   }
-  const Vec2 screen = engine().ui().ScreenSize();
+  const Vec2 screen = engine().Get<UISystem>().ScreenSize();
   const int pick = PickFocus(rects, from, move, {screen.x / 2, screen.y / 2});
   if (pick >= 0) focused_ = buttons[pick]->ref();
   PlaceRing();
@@ -122,12 +120,12 @@ bool KeyFocus::PressFocused() {
   if (!f) return false;
   const auto buttons = Reachable();
   if (std::find(buttons.begin(), buttons.end(), f) == buttons.end()) return false;
-  return engine().ui().Tap(*f);
+  return engine().Get<UISystem>().Tap(*f);
 }
 
 void KeyFocus::LateUpdate() {
   // A finger or the mouse takes over from the keys.
-  for (const Touch& t : engine().ui().Touches())
+  for (const Touch& t : engine().Get<UISystem>().Touches())
     if (t.phase == TouchPhase::Began) focused_ = {};
   if (GameObject* f = focused_.get()) {
     const auto buttons = Reachable();
@@ -144,9 +142,9 @@ void KeyFocus::PlaceRing() {
     if (r->ActiveSelf()) r->SetActive(false);
     return;
   }
-  const float scale = engine().ui().Scale();
+  const float scale = engine().Get<UISystem>().Scale();
   if (scale <= 0) return;
-  const Rect s = engine().ui().ScreenRect(*f);
+  const Rect s = engine().Get<UISystem>().ScreenRect(*f);
   const float w = s.w / scale + 2 * margin, h = s.h / scale + 2 * margin;
   if (auto* rect = r->GetComponent<UIRect>()) {
     rect->anchor = {0, 0};

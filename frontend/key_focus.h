@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/ui.h"
 
 namespace tethered {
@@ -18,7 +19,7 @@ int PickFocus(const std::vector<Rect>& rects, int from, FocusMove move, Vec2 cen
 
 class KeyFocus : public Component {
  public:
-  static Ref<KeyFocus> _instance;
+  static constexpr Registered<KeyFocus> _instance{};
   // The highlight: an element on a canvas of its own, laid over the focused button; its four
   // children are the edges (top, bottom, left, right).
   Ref<GameObject> ring;

@@ -14,6 +14,6 @@ inline void SetLabel(const Ref<Text>& label, const std::string& text) {
 inline void Show(const Ref<GameObject>& o, bool shown) {
   if (auto* p = o.get()) p->SetActive(shown);
 }
-inline int StoredCoins(Engine& e) { return e.prefs().GetInt(GameEnum::totalCoins); }
+inline int StoredCoins(Engine& e) { return e.Get<Prefs>().GetInt(GameEnum::totalCoins); }
 
 }  // namespace tethered

@@ -12,14 +12,12 @@
 
 namespace tethered {
 
-Kept<LevelSelection> LevelSelection::_instance;
-
 namespace {
-int Unlocked(Engine& e) { return e.prefs().GetInt(GameEnum::levelUnlocked); }
+int Unlocked(Engine& e) { return e.Get<Prefs>().GetInt(GameEnum::levelUnlocked); }
 }  // namespace
 
 void LevelSelection::Start() {
-  _instance = std::static_pointer_cast<LevelSelection>(shared_from_this());
+  engine().Keep(std::static_pointer_cast<LevelSelection>(shared_from_this()));
 }
 
 void LevelSelection::ShowPicture(int index, bool shown) {
@@ -63,7 +61,7 @@ void LevelSelection::ShowDoneMarks() {
 }
 
 void LevelSelection::ShowStars() {
-  Prefs& prefs = engine().prefs();
+  Prefs& prefs = engine().Get<Prefs>();
   const int unlocked = Unlocked(engine());
   for (int i = 0; i < static_cast<int>(starRows.size()); ++i) {
     const int level = i + 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/ui.h"
 
 namespace tethered {
@@ -12,7 +13,7 @@ namespace tethered {
 class LevelSelection : public Component {
  public:
   // Kept strongly: the level scene reads `levelNumber` after the menu scene is gone.
-  static Kept<LevelSelection> _instance;
+  static constexpr KeptRegistered<LevelSelection> _instance{};
 
   int levelNumber = 0;
   std::vector<Ref<GameObject>> levels;     // pictures with a button; first child the lock

@@ -8,8 +8,6 @@
 
 namespace tethered {
 
-Ref<Menu> Menu::_instance;
-
 void Menu::OnEnable() {
   PageHandler::Record(pageTypeEnum::menu);
   UpdateCoinText();
@@ -33,7 +31,7 @@ void Menu::PlayClick() {
 void Menu::UpdateCoinText() { SetLabel(totalCoinsText, std::to_string(StoredCoins(engine()))); }
 
 void Menu::UpdateStarText() {
-  SetLabel(starTotalTxt, std::to_string(TotalStars(engine().prefs())) + " / " +
+  SetLabel(starTotalTxt, std::to_string(TotalStars(engine().Get<Prefs>())) + " / " +
                              std::to_string(kMostStars * LevelCount()));
 }
 

@@ -13,7 +13,6 @@
 
 namespace tethered {
 
-Ref<GarageFeedback> GarageFeedback::_instance;
 bool FaderLook::arrivedOnce = false;
 
 namespace {
@@ -33,7 +32,7 @@ void Pop(GameObject* o, float size) {
 }
 
 bool Owned(Engine& e, int index) {
-  const std::string s = e.prefs().GetString(GameEnum::vehiclePurchased);
+  const std::string s = e.Get<Prefs>().GetString(GameEnum::vehiclePurchased);
   return index >= 0 && index < static_cast<int>(s.size()) && s[index] == '1';
 }
 

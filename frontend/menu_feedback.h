@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/ui.h"
 
 namespace tethered {
@@ -78,12 +79,12 @@ class FaderLook : public Component {
 // celebrated. `BuyPressed` is called as the button is released, before the purchase runs.
 class GarageFeedback : public Component {
  public:
-  static Ref<GarageFeedback> _instance;
+  static constexpr Registered<GarageFeedback> _instance{};
   Ref<GameObject> shopButton;  // pops to show where coins come from
   Ref<Text> vehicleName;       // pops on a purchase
   static constexpr const char* kShortOfCoins = "Not enough coins: get more in the SHOP";
 
-  void Awake() override { _instance = refAs<GarageFeedback>(); }
+  void Awake() override { engine().Provide(refAs<GarageFeedback>()); }
   void BuyPressed();
   void LateUpdate() override;
 

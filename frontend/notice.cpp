@@ -6,14 +6,12 @@
 
 namespace tethered {
 
-Ref<Notice> Notice::_instance;
-
 void Notice::Say(const std::string& text) {
   if (Notice* n = _instance.get()) n->Show(text);
 }
 
 void Notice::Awake() {
-  _instance = refAs<Notice>();
+  engine().Provide(refAs<Notice>());
   Ref<Notice> self = refAs<Notice>();
   linkFailed_ = LinkFailed(engine()).Subscribe([self](const std::string&) {
     if (Notice* n = self.get()) n->Show(kLinkFailed);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/signal.h"
 #include "platform/ui.h"
 
@@ -12,7 +13,7 @@ namespace tethered {
 
 class Notice : public Component {
  public:
-  static Ref<Notice> _instance;
+  static constexpr Registered<Notice> _instance{};
   Ref<GameObject> panel;  // shown while a note is up; its graphics fade together
   Ref<Text> label;
   float showFor = 2.2f;  // seconds, fades included

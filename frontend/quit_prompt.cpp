@@ -7,10 +7,8 @@
 
 namespace tethered {
 
-Ref<QuitPrompt> QuitPrompt::_instance;
-
 void QuitPrompt::Awake() {
-  _instance = refAs<QuitPrompt>();
+  engine().Provide(refAs<QuitPrompt>());
   if (GameObject* p = popup.get()) p->SetActive(false);
 }
 

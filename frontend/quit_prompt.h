@@ -2,13 +2,14 @@
 // "Quit the game?": the back action on the main menu asks before the game ends. Yes ends it,
 // No (or the back action again) closes the question.
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/ui.h"
 
 namespace tethered {
 
 class QuitPrompt : public Component {
  public:
-  static Ref<QuitPrompt> _instance;
+  static constexpr Registered<QuitPrompt> _instance{};
   Ref<GameObject> popup;  // hidden until asked
 
   // Only on the main menu with nothing open over it.

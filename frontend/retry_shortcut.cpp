@@ -28,7 +28,7 @@ void RetryShortcut::Go() {
   AudioClipManager::PlaySlot(2);
   // Unlocking only goes up, so a level once retried stays playable; the check guards a store
   // edited meanwhile.
-  if (engine().prefs().GetInt(GameEnum::levelUnlocked) < n) return;
+  if (engine().Get<Prefs>().GetInt(GameEnum::levelUnlocked) < n) return;
   LevelSelection::_instance.get()->levelNumber = n;
   if (Upgrade* garage = Upgrade::_instance.live()) garage->RememberChoice();
   LevelFail::retriedLevel = 0;

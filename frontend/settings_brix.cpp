@@ -6,10 +6,8 @@
 
 namespace tethered {
 
-Ref<SettingsBrix> SettingsBrix::_instance;
-
 void SettingsBrix::Start() {
-  _instance = refAs<SettingsBrix>();
+  engine().Provide(refAs<SettingsBrix>());
   CheckSound();
 }
 
@@ -21,11 +19,11 @@ void SettingsBrix::OnEnable() {
 void SettingsBrix::CheckSound() {
   if (soundValue == 1) {
     if (auto* b = soundBtn.get()) b->picture = soundOn;
-    engine().audio().SetListenerVolume(1.0f);
+    engine().Get<AudioSystem>().SetListenerVolume(1.0f);
     soundValue = 0;
   } else if (soundValue == 0) {
     if (auto* b = soundBtn.get()) b->picture = soundOff;
-    engine().audio().SetListenerVolume(0.0f);
+    engine().Get<AudioSystem>().SetListenerVolume(0.0f);
     soundValue = 1;
   }
 }

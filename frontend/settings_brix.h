@@ -3,13 +3,14 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/ui.h"
 
 namespace tethered {
 
 class SettingsBrix : public Component {
  public:
-  static Ref<SettingsBrix> _instance;
+  static constexpr Registered<SettingsBrix> _instance{};
 
   Ref<Text> coinsText;
   int soundValue = 1;  // what the next toggle does: 1 switches sound on, 0 off

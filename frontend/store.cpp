@@ -12,13 +12,11 @@
 
 namespace tethered {
 
-Ref<Store> Store::_instance;
-
 void Store::UpdateCoinText() { SetLabel(coinsText, std::to_string(StoredCoins(engine()))); }
 
 void Store::AddCoins(int coins) {
   if (!Engine::HasCurrent()) return;
-  Prefs& prefs = Engine::Current().prefs();
+  Prefs& prefs = Engine::Current().Get<Prefs>();
   // The balance has no cap in play; at the ends of the 32-bit range it saturates instead of
   // wrapping round to a negative balance.
   long long sum = static_cast<long long>(prefs.GetInt(GameEnum::totalCoins)) + coins;

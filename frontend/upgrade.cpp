@@ -8,8 +8,6 @@
 
 namespace tethered {
 
-Kept<Upgrade> Upgrade::_instance;
-
 void Upgrade::OnEnable() {
   UpdateCoinText();
   PageHandler::Record(pageTypeEnum::upgrade);
@@ -20,9 +18,9 @@ void Upgrade::OnEnable() {
 }
 
 void Upgrade::Start() {
-  _instance = std::static_pointer_cast<Upgrade>(shared_from_this());
+  engine().Keep(std::static_pointer_cast<Upgrade>(shared_from_this()));
   Show(previousBtn, false);
-  vehiclePurchasedStr = engine().prefs().GetString(GameEnum::vehiclePurchased);
+  vehiclePurchasedStr = engine().Get<Prefs>().GetString(GameEnum::vehiclePurchased);
   if (auto* cam = mainCam.get()) {
     camInitPos = cam->transform().Position();
     camInitRotation = cam->transform().LocalEulerAngles();
@@ -34,17 +32,17 @@ bool Upgrade::MayDrive(int i) {
   if (i < 0 || i >= kVehicleCount) return false;
   if (i < static_cast<int>(vehiclePurchasedStr.size()) && vehiclePurchasedStr[i] == '1')
     return true;
-  return i == kShareVehicle && engine().prefs().GetString(GameEnum::isShareDone) == "true";
+  return i == kShareVehicle && engine().Get<Prefs>().GetString(GameEnum::isShareDone) == "true";
 }
 
 void Upgrade::ShowRememberedChoice() {
-  Prefs& prefs = engine().prefs();
+  Prefs& prefs = engine().Get<Prefs>();
   if (!prefs.HasKey(GameEnum::carIndex)) return;
   const int k = prefs.GetInt(GameEnum::carIndex);
   if (k == carIndex) return;
   if (k < 0 || k >= Count() || !MayDrive(k)) {
-    engine().log().Warning("Upgrade: the stored \"carIndex\" " + std::to_string(k) +
-                           " is no vehicle that may be driven; vehicle 0 is shown");
+    engine().Get<Log>().Warning("Upgrade: the stored \"carIndex\" " + std::to_string(k) +
+                                " is no vehicle that may be driven; vehicle 0 is shown");
     return;
   }
   Show(myCars[carIndex], false);
@@ -59,7 +57,7 @@ void Upgrade::ShowRememberedChoice() {
 }
 
 void Upgrade::RememberChoice() {
-  Prefs& prefs = engine().prefs();
+  Prefs& prefs = engine().Get<Prefs>();
   if (!MayDrive(carIndex)) return;
   if (prefs.HasKey(GameEnum::carIndex) && prefs.GetInt(GameEnum::carIndex) == carIndex) return;
   prefs.SetInt(GameEnum::carIndex, carIndex);
@@ -144,7 +142,7 @@ void Upgrade::CheckShareBtn() {
   } else {
     Show(ShareBtn, false);
   }
-  if (engine().prefs().GetString(GameEnum::isShareDone) == "true" && carIndex == 1) {
+  if (engine().Get<Prefs>().GetString(GameEnum::isShareDone) == "true" && carIndex == 1) {
     Show(ShareBtn, false);
     Show(buyBtn, false);
     Show(selectBtn, true);
@@ -152,7 +150,7 @@ void Upgrade::CheckShareBtn() {
 }
 
 void Upgrade::ShareClick() {
-  engine().prefs().SetString(GameEnum::isShareDone, "true");
+  engine().Get<Prefs>().SetString(GameEnum::isShareDone, "true");
   CheckShareBtn();
 }
 
@@ -161,7 +159,7 @@ void Upgrade::BuyClick(int i) {
   // Vehicle 1 comes only with the share; a dispatch that lands on it after a quick browse sells
   // nothing.
   if (i == kShareVehicle) return;
-  Prefs& prefs = engine().prefs();
+  Prefs& prefs = engine().Get<Prefs>();
   std::string chars = prefs.GetString(GameEnum::vehiclePurchased);
   // A second tap, or one dispatched after a browse, must not charge for a vehicle already owned.
   auto owned = [i](const std::string& s) { return i < static_cast<int>(s.size()) && s[i] == '1'; };
@@ -235,9 +233,9 @@ void UpgradeHandHelp::Start() {
   if (!hint) return;
   if (GameObject* hand = hint->Child(0)) handImg = hand->ref();
   hint->SetActive(false);
-  if (engine().prefs().HasKey("handhelp")) return;
+  if (engine().Get<Prefs>().HasKey("handhelp")) return;
   hint->SetActive(true);
-  engine().prefs().SetInt("handhelp", 1);
+  engine().Get<Prefs>().SetInt("handhelp", 1);
   if (auto* hand = handImg.get())
     tween::ScaleTo(*hand, {{"x", 0.8},
                            {"y", 0.8},

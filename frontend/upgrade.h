@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -14,7 +15,7 @@ namespace tethered {
 class Upgrade : public Component {
  public:
   // Kept strongly: the level scene reads `carIndex` after the menu scene is gone.
-  static Kept<Upgrade> _instance;
+  static constexpr KeptRegistered<Upgrade> _instance{};
 
   std::vector<Ref<GameObject>> myCars;
   int carIndex = 0;

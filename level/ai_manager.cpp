@@ -4,8 +4,6 @@
 
 namespace tethered {
 
-Ref<AiManager> AiManager::_instance;
-
 void AIController::Start() {
   GameManager* gm = GameManager::_instance.get();
   int level = gm ? gm->PlayedLevel() : 0;

@@ -3,16 +3,17 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
 class AiManager : public Component {
  public:
-  static Ref<AiManager> _instance;
+  static constexpr Registered<AiManager> _instance{};
   Vec3 chainAttachPos{};  // added to the chain's right end to place the computer vehicle
   Ref<GameObject> chainHolder;
 
-  void Awake() override { _instance = refAs<AiManager>(); }
+  void Awake() override { engine().Provide(refAs<AiManager>()); }
   bool WantsUpdate() const override { return false; }
 };
 

@@ -24,7 +24,6 @@
 
 namespace tethered {
 
-Ref<GameManager> GameManager::_instance;
 bool GameManager::cameFromMenu = false;
 bool GameManager::isRetryClick = false;
 
@@ -84,16 +83,16 @@ GameObject* GameManager::PlayerBody() const {
 
 void GameManager::Awake() {
   if (cameFromMenu) isTesting = false;
-  _instance = refAs<GameManager>();
+  engine().Provide(refAs<GameManager>());
   UpdateCoinText();
-  if (!engine().prefs().HasKey("HELP")) engine().prefs().SetString("HELP", "false");
+  if (!engine().Get<Prefs>().HasKey("HELP")) engine().Get<Prefs>().SetString("HELP", "false");
   ChooseAndPlace();
   Show(controls, false);
   Show(loading, false);
 }
 
 void GameManager::ChooseAndPlace() {
-  Log& log = engine().log();
+  Log& log = engine().Get<Log>();
   if (isTesting) {
     for (auto& l : levels)
       if (auto* o = l.get()) o->SetActive(false);
@@ -151,7 +150,7 @@ void GameManager::ChooseAndPlace() {
 }
 
 void GameManager::ApplyTheme(int level) {
-  RenderSettings& rs = engine().renderSettings();
+  RenderSettings& rs = engine().Get<RenderSettings>();
   // Every row to its end: were a level in two rows, the later would win.
   for (const ThemeRow& row : themeTable)
     for (int n : row.levels)
@@ -215,7 +214,7 @@ void GameManager::AttachChainToChainHolder() {
 void GameManager::ShowInstruction_1() { Show(instruction_1, true); }
 
 void GameManager::HideInstruction_1() {
-  if (engine().prefs().GetString("HELP") == "true") {
+  if (engine().Get<Prefs>().GetString("HELP") == "true") {
     ShowText(countDownTxt, true);
     StartRoutine(CountDown(0));
   }
@@ -234,7 +233,7 @@ void GameManager::HideInstruction_2() {
 }
 
 void GameManager::ShowFirstHelp() {
-  if (engine().prefs().GetString("HELP") != "false") return;
+  if (engine().Get<Prefs>().GetString("HELP") != "false") return;
   Show(help, true);
   Invoke("ShowHandHelp", 3);
 }
@@ -245,7 +244,7 @@ void GameManager::ShowHandHelp() {
 }
 
 void GameManager::DisableAllStartHelp() {
-  engine().prefs().SetString("HELP", "true");
+  engine().Get<Prefs>().SetString("HELP", "true");
   Show(help, false);
   Show(handHelp, false);
   ShowText(countDownTxt, true);
@@ -296,7 +295,7 @@ void GameManager::LevelComplete() {
   AudioClipManager::PlaySlot(6);
   Show(levelCompletePage, true);
   if (isTesting) return;
-  Prefs& prefs = engine().prefs();
+  Prefs& prefs = engine().Get<Prefs>();
   int unlocked = prefs.GetInt("levelUnlocked");
   if (unlocked > PlayedLevel()) return;
   // A hand-edited value below 1 must not be carried on into what the game writes.
@@ -423,7 +422,7 @@ void GameManager::ThunderLightning() {
 }
 
 void GameManager::EnableAiControlls() {
-  if (!startAiController) engine().events().Emit("drive", {{"what", "computer starts"}});
+  if (!startAiController) engine().Get<EventLog>().Emit("drive", {{"what", "computer starts"}});
   startAiController = true;
 }
 

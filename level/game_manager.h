@@ -8,14 +8,29 @@
 #include "level/level_result.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/render_settings.h"
 #include "platform/ui.h"
 
 namespace tethered {
 
-class GameManager : public Component {
+// The pages and labels the manager shows, hides and writes, handed over by the scene as one.
+struct GameManagerPages {
+  Ref<Image> screenFader;
+  Ref<GameObject> instruction_1, instruction_2;
+  Ref<GameObject> levelCompletePage, levelFailPage, pausePage, preLevelFailPage;
+  Ref<Text> outOfTimeTxt;
+  Ref<Text> totalCoins;
+  Ref<GameObject> help, handHelp;
+  Ref<Text> countDownTxt;
+  Ref<Text> aiSpeedTxtDescription;
+  Ref<GameObject> controls;
+  Ref<GameObject> loading;
+};
+
+class GameManager : public Component, public GameManagerPages {
  public:
-  static Ref<GameManager> _instance;
+  static constexpr Registered<GameManager> _instance{};
   std::vector<Ref<GameObject>> levels;          // index = level number - 1
   std::vector<Ref<GameObject>> player_Vehicle;  // index = garage vehicle index; child 0 the body
   std::vector<Ref<GameObject>> ai_Vehicle;
@@ -26,10 +41,6 @@ class GameManager : public Component {
     Sky sky;  // its name the sky material's ("sunnySkyBox")
     Color fog;
   };
-  Ref<Image> screenFader;
-  Ref<GameObject> instruction_1, instruction_2;
-  Ref<GameObject> levelCompletePage, levelFailPage, pausePage, preLevelFailPage;
-  Ref<Text> outOfTimeTxt;
   bool isLevelComplete = false;
   bool isLevelFail = false;
   bool isPreLevelFail = false;
@@ -38,19 +49,13 @@ class GameManager : public Component {
   int testingLevel = 1;
   int testing_PlayerVehicle = 1;  // 1-based
   int testing_aiVehicle = 1;      // 1-based
-  Ref<Text> totalCoins;
   Ref<GameObject> myVehicle, aiVehicle, myLevel;
   // Set by the main menu before its first frame; never cleared.
   static bool cameFromMenu;
   ClipRef playBgSound;
   bool isReverse = false;
-  Ref<GameObject> help, handHelp;
   Ref<GameObject> chainJointLeft, chainJointRight;
   bool startAiController = false;
-  Ref<Text> countDownTxt;
-  Ref<Text> aiSpeedTxtDescription;
-  Ref<GameObject> controls;
-  Ref<GameObject> loading;
   // Set by Retry on the level-fail page; never cleared.
   static bool isRetryClick;
   // Starts the computer-vehicle draws from the beginning of the fixed sequence that scripted
@@ -68,6 +73,8 @@ class GameManager : public Component {
   int clickIndex = 0;
   int count = 4;
   Ref<GameObject> myCamera, chain;  // declared by the scene, read by nothing
+
+  GameManagerPages& pages() { return *this; }
 
   // The level being played: `testingLevel` in test mode, else the level selection's choice.
   int PlayedLevel() const;

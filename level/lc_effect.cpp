@@ -2,8 +2,6 @@
 
 namespace tethered {
 
-Ref<LCEffect> LCEffect::_instance;
-
 void LCEffect::ShowLevelCompleteEffect() {
   for (auto& o : levelCompleteEffect)
     if (auto* p = o.get()) p->SetActive(true);

@@ -3,15 +3,16 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
 class LCEffect : public Component {
  public:
-  static Ref<LCEffect> _instance;
+  static constexpr Registered<LCEffect> _instance{};
   std::vector<Ref<GameObject>> levelCompleteEffect;
 
-  void Awake() override { _instance = refAs<LCEffect>(); }
+  void Awake() override { engine().Provide(refAs<LCEffect>()); }
   bool WantsUpdate() const override { return false; }
   void ShowLevelCompleteEffect();
   void HideLevelCompleteEffect();

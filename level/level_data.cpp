@@ -9,8 +9,6 @@
 
 namespace tethered {
 
-Ref<LevelData> LevelData::_instance;
-
 std::string FormatClock(float seconds) {
   long long whole = seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
   char buf[16];

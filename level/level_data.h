@@ -4,18 +4,19 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/ui.h"
 
 namespace tethered {
 
 class LevelData : public Component {
  public:
-  static Ref<LevelData> _instance;
+  static constexpr Registered<LevelData> _instance{};
   float timeToReach = 30;  // seconds left
   Ref<Text> timeToReachText;
   std::string timerFormatted;
 
-  void Awake() override { _instance = refAs<LevelData>(); }
+  void Awake() override { engine().Provide(refAs<LevelData>()); }
   void Start() override;
   bool WantsUpdate() const override { return false; }
 

@@ -48,15 +48,15 @@ std::string RunEndCause() {
 void EmitOutcome(Engine& engine, const char* what) {
   RecordCause(what);
   if (std::string_view(what) == "complete")
-    engine.events().Emit(
+    engine.Get<EventLog>().Emit(
         "outcome",
         {{"what", what}, {"level", Level()}, {"left", Left()}, {"reward", LevelRewardOf(Level())}});
   else
-    engine.events().Emit("outcome", {{"what", what}, {"level", Level()}, {"left", Left()}});
+    engine.Get<EventLog>().Emit("outcome", {{"what", what}, {"level", Level()}, {"left", Left()}});
 }
 
 void EmitSavePoint(Engine& engine) {
-  engine.events().Emit("savepoint", {{"level", Level()}, {"left", Left()}});
+  engine.Get<EventLog>().Emit("savepoint", {{"level", Level()}, {"left", Left()}});
 }
 
 }  // namespace tethered

@@ -11,9 +11,7 @@
 
 namespace tethered {
 
-Ref<LevelComplete> LevelComplete::_instance;
 bool LevelComplete::isLevelComplete = false;
-Ref<LevelFail> LevelFail::_instance;
 bool LevelFail::isLevelFail = false;
 int LevelFail::retriedLevel = 0;
 
@@ -38,13 +36,13 @@ void ShowLoading() {
 int LevelComplete::Reward() const { return LevelRewardOf(Played()); }
 
 void LevelComplete::OnEnable() {
-  engine().events().Emit("page", {{"name", gameObject().Name()}});
+  engine().Get<EventLog>().Emit("page", {{"name", gameObject().Name()}});
   isLevelComplete = true;
   UpdateCoinText();
 }
 
 void LevelComplete::Start() {
-  _instance = refAs<LevelComplete>();
+  engine().Provide(refAs<LevelComplete>());
   SetLabel(levelRewardTxt, std::to_string(Reward()));
 }
 
@@ -86,7 +84,7 @@ FailReason FailReasonFor(std::string_view cause) {
 }
 
 void LevelFail::OnEnable() {
-  engine().events().Emit("page", {{"name", gameObject().Name()}});
+  engine().Get<EventLog>().Emit("page", {{"name", gameObject().Name()}});
   isLevelFail = true;
   if (GameManager* gm = GameManager::_instance.get()) Show(gm->loading, false);
   const FailReason r = FailReasonFor(RunEndCause());
@@ -96,7 +94,7 @@ void LevelFail::OnEnable() {
 }
 
 void LevelFail::Start() {
-  _instance = refAs<LevelFail>();
+  engine().Provide(refAs<LevelFail>());
   UpdateCoinText();
 }
 

@@ -3,13 +3,14 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/ui.h"
 
 namespace tethered {
 
 class LevelComplete : public Component {
  public:
-  static Ref<LevelComplete> _instance;
+  static constexpr Registered<LevelComplete> _instance{};
   // Set whenever the page shows; the menu scene reads and clears it.
   static bool isLevelComplete;
   Ref<Text> totalCoinsText, levelRewardTxt, totalScoreTxt;
@@ -43,7 +44,7 @@ FailReason FailReasonFor(std::string_view cause);
 // The level-fail page; its flag is never cleared in a run.
 class LevelFail : public Component {
  public:
-  static Ref<LevelFail> _instance;
+  static constexpr Registered<LevelFail> _instance{};
   static bool isLevelFail;
   // The level left through Retry, until a level is started again; 0: none.
   static int retriedLevel;

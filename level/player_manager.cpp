@@ -8,7 +8,6 @@
 
 namespace tethered {
 
-Ref<PlayerManager> PlayerManager::_instance;
 bool PlayerManager::isCollided = false;
 
 void PlayerManager::Start() {

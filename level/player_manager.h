@@ -1,6 +1,7 @@
 #pragma once
 // On the player's vehicle body: the finish and the crash.
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 
@@ -8,12 +9,12 @@ namespace tethered {
 
 class PlayerManager : public Component {
  public:
-  static Ref<PlayerManager> _instance;
+  static constexpr Registered<PlayerManager> _instance{};
   // A crash has been registered and not yet continued from.
   static bool isCollided;
   Ref<VehicleController> rccController;
 
-  void Awake() override { _instance = refAs<PlayerManager>(); }
+  void Awake() override { engine().Provide(refAs<PlayerManager>()); }
   void Start() override;
   bool WantsUpdate() const override { return false; }
   void OnTriggerEnter(Collider& other) override;

@@ -100,19 +100,19 @@ void StarsPage::OnEnable() {
   GameManager* gm = GameManager::_instance.get();
   const int level = gm ? gm->PlayedLevel() : 0;
   bool best = false;
-  if (gm && !gm->isTesting) best = KeepBestStars(engine().prefs(), level, shown_);
-  engine().events().Emit("stars",
-                         {{"level", level},
-                          {"stars", shown_},
-                          {"best", best},
-                          {"left", static_cast<double>(run.left)},
-                          {"limit", static_cast<double>(run.limit)},
-                          {"crashed", run.crashed},
-                          {"clockRanOut", run.clockRanOut},
-                          {"chainRed", run.chainRed},
-                          {"redSeconds", watch ? watch->RedSeconds() : 0.0},
-                          {"longestRed", watch ? watch->LongestRed() : 0.0},
-                          {"peak", watch ? static_cast<double>(watch->PeakReading()) : 0.0}});
+  if (gm && !gm->isTesting) best = KeepBestStars(engine().Get<Prefs>(), level, shown_);
+  engine().Get<EventLog>().Emit(
+      "stars", {{"level", level},
+                {"stars", shown_},
+                {"best", best},
+                {"left", static_cast<double>(run.left)},
+                {"limit", static_cast<double>(run.limit)},
+                {"crashed", run.crashed},
+                {"clockRanOut", run.clockRanOut},
+                {"chainRed", run.chainRed},
+                {"redSeconds", watch ? watch->RedSeconds() : 0.0},
+                {"longestRed", watch ? watch->LongestRed() : 0.0},
+                {"peak", watch ? static_cast<double>(watch->PeakReading()) : 0.0}});
 }
 
 }  // namespace tethered

@@ -7,9 +7,7 @@
 
 namespace tethered {
 
-Ref<SavePointHandler> SavePointHandler::_instance;
 float SavePoint::timeWhenSavepointCollected = 0;
-Ref<PreLevelFail> PreLevelFail::_instance;
 
 bool SavePointHandler::HasSavePoint() {
   SavePointHandler* h = _instance.get();
@@ -42,7 +40,7 @@ void SavePoint::OnTriggerEnter(Collider& other) {
 }
 
 void PreLevelFail::OnEnable() {
-  engine().events().Emit("page", {{"name", gameObject().Name()}});
+  engine().Get<EventLog>().Emit("page", {{"name", gameObject().Name()}});
   LevelData* clock = LevelData::_instance.get();
   bool timeUpNow = clock && clock->timeToReach <= 0;
   // After a continued time-out a later crash says it was a crash again.

@@ -3,17 +3,18 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/physics.h"
 
 namespace tethered {
 
 class SavePointHandler : public Component {
  public:
-  static Ref<SavePointHandler> _instance;
+  static constexpr Registered<SavePointHandler> _instance{};
   Ref<GameObject> lastSavePoint;           // the last collected save point's own object
   std::vector<Ref<GameObject>> savePoint;  // declared by the scene, read by nothing
 
-  void Awake() override { _instance = refAs<SavePointHandler>(); }
+  void Awake() override { engine().Provide(refAs<SavePointHandler>()); }
   bool WantsUpdate() const override { return false; }
   // True when a save point has been collected in this level.
   static bool HasSavePoint();
@@ -32,10 +33,10 @@ class SavePoint : public Component {
 
 class PreLevelFail : public Component {
  public:
-  static Ref<PreLevelFail> _instance;
+  static constexpr Registered<PreLevelFail> _instance{};
   Ref<GameObject> continueBtn, youCrashed, timeUp;
 
-  void Awake() override { _instance = refAs<PreLevelFail>(); }
+  void Awake() override { engine().Provide(refAs<PreLevelFail>()); }
   void OnEnable() override;
   void Start() override;
   bool WantsUpdate() const override { return false; }

@@ -22,22 +22,22 @@ void ThunderStorm::Update() {
 
 void ThunderStorm::ThunderLightning() {
   SetEnabled(false);  // the cycle keeps itself going from here: no more waiting for the start
-  engine().renderSettings().ambientLight = kFlash;
+  engine().Get<RenderSettings>().ambientLight = kFlash;
   Invoke("ResetLight", kFlashSeconds);
 }
 
 void ThunderStorm::ResetLight() {
-  engine().renderSettings().ambientLight = kDark;
+  engine().Get<RenderSettings>().ambientLight = kDark;
   Invoke("ThunderLightning1", kFlashSeconds);
 }
 
 void ThunderStorm::ThunderLightning1() {
-  engine().renderSettings().ambientLight = kFlash;
+  engine().Get<RenderSettings>().ambientLight = kFlash;
   Invoke("ResetLightFinal", kFlashSeconds);
 }
 
 void ThunderStorm::ResetLightFinal() {
-  engine().renderSettings().ambientLight = kDark;
+  engine().Get<RenderSettings>().ambientLight = kDark;
   Invoke("ThunderLightning", kCalmSeconds);
 }
 

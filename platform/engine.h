@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/audio.h"
@@ -15,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
+#include "platform/ref.h"
 #include "platform/time.h"
 
 namespace tethered {
@@ -26,6 +29,18 @@ class RenderSettings;
 class Scheduler;
 
 using SceneBuilder = std::function<void(Engine&)>;
+
+// What a missing service the composition root installs is called, in the engine's stop message.
+template <class T>
+inline constexpr const char* kServiceName = nullptr;
+template <>
+inline constexpr const char* kServiceName<Prefs> = "preferences store";
+template <>
+inline constexpr const char* kServiceName<AudioSystem> = "sound system";
+template <>
+inline constexpr const char* kServiceName<UISystem> = "interface system";
+template <>
+inline constexpr const char* kServiceName<TweenManager> = "tween manager";
 
 struct SceneInfo {
   int buildIndex = -1;
@@ -46,7 +61,8 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine the game runs in; class-wide look-ups (`Instance` accessors) go through it.
+  // The engine the game runs in: the game's class-wide names (platform/instance.h) read its
+  // registry.
   static Engine& Current();
   static bool HasCurrent();
 
@@ -92,41 +108,76 @@ class Engine {
   void RunFor(double seconds, double dt = 1.0 / 60.0);  // whole frames until `seconds` passed
 
   // ---- services
-  Prefs& prefs() { return prefs_ ? *prefs_ : Missing<Prefs>("preferences store"); }
-  Log& log() { return log_; }
-  EventLog& events() { return *events_; }
-  AudioSystem& audio() { return audio_ ? *audio_ : Missing<AudioSystem>("sound system"); }
-  UISystem& ui() { return ui_ ? *ui_ : Missing<UISystem>("interface system"); }
-  TweenManager& tweens() { return tweens_ ? *tweens_ : Missing<TweenManager>("tween manager"); }
-  RenderSettings& renderSettings() { return *renderSettings_; }
-  Scheduler& scheduler() { return *scheduler_; }
+  // One registry, by type, for everything the game and the modules reach through the engine:
+  // the core's own services (Log, EventLog, RenderSettings, Scheduler), those the composition
+  // root installs (Prefs, AudioSystem, UISystem, TweenManager), the modules' systems and the
+  // game's managers. `Get` answers or stops: a system (an EngineSystem built from the engine) is
+  // created on first use, a missing service is a message naming it. `Find` answers or is null.
+  template <class T>
+  T& Get() {
+    if (T* t = Find<T>()) return *t;
+    if constexpr (kServiceName<T> != nullptr) {
+      NoService(kServiceName<T>);
+    } else if constexpr (std::is_base_of_v<EngineSystem, T> &&
+                         std::is_constructible_v<T, Engine&>) {
+      auto system = std::make_unique<T>(*this);
+      T& t = *system;
+      AdoptSystem(std::move(system));
+      Enter(KeyOf<T>(), Entry{&t, nullptr, {}, {}, true});
+      return t;
+    } else {
+      NoService(typeid(T));
+    }
+  }
+  template <class T>
+  T* Find() const {
+    return static_cast<T*>(Lookup(KeyOf<T>(), false));
+  }
+  // A component kept with `Keep`, even once destroyed: its fields stay readable.
+  template <class T>
+  T* FindKept() const {
+    return static_cast<T*>(Lookup(KeyOf<T>(), true));
+  }
+  // What the design's class-wide names answer (platform/instance.h): the T of the current
+  // engine, else of the latest other live engine that has one (a test may hold a second).
+  template <class T>
+  static T* FindClassWide(bool evenDestroyed = false) {
+    return static_cast<T*>(LookupClassWide(KeyOf<T>(), evenDestroyed));
+  }
+  // Installs a service or system the engine does not own (null withdraws it).
+  template <class T>
+  void Provide(T* service) {
+    Enter(KeyOf<T>(), Entry{service, nullptr, {}, {}});
+  }
+  // A component as the scene's one T (a manager), until it is destroyed.
+  template <class T>
+  void Provide(const Ref<T>& component) {
+    T* t = component.get();
+    Enter(KeyOf<T>(), Entry{t, t, std::weak_ptr<const void>(component.weak()), {}});
+  }
+  // A component as the scene's one T whose fields must outlive its scene: the engine holds it.
+  template <class T>
+  void Keep(std::shared_ptr<T> component) {
+    T* t = component.get();
+    Enter(KeyOf<T>(), Entry{t, t, {}, std::move(component)});
+  }
+  template <class T>
+  void Withdraw() {
+    Enter(KeyOf<T>(), Entry{});
+  }
 
   // Installed by the composition root. The engine keeps the preferences and events until its
-  // last object is gone; the others are systems it was given to adopt, or outlive it.
+  // last object is gone; the systems it is given to adopt it destroys after every object.
   void SetPrefs(std::unique_ptr<Prefs> prefs);
   void SetEvents(std::unique_ptr<EventLog> events);
-  void SetAudio(AudioSystem* audio) { audio_ = audio; }
-  void SetUI(UISystem* ui) { ui_ = ui; }
-  void SetTweens(TweenManager* tweens) { tweens_ = tweens; }
 
   // Engine modules (physics, rendering) hook into the frame's phases through systems, which run
   // in the order they were added.
   void AddSystem(EngineSystem* system);
   void RemoveSystem(EngineSystem* system);
   // The engine owns this one and destroys it after every object, latest first; modules create
-  // theirs on first use.
+  // theirs on first use (`Get`).
   EngineSystem& AdoptSystem(std::unique_ptr<EngineSystem> system);
-  template <class T>
-  T& EnsureSystem() {
-    if (auto* t = FindSystem<T>()) return *t;
-    return static_cast<T&>(AdoptSystem(std::make_unique<T>(*this)));
-  }
-  template <class T>
-  T* FindSystem() const {
-    for (auto* s : systems_)
-      if (auto* t = dynamic_cast<T*>(s)) return t;
-    return nullptr;
-  }
 
   // Internal plumbing used by GameObject and Component.
   void Register(Component& c);
@@ -134,10 +185,32 @@ class Engine {
   bool Building() const { return building_ > 0; }
 
  private:
+  struct Entry {
+    void* service = nullptr;
+    const Component* component = nullptr;  // set for a manager: gone once it is destroyed
+    std::weak_ptr<const void> watched;     // a manager provided by reference
+    std::shared_ptr<const void> kept;      // a manager the engine keeps
+    bool created = false;                  // a module's system, made on first use
+  };
+  // One small number per type, so a look-up is an index: services are asked for every frame.
   template <class T>
-  [[noreturn]] static T& Missing(const char* what) {
-    NoService(what);
+  static size_t KeyOf() {
+    static const size_t key = NextKey();
+    return key;
   }
+  static size_t NextKey();
+  void* Lookup(size_t key, bool evenDestroyed) const {
+    if (key >= registry_.size()) return nullptr;
+    const Entry& e = registry_[key];
+    if (e.component) {
+      if (!e.kept && e.watched.expired()) return nullptr;
+      if (!evenDestroyed && e.component->IsDestroyed()) return nullptr;
+    }
+    return e.service;
+  }
+  void Enter(size_t key, Entry entry);
+  static void* LookupClassWide(size_t key, bool evenDestroyed);
+  [[noreturn]] static void NoService(const std::type_info& type);
   [[noreturn]] static void NoService(const char* what);
   void BuildScene(int index);
   void RunFixedSteps(const std::vector<EngineSystem*>& systems);
@@ -157,11 +230,9 @@ class Engine {
     SceneBuilder build;
   };
 
+  std::vector<Entry> registry_;  // index = KeyOf<T>()
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<EventLog> events_;
-  AudioSystem* audio_ = nullptr;
-  UISystem* ui_ = nullptr;
-  TweenManager* tweens_ = nullptr;
   std::unique_ptr<RenderSettings> renderSettings_;
   std::unique_ptr<Scheduler> scheduler_;
   Log log_;
@@ -191,13 +262,16 @@ class Engine {
   std::vector<std::weak_ptr<GameObject>> builtObjects_;
 };
 
-// The class-wide instance of the game's managers: `instance` while it is live, else the first
-// live T among the active objects of the current engine (stored back), else null.
+// The engine's one T: the registered one while it is live, else the first live T among the active
+// objects of the current engine (registered from then on), else null.
 template <class T>
-T* FindInstance(Ref<T>& instance) {
-  if (!instance && Engine::HasCurrent())
-    if (T* found = Engine::Current().FindObjectOfType<T>()) instance = found->template refAs<T>();
-  return instance.get();
+T* FindInstance() {
+  if (T* t = Engine::FindClassWide<T>()) return t;
+  if (!Engine::HasCurrent()) return nullptr;
+  Engine& e = Engine::Current();
+  T* found = e.FindObjectOfType<T>();
+  if (found) e.Provide(found->template refAs<T>());
+  return found;
 }
 
 }  // namespace tethered

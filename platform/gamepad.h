@@ -44,7 +44,7 @@ enum class PadStyle { Xbox, PlayStation, Nintendo };
 class GamepadSystem : public EngineSystem {
  public:
   explicit GamepadSystem(Engine& engine) : engine_(engine) {}
-  static GamepadSystem& Of(Engine& engine) { return engine.EnsureSystem<GamepadSystem>(); }
+  static GamepadSystem& Of(Engine& engine) { return engine.Get<GamepadSystem>(); }
 
   int Connected() const { return connected_; }  // pads plugged in
   bool InUse() const { return connected_ > 0 && inUse_; }

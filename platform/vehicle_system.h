@@ -53,7 +53,7 @@ class VehicleSystem : public EngineSystem {
  public:
   explicit VehicleSystem(Engine& engine);
   ~VehicleSystem() override;
-  static VehicleSystem& Of(Engine& engine) { return engine.EnsureSystem<VehicleSystem>(); }
+  static VehicleSystem& Of(Engine& engine) { return engine.Get<VehicleSystem>(); }
 
   VehicleHooks hooks;
 

@@ -10,8 +10,9 @@ namespace tethered {
 
 void AmbulanceLight::Show(size_t on, const char* next) {
   if (lights.size() < 3) {
-    engine().log().Warning("AmbulanceLight on " + gameObject().Name() +
-                           ": needs three lights (red, white, blue); the lights stay as they are");
+    engine().Get<Log>().Warning(
+        "AmbulanceLight on " + gameObject().Name() +
+        ": needs three lights (red, white, blue); the lights stay as they are");
     return;
   }
   for (size_t i = 0; i < 3; ++i)

@@ -7,7 +7,6 @@
 
 namespace tethered {
 
-Ref<MoveTrain> MoveTrain::_instance;
 bool CheckTrigger::isLevelComplete = false;
 
 namespace {
@@ -16,7 +15,7 @@ void EnableAnimator(GameObject* object, Engine& engine, const char* who) {
   if (auto* a = object->GetComponent<PropAnimator>())
     a->SetEnabled(true);
   else
-    engine.log().Warning(std::string(who) + ": " + object->Name() + " has no PropAnimator");
+    engine.Get<Log>().Warning(std::string(who) + ": " + object->Name() + " has no PropAnimator");
 }
 }  // namespace
 
@@ -62,7 +61,7 @@ void CheckTrigger::OnCollisionEnter(const Collision& collision) {
 void animstart::Start() {
   GameObject* parent = gameObject().Parent();
   if (!parent) {
-    engine().log().Warning("animstart on " + gameObject().Name() + ": no parent to animate");
+    engine().Get<Log>().Warning("animstart on " + gameObject().Name() + ": no parent to animate");
     return;
   }
   obstscletoanimate = parent->ref();

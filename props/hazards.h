@@ -2,6 +2,7 @@
 // Course pieces that move and react: trains, obstacle starters, the finish-style trigger and the
 // fill indicator. None of them decides a level's outcome.
 #include "platform/engine.h"
+#include "platform/instance.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 
@@ -12,13 +13,13 @@ namespace tethered {
 class MoveTrain : public Component {
  public:
   static constexpr float kRunOn = 5;
-  static Ref<MoveTrain> _instance;
+  static constexpr Registered<MoveTrain> _instance{};
   bool moveTrain = false;
   Vec3 moveUnitsperSeccond{};
   Space space = Space::World;
   Ref<GameObject> trainStoperAnim;
 
-  void Awake() override { _instance = refAs<MoveTrain>(); }
+  void Awake() override { engine().Provide(refAs<MoveTrain>()); }
   void Update() override;
   void OnTriggerEnter(Collider& other) override;
 

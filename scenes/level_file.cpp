@@ -414,7 +414,7 @@ bool ReadLevelFile(int levelNumber, LevelFile& out, std::string* error, bool* mi
 bool LoadLevelFile(Engine& e, int levelNumber, LevelFile& out, std::string* error) {
   LevelFile lf;
   if (!ReadLevelFile(levelNumber, lf, error)) return false;
-  for (const std::string& w : lf.warnings) e.log().Warning(w);
+  for (const std::string& w : lf.warnings) e.Get<Log>().Warning(w);
   out = std::move(lf);
   return true;
 }

@@ -276,8 +276,8 @@ void BuildLevelProps(Engine& e, GameObject& levelObject, const BuiltCourse& c,
   GameObject* indicator = nullptr;
   for (const LevelProp& p : props) {
     if (p.at > c.length) {
-      e.log().Warning(std::string("level prop ") + std::string(PropKindName(p.kind)) + " at " +
-                      std::to_string(p.at) + " m lies past the finish; left out");
+      e.Get<Log>().Warning(std::string("level prop ") + std::string(PropKindName(p.kind)) + " at " +
+                           std::to_string(p.at) + " m lies past the finish; left out");
       continue;
     }
     switch (p.kind) {

@@ -411,7 +411,7 @@ void WireLevelPage(PageLayouts& ui, GameObject& page, const GameContent& content
   sel.levelNameTxt = ui.TextAt("levelSelectionPage/LevelName").refAs<Text>();
   auto shownUnlocked = [s] {
     LevelSelection* l = s.get();
-    return l && l->clickCount + 1 <= l->engine().prefs().GetInt(GameEnum::levelUnlocked);
+    return l && l->clickCount + 1 <= l->engine().Get<Prefs>().GetInt(GameEnum::levelUnlocked);
   };
   auto& startLook = page.AddComponent<DimWhenShut>();
   startLook.button = ui.Object("levelSelectionPage/LevelStart").ref();
@@ -459,9 +459,9 @@ void BuildMenuScene(Engine& e, const GameContent& content) {
   GameObject& sun = e.CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;
-  const Theme& look = content.themes.Menu(e.log());
-  e.renderSettings().sky = look.sky;
-  e.renderSettings().fogColor = look.fog;
+  const Theme& look = content.themes.Menu(e.Get<Log>());
+  e.Get<RenderSettings>().sky = look.sky;
+  e.Get<RenderSettings>().fogColor = look.fog;
 
   MenuDrive drive = BuildMenuDrive(e, content.vehicles);
   Garage garage = BuildGarage(e, content.vehicles);

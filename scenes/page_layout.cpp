@@ -259,7 +259,7 @@ struct PageLayouts::Impl {
   std::vector<PendingClick> pending;
 
   void Fail(std::string message) {
-    engine.log().Error(message);
+    engine.Get<Log>().Error(message);
     errors.push_back(std::move(message));
   }
   // The reader's faults and the unknown fields of every file read, as errors: a page's fault
@@ -722,8 +722,8 @@ LayoutOperation CallOperation(Component& target, std::string operation) {
   return [t = target.refAs<Component>(), operation](GameObject&, const std::string&) {
     Component* c = t.get();
     if (c && !c->InvokeOperation(operation))
-      c->engine().log().Error("button: no operation \"" + operation + "\" on \"" +
-                              c->gameObject().Name() + "\"");
+      c->engine().Get<Log>().Error("button: no operation \"" + operation + "\" on \"" +
+                                   c->gameObject().Name() + "\"");
   };
 }
 

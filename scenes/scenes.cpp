@@ -6,7 +6,7 @@
 namespace tethered::scenes {
 
 void RegisterScenes(Engine& engine) {
-  std::shared_ptr<const GameContent> content = ReadGameContent(engine.log());
+  std::shared_ptr<const GameContent> content = ReadGameContent(engine.Get<Log>());
   SetLevelCount(content->levels.Count());
   engine.RegisterScene(kStartupScene, "Startup", BuildStartupScene);
   engine.RegisterScene(kMenuScene, kMenuSceneName,

@@ -6,7 +6,9 @@
 
 namespace tethered::scenes {
 
-ClipRef LoadSound(Engine& e, const char* file) { return e.audio().LoadClip(file, &e.log()); }
+ClipRef LoadSound(Engine& e, const char* file) {
+  return e.Get<AudioSystem>().LoadClip(file, &e.Get<Log>());
+}
 
 namespace {
 

@@ -25,14 +25,14 @@ void BuildStartupScene(Engine& e) {
   GameObject& manager = e.CreateObject("AdManager");
   auto& ads = manager.AddComponent<AdManager>();
   ads.loadingimage = loading.ref();
-  ads.PackageName = PackageNameSetting(&e.log());
+  ads.PackageName = PackageNameSetting(&e.Get<Log>());
   // The developers' test mode goes straight to the level.
   if (LevelSceneTestMode().enabled) ads.nextScene = kLevelScene;
 
   // The bridge serves every scene for the rest of the run.
   GameObject& bridge = e.CreateObject("AdServiceBridge");
   bridge.AddComponent<KeepAcrossScenes>();
-  bridge.AddComponent<AdServiceBridge>().appKey = AdAppKeySetting(&e.log());
+  bridge.AddComponent<AdServiceBridge>().appKey = AdAppKeySetting(&e.Get<Log>());
 }
 
 }  // namespace tethered::scenes

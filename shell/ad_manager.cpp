@@ -7,9 +7,7 @@
 
 namespace tethered {
 
-Ref<AdManager> AdManager::_instance;
-
-AdManager* AdManager::Instance() { return FindInstance(_instance); }
+AdManager* AdManager::Instance() { return FindInstance<AdManager>(); }
 
 void AdManager::Awake() {
   if (_instance && _instance.get() != this) {
@@ -17,9 +15,9 @@ void AdManager::Awake() {
     engine().Destroy(gameObject());
     return;
   }
-  _instance = refAs<AdManager>();
+  engine().Provide(refAs<AdManager>());
   engine().DontDestroyOnLoad(gameObject());
-  Prefs& prefs = engine().prefs();
+  Prefs& prefs = engine().Get<Prefs>();
   if (prefs.GetInt("sessioncount") == 0) prefs.SetInt("sessioncount", 0);
   if (prefs.GetInt("Rateclick") == 0) prefs.SetInt("Rateclick", 0);
   int sessions = prefs.GetInt("sessioncount");
@@ -44,7 +42,7 @@ void AdManager::ShowRewarded() {
     return;
   }
   // The button has granted its bonus already; only the advert is missing.
-  engine().log().Error("AdManager: no advert bridge has started; no rewarded advert shown");
+  engine().Get<Log>().Error("AdManager: no advert bridge has started; no rewarded advert shown");
 }
 
 void AdManager::OnRewardedEarned() {
@@ -53,9 +51,9 @@ void AdManager::OnRewardedEarned() {
 
 void AdManager::RateUS() {
   OpenLink(engine(), StoreDetailsUrl(PackageName));
-  engine().prefs().SetInt("Rateclick", 1);
+  engine().Get<Prefs>().SetInt("Rateclick", 1);
 }
 
-void AdManager::MoreGames() { OpenLink(engine(), MakerStoreUrl(&engine().log())); }
+void AdManager::MoreGames() { OpenLink(engine(), MakerStoreUrl(&engine().Get<Log>())); }
 
 }  // namespace tethered

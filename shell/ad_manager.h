@@ -4,12 +4,13 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
 class AdManager : public Component {
  public:
-  static Ref<AdManager> _instance;
+  static constexpr Registered<AdManager> _instance{};
   // `_instance`, found among the loaded objects when empty or destroyed.
   static AdManager* Instance();
 

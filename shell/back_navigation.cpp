@@ -26,7 +26,7 @@ bool TapNamed(Engine& engine, std::string_view name, const GameObject* root = nu
     if (o->IsDestroyed() || o->Name() != name || !o->ActiveInHierarchy()) continue;
     if (root && !Within(*o, root)) continue;
     auto* b = o->GetComponent<Button>();
-    if (b && b->interactable && engine.ui().Tap(*o)) return true;
+    if (b && b->interactable && engine.Get<UISystem>().Tap(*o)) return true;
   }
   return false;
 }

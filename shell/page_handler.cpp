@@ -6,8 +6,6 @@
 
 namespace tethered {
 
-Ref<PageHandler> PageHandler::_instance;
-
 namespace {
 // Pages report each showing to the event trace; backdrops do not.
 void Show(const Ref<GameObject>& o, bool shown, bool isPage = true) {
@@ -15,7 +13,7 @@ void Show(const Ref<GameObject>& o, bool shown, bool isPage = true) {
   if (!p) return;
   bool appears = shown && !p->ActiveSelf();
   p->SetActive(shown);
-  if (appears && isPage) p->engine().events().Emit("page", {{"name", p->Name()}});
+  if (appears && isPage) p->engine().Get<EventLog>().Emit("page", {{"name", p->Name()}});
 }
 }  // namespace
 
@@ -32,8 +30,8 @@ void PageHandler::Record(pageTypeEnum type) {
 }
 
 void PageHandler::Awake() {
-  StoreFirstRunDefaults(engine().prefs());
-  _instance = refAs<PageHandler>();
+  StoreFirstRunDefaults(engine().Get<Prefs>());
+  engine().Provide(refAs<PageHandler>());
   if (!LevelComplete::isLevelComplete && !LevelFail::isLevelFail) {
     Open_Menu();
   } else {

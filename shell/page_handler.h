@@ -2,6 +2,7 @@
 // Switches the menu scene's pages, its two 3D backdrops and the menu music.
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/instance.h"
 
 namespace tethered {
 
@@ -16,7 +17,7 @@ enum class pageTypeEnum {
 
 class PageHandler : public Component {
  public:
-  static Ref<PageHandler> _instance;
+  static constexpr Registered<PageHandler> _instance{};
   // Records a page's type when the page navigation is live.
   static void Record(pageTypeEnum type);
 

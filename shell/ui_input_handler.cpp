@@ -21,7 +21,7 @@ constexpr std::string_view kLogOnly[] = {"Achievement", "FreeGift",     "Rate", 
 void UIInputHandler::StringName(const std::string& name) {
   buttonName = name;
   Invoke("ButtonClick", kDispatchDelay);
-  GameObject* selected = engine().ui().CurrentSelected();
+  GameObject* selected = engine().Get<UISystem>().CurrentSelected();
   pressedButton = selected ? selected->ref() : Ref<GameObject>();
   if (auto* b = pressedButton.get()) {
     tween::ScaleTo(*b, {{"x", 0.8},
@@ -82,7 +82,7 @@ void UIInputHandler::ButtonClick() {
     engine().LoadScene("MainMenu");
   } else {
     for (auto name : kLogOnly)
-      if (n == name) engine().log().Game(LogLevel::Info, "UIInputHandler: " + n);
+      if (n == name) engine().Get<Log>().Game(LogLevel::Info, "UIInputHandler: " + n);
   }
 }
 

@@ -39,14 +39,14 @@ void AlphaButtonClickMask::Load(bool report) {
   const std::string needs = "AlphaButtonClickMask on \"" + gameObject().Name() +
                             "\" needs an Image with a readable texture; every point counts";
   if (!img || !HasPicture(loaded_)) {
-    if (report) engine().log().Error(needs);
+    if (report) engine().Get<Log>().Error(needs);
     return;
   }
   std::string error;
   if (!ReadPicture(loaded_, &pixels_, &info_, &error) || info_.width <= 0 || info_.height <= 0) {
     if (report) {
-      engine().log().Error(error);
-      engine().log().Error(needs);
+      engine().Get<Log>().Error(error);
+      engine().Get<Log>().Error(needs);
     }
     pixels_.clear();
     return;
@@ -78,11 +78,11 @@ bool AlphaButtonClickMask::IsRaycastLocationValid(Vec2 screenPoint) {
   if (img->picture != loaded_) Load(false);
   if (!readable_) return true;
 
-  const Rect r = engine().ui().ScreenRect(gameObject());
+  const Rect r = engine().Get<UISystem>().ScreenRect(gameObject());
   if (!(r.w > 0 && r.h > 0)) return false;  // nothing of it is on screen to hit
   const UIRect* rect = gameObject().GetComponent<UIRect>();
   const Vec2 pivot = rect ? rect->pivot : Vec2{0.5f, 0.5f};
-  const float uiScale = engine().ui().Scale();
+  const float uiScale = engine().Get<UISystem>().Scale();
   // Local units of the rectangle; without a UIRect only the ratio of point to size matters.
   const Vec2 size = rect ? rect->size : Vec2{r.w / uiScale, r.h / uiScale};
   if (!(size.x > 0 && size.y > 0)) return false;

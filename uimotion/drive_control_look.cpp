@@ -27,7 +27,7 @@ void HoldLook::OnDisable() {
 bool HoldLook::Held() const {
   if (!pointers_.empty()) return true;
   auto* button = gameObject().GetComponent<DriveButton>();
-  auto* system = button ? engine().FindSystem<VehicleSystem>() : nullptr;
+  auto* system = button ? engine().Find<VehicleSystem>() : nullptr;
   return system && system->Held(button->kind);
 }
 

@@ -55,22 +55,22 @@ void LocalAdvertService::ValidateIntegration() {
                 "listener(s), load %g s, video %g s)",
                 initialized_ ? "initialised" : "not initialised yet", listeners_.size(),
                 kLoadSeconds, kVideoSeconds);
-  engine_.log().Info(line);
+  engine_.Get<Log>().Info(line);
 }
 
 void LocalAdvertService::Init(std::string_view appKey) {
   if (initialized_) {
-    engine_.log().Warning("advert service: already initialised; the second start is ignored");
+    engine_.Get<Log>().Warning("advert service: already initialised; the second start is ignored");
     return;
   }
   if (const char* problem = KeyProblem(appKey, kMaxKeyLength)) {
-    engine_.log().Warning(std::string("advert service: ") + problem +
-                          " (TETHERED_AD_APP_KEY or \"appKey\" in assets/settings/ads.json); "
-                          "rewarded adverts stay unavailable");
+    engine_.Get<Log>().Warning(std::string("advert service: ") + problem +
+                               " (TETHERED_AD_APP_KEY or \"appKey\" in assets/settings/ads.json); "
+                               "rewarded adverts stay unavailable");
     return;
   }
   initialized_ = true;
-  engine_.log().Info("advert service: initialised; loading a rewarded advert");
+  engine_.Get<Log>().Info("advert service: initialised; loading a rewarded advert");
   Queue([](const AdvertListener& l) {
     if (l.initCompleted) l.initCompleted();
   });
@@ -91,10 +91,10 @@ bool LocalAdvertService::IsRewardedAvailable() const {
 }
 
 void LocalAdvertService::ShowRewarded() {
-  engine_.events().Emit("advert", {{"what", "requested"}});
+  engine_.Get<EventLog>().Emit("advert", {{"what", "requested"}});
   if (!IsRewardedAvailable()) {
-    engine_.events().Emit("advert", {{"what", "unavailable"}});
-    engine_.log().Info("advert service: no rewarded advert to show");
+    engine_.Get<EventLog>().Emit("advert", {{"what", "unavailable"}});
+    engine_.Get<Log>().Info("advert service: no rewarded advert to show");
     Queue([](const AdvertListener& l) {
       if (l.showFailed) l.showFailed({kNoAdvertLoaded, "no rewarded advert is loaded"});
     });
@@ -105,7 +105,7 @@ void LocalAdvertService::ShowRewarded() {
   rewardEarned_ = false;
   watched_ = 0;
   BuildCard();
-  engine_.events().Emit("advert", {{"what", "shown"}});
+  engine_.Get<EventLog>().Emit("advert", {{"what", "shown"}});
   Queue([](const AdvertListener& l) {
     if (l.opened) l.opened();
   });
@@ -120,8 +120,8 @@ void LocalAdvertService::ShowRewarded() {
 void LocalAdvertService::OnApplicationPause(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
-  engine_.log().Info(paused ? "advert service: application paused"
-                            : "advert service: application resumed");
+  engine_.Get<Log>().Info(paused ? "advert service: application paused"
+                                 : "advert service: application resumed");
 }
 
 void LocalAdvertService::BeginFrame(Engine& engine) {
@@ -150,14 +150,14 @@ void LocalAdvertService::Advance(double dt) {
   if (showing_) {
     if (!card_.root.alive()) {
       // Taken down from outside (the engine clearing everything): ends like an early close.
-      engine_.log().Warning("advert service: the advert card went away while shown");
+      engine_.Get<Log>().Warning("advert service: the advert card went away while shown");
       FinishShow();
       return;
     }
     watched_ += dt;
     if (!rewardEarned_ && watched_ >= kVideoSeconds - 1e-9) {
       rewardEarned_ = true;
-      engine_.events().Emit("advert", {{"what", "rewarded"}});
+      engine_.Get<EventLog>().Emit("advert", {{"what", "rewarded"}});
       Queue([](const AdvertListener& l) {
         if (l.ended) l.ended();
       });
@@ -275,14 +275,14 @@ void LocalAdvertService::CloseCard() {
 void LocalAdvertService::FinishShow() {
   showing_ = false;
   card_ = {};
-  if (!rewardEarned_) engine_.log().Info("advert service: closed before the reward");
+  if (!rewardEarned_) engine_.Get<Log>().Info("advert service: closed before the reward");
   Queue([](const AdvertListener& l) {
     if (l.closed) l.closed();
   });
   StartLoading();
 }
 
-AdvertService& Adverts(Engine& engine) { return engine.EnsureSystem<LocalAdvertService>(); }
+AdvertService& Adverts(Engine& engine) { return engine.Get<LocalAdvertService>(); }
 
 std::string AdAppKeySetting(Log* log) {
   return StringSetting("TETHERED_AD_APP_KEY", "settings/ads.json", "appKey", log);

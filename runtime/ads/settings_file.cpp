@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
 void Warn(Log* log, const std::string& text) {
-  if (!log && Engine::HasCurrent()) log = &Engine::Current().log();
+  if (!log && Engine::HasCurrent()) log = &Engine::Current().Get<Log>();
   if (log)
     log->Warning(text);
   else

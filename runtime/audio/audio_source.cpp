@@ -156,7 +156,7 @@ AudioSource::~AudioSource() = default;
 
 audio::AudioDevice* AudioSource::Device() const {
   if (IsDestroyed()) return nullptr;
-  return &engine().audio().device();
+  return &engine().Get<AudioSystem>().device();
 }
 
 void AudioSource::ApplyVoice(audio::AudioDevice& d, uint32_t voice, float gain) {
@@ -205,7 +205,7 @@ bool AudioSource::Play() {
   // A switched-off source does not sound; switching it on plays when playOnEnable is set.
   if (!IsActiveAndEnabled() || !clip) return false;
   auto* d = Device();
-  AudioSystem& system = engine().audio();
+  AudioSystem& system = engine().Get<AudioSystem>();
   // A restart replaces the voice's own sound, so that does not count against it.
   float gain = system.AdmitStart(*clip, Gain(), engine().time().frameCount, mainVoice_);
   if (gain < 0) return false;
@@ -222,7 +222,7 @@ bool AudioSource::Play() {
 bool AudioSource::PlayOneShot(const ClipRef& c, float volumeScale) {
   if (!IsActiveAndEnabled() || !c) return false;
   auto* d = Device();
-  AudioSystem& system = engine().audio();
+  AudioSystem& system = engine().Get<AudioSystem>();
   float scale = std::isfinite(volumeScale) ? std::clamp(volumeScale, 0.0f, 1.0f) : 1.0f;
   float gain = system.AdmitStart(*c, Gain() * scale, engine().time().frameCount);
   if (gain < 0) return false;
@@ -298,11 +298,11 @@ void AudioSource::Listen(bool on) {
   if (on == timed_ || IsDestroyed()) return;
   timed_ = on;
   if (on) {
-    engine().audio().HoldTimed(this);
+    engine().Get<AudioSystem>().HoldTimed(this);
     // Joining while time stands still: held at once, until it runs again.
     if (engine().time().timeScale <= 0) PauseForTime();
   } else {
-    engine().audio().ReleaseTimed(this);
+    engine().Get<AudioSystem>().ReleaseTimed(this);
     if (heldByTime_) ResumeForTime();
   }
 }
@@ -324,9 +324,9 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::OnDestroy() {
-  if (timed_) engine().audio().ReleaseTimed(this);
+  if (timed_) engine().Get<AudioSystem>().ReleaseTimed(this);
   timed_ = false;
-  auto& d = engine().audio().device();
+  auto& d = engine().Get<AudioSystem>().device();
   if (mainVoice_) d.DestroyVoice(mainVoice_);
   for (auto v : oneShots_) d.DestroyVoice(v);
   mainVoice_ = 0;

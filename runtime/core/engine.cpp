@@ -1,7 +1,9 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,16 +15,21 @@ namespace tethered {
 
 namespace {
 Engine* g_current = nullptr;
-}
+std::vector<Engine*> g_live;  // in order of construction
+}  // namespace
 
 Engine& Engine::Current() { return *g_current; }
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
 Engine::Engine() {
   g_current = this;
+  g_live.push_back(this);
+  Provide(&log_);
   SetEvents(nullptr);
   scheduler_ = std::make_unique<Scheduler>(*this);
+  Provide(scheduler_.get());
   renderSettings_ = std::make_unique<RenderSettings>();
+  Provide(renderSettings_.get());
 }
 
 void Engine::NoService(const char* what) {
@@ -33,12 +40,41 @@ void Engine::NoService(const char* what) {
   std::abort();
 }
 
-void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
+void Engine::NoService(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  NoService(status == 0 && name ? name : type.name());
+}
+
+size_t Engine::NextKey() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
+void* Engine::LookupClassWide(size_t key, bool evenDestroyed) {
+  if (!g_current) return nullptr;
+  if (void* t = g_current->Lookup(key, evenDestroyed)) return t;
+  for (auto it = g_live.rbegin(); it != g_live.rend(); ++it)
+    if (*it != g_current)
+      if (void* t = (*it)->Lookup(key, evenDestroyed)) return t;
+  return nullptr;
+}
+
+void Engine::Enter(size_t key, Entry entry) {
+  if (key >= registry_.size()) registry_.resize(key + 1);
+  registry_[key] = entry.service ? std::move(entry) : Entry{};
+}
+
+void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) {
+  prefs_ = std::move(prefs);
+  Provide(prefs_.get());
+}
 
 void Engine::SetEvents(std::unique_ptr<EventLog> events) {
   events_ = events ? std::move(events) : std::make_unique<JsonEventLog>();
   if (auto* json = dynamic_cast<JsonEventLog*>(events_.get()))
     json->SetClock([this] { return time_.unscaledTime; });
+  Provide(events_.get());
 }
 
 Engine::~Engine() {
@@ -51,15 +87,22 @@ Engine::~Engine() {
   fixedUpdatable_.clear();
   pendingStart_.clear();
   objects_.clear();
+  // The managers go with their objects; what the engine kept of them is released here.
+  for (Entry& e : registry_)
+    if (e.component) e = {};
   scheduler_->Clear();
   for (auto& s : ownedSystems_) RemoveSystem(s.get());
+  // A module's system is not found once the systems start going; the services stay until after.
+  for (Entry& e : registry_)
+    if (e.created) e = {};
   // Latest first: a module created on first use may lean on the services installed before it.
   while (!ownedSystems_.empty()) ownedSystems_.pop_back();
-  audio_ = nullptr;
-  ui_ = nullptr;
-  tweens_ = nullptr;
+  for (size_t k = 0; k < registry_.size(); ++k)
+    if (k != KeyOf<Log>() && k != KeyOf<EventLog>() && k != KeyOf<Prefs>()) registry_[k] = {};
   prefs_.reset();  // while the log it may warn to still stands
-  if (g_current == this) g_current = nullptr;
+  registry_.clear();
+  g_live.erase(std::remove(g_live.begin(), g_live.end(), this), g_live.end());
+  if (g_current == this) g_current = g_live.empty() ? nullptr : g_live.back();
 }
 
 // ---------------------------------------------------------------- objects

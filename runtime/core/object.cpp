@@ -171,7 +171,8 @@ bool GameObject::SendMessage(std::string_view operation) {
   for (auto& c : comps)
     if (!c->destroyed_ && c->InvokeOperation(operation)) handled = true;
   if (!handled)
-    engine_.log().Error("no operation \"" + std::string(operation) + "\" on \"" + name_ + "\"");
+    engine_.Get<Log>().Error("no operation \"" + std::string(operation) + "\" on \"" + name_ +
+                             "\"");
   return handled;
 }
 
@@ -195,21 +196,21 @@ bool Component::IsActiveAndEnabled() const {
 
 void Component::Invoke(std::string_view operation, float seconds) {
   if (destroyed_) return;
-  engine().scheduler().Invoke(*this, operation, seconds);
+  engine().Get<Scheduler>().Invoke(*this, operation, seconds);
 }
 void Component::CancelInvoke(std::string_view operation) {
-  engine().scheduler().Cancel(*this, operation);
+  engine().Get<Scheduler>().Cancel(*this, operation);
 }
-void Component::CancelInvoke() { engine().scheduler().CancelAll(*this); }
+void Component::CancelInvoke() { engine().Get<Scheduler>().CancelAll(*this); }
 bool Component::IsInvoking(std::string_view operation) const {
-  return engine().scheduler().IsPending(*this, operation);
+  return engine().Get<Scheduler>().IsPending(*this, operation);
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
   if (destroyed_) return 0;
-  return engine().scheduler().Start(*this, std::move(routine));
+  return engine().Get<Scheduler>().Start(*this, std::move(routine));
 }
-void Component::StopRoutine(RoutineId id) { engine().scheduler().Stop(id); }
-void Component::StopAllRoutines() { engine().scheduler().StopAll(*this); }
+void Component::StopRoutine(RoutineId id) { engine().Get<Scheduler>().Stop(id); }
+void Component::StopAllRoutines() { engine().Get<Scheduler>().StopAll(*this); }
 
 }  // namespace tethered

@@ -127,8 +127,8 @@ void Scheduler::Run(const Time& time) {
     auto owner = c.owner.lock();
     if (!owner || owner->IsDestroyed()) continue;
     if (!owner->InvokeOperation(c.operation)) {
-      engine_.log().Error("delayed call of unknown operation \"" + c.operation + "\" on \"" +
-                          owner->gameObject().Name() + "\"");
+      engine_.Get<Log>().Error("delayed call of unknown operation \"" + c.operation + "\" on \"" +
+                               owner->gameObject().Name() + "\"");
     }
   }
   running_.clear();

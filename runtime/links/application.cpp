@@ -15,13 +15,13 @@ class QuitFlag : public EngineSystem {
 }  // namespace
 
 void RequestQuit(Engine& engine) {
-  auto& flag = engine.EnsureSystem<QuitFlag>();
-  if (!flag.requested) engine.events().Emit("quit", {});
+  auto& flag = engine.Get<QuitFlag>();
+  if (!flag.requested) engine.Get<EventLog>().Emit("quit", {});
   flag.requested = true;
 }
 
 bool QuitRequested(Engine& engine) {
-  const QuitFlag* flag = engine.FindSystem<QuitFlag>();
+  const QuitFlag* flag = engine.Find<QuitFlag>();
   return flag && flag->requested;
 }
 

@@ -139,14 +139,14 @@ LinkOpener::~LinkOpener() {
 bool LinkOpener::Open(std::string_view url) {
   std::string reason;
   if (!IsAcceptableLink(url, &reason)) {
-    engine_.log().Warning("link refused: " + reason + " (\"" + Printable(url) + "\")");
+    engine_.Get<Log>().Warning("link refused: " + reason + " (\"" + Printable(url) + "\")");
     return false;
   }
   std::string address(url);
   requests_.push_back(address);
-  engine_.events().Emit("link", {{"url", address}});
+  engine_.Get<EventLog>().Emit("link", {{"url", address}});
   if (!desktop_) {
-    engine_.log().Info("link recorded: " + address);
+    engine_.Get<Log>().Info("link recorded: " + address);
     return true;
   }
   return Spawn(address);
@@ -232,9 +232,9 @@ void LinkOpener::Drain(Child& child, bool all) {
   auto emit = [&](std::string_view line) {
     if (line.empty()) return;
     if (++child.lines <= kMaxLines)
-      engine_.log().Info("link opener: " + Printable(line, 200));
+      engine_.Get<Log>().Info("link opener: " + Printable(line, 200));
     else if (child.lines == kMaxLines + 1)
-      engine_.log().Info("link opener: (more lines left out)");
+      engine_.Get<Log>().Info("link opener: (more lines left out)");
   };
   size_t at;
   while ((at = child.pending.find('\n')) != std::string::npos) {
@@ -248,7 +248,7 @@ void LinkOpener::Drain(Child& child, bool all) {
 }
 
 void LinkOpener::Fail(const std::string& url, const std::string& why) {
-  engine_.log().Warning("could not open " + Printable(url) + ": " + why);
+  engine_.Get<Log>().Warning("could not open " + Printable(url) + ": " + why);
   failed_.Emit(url);
 }
 
@@ -276,20 +276,14 @@ void LinkOpener::Reap() {
   for (auto& [url, why] : failures) Fail(url, why);
 }
 
-bool OpenLink(Engine& engine, std::string_view url) {
-  return engine.EnsureSystem<LinkOpener>().Open(url);
-}
+bool OpenLink(Engine& engine, std::string_view url) { return engine.Get<LinkOpener>().Open(url); }
 
 const std::vector<std::string>& LinkRequests(Engine& engine) {
-  return engine.EnsureSystem<LinkOpener>().Requests();
+  return engine.Get<LinkOpener>().Requests();
 }
 
-Signal<const std::string&>& LinkFailed(Engine& engine) {
-  return engine.EnsureSystem<LinkOpener>().Failed();
-}
+Signal<const std::string&>& LinkFailed(Engine& engine) { return engine.Get<LinkOpener>().Failed(); }
 
-void UseDesktopLinkOpener(Engine& engine, bool on) {
-  engine.EnsureSystem<LinkOpener>().SetDesktop(on);
-}
+void UseDesktopLinkOpener(Engine& engine, bool on) { engine.Get<LinkOpener>().SetDesktop(on); }
 
 }  // namespace tethered

@@ -13,10 +13,10 @@ class Sharer : public EngineSystem {
   ShareOutcome Share(std::string_view text) {
     std::string t(text);
     requests_.push_back(t);
-    engine_.events().Emit("share", {{"text", t}});
+    engine_.Get<EventLog>().Emit("share", {{"text", t}});
     if (!means_) return ShareOutcome::Copied;
     const ShareOutcome r = means_(t);
-    if (r == ShareOutcome::Failed) engine_.log().Warning("could not share the game's address");
+    if (r == ShareOutcome::Failed) engine_.Get<Log>().Warning("could not share the game's address");
     return r;
   }
   const std::vector<std::string>& Requests() const { return requests_; }
@@ -31,15 +31,15 @@ class Sharer : public EngineSystem {
 }  // namespace
 
 ShareOutcome ShareText(Engine& engine, std::string_view text) {
-  return engine.EnsureSystem<Sharer>().Share(text);
+  return engine.Get<Sharer>().Share(text);
 }
 
 const std::vector<std::string>& ShareRequests(Engine& engine) {
-  return engine.EnsureSystem<Sharer>().Requests();
+  return engine.Get<Sharer>().Requests();
 }
 
 void UseShareMeans(Engine& engine, ShareMeans means) {
-  engine.EnsureSystem<Sharer>().SetMeans(std::move(means));
+  engine.Get<Sharer>().SetMeans(std::move(means));
 }
 
 }  // namespace tethered

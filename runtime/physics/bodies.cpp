@@ -139,7 +139,7 @@ std::unique_ptr<btCollisionShape> PhysicsSystem::MakeShape(ColliderEntry& c,
       shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
   } else if (auto* hull = dynamic_cast<ConvexHullCollider*>(comp)) {
     if (hull->points.empty()) {
-      engine_.log().Warning("ConvexHullCollider on '" + c.object->Name() + "' has no points");
+      engine_.Get<Log>().Warning("ConvexHullCollider on '" + c.object->Name() + "' has no points");
       return nullptr;
     }
     auto h = std::make_unique<btConvexHullShape>();
@@ -150,8 +150,8 @@ std::unique_ptr<btCollisionShape> PhysicsSystem::MakeShape(ColliderEntry& c,
     shape = std::move(h);
   } else if (auto* mesh = dynamic_cast<MeshCollider*>(comp)) {
     if (owner) {
-      engine_.log().Warning("MeshCollider on '" + c.object->Name() +
-                            "' is static only; ignored on a body");
+      engine_.Get<Log>().Warning("MeshCollider on '" + c.object->Name() +
+                                 "' is static only; ignored on a body");
       return nullptr;
     }
     auto tm = std::make_unique<btTriangleMesh>(true, false);
@@ -163,13 +163,13 @@ std::unique_ptr<btCollisionShape> PhysicsSystem::MakeShape(ColliderEntry& c,
                       ToBt(mesh->vertices[i2].Scale(s)), true);
     }
     if (tm->getNumTriangles() == 0) {
-      engine_.log().Warning("MeshCollider on '" + c.object->Name() + "' has no triangles");
+      engine_.Get<Log>().Warning("MeshCollider on '" + c.object->Name() + "' has no triangles");
       return nullptr;
     }
     shape = std::make_unique<btBvhTriangleMeshShape>(tm.get(), true);
     c.mesh = std::move(tm);
   } else {
-    engine_.log().Warning("collider of unknown kind on '" + c.object->Name() + "'");
+    engine_.Get<Log>().Warning("collider of unknown kind on '" + c.object->Name() + "'");
     return nullptr;
   }
   return shape;

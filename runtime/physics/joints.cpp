@@ -138,7 +138,7 @@ void PhysicsSystem::DeliverBreaks(const std::vector<BreakEvent>& breaks) {
     JointBreak info{&j->gameObject(), j, br.impulse};
     auto listeners = breakListeners_;
     for (auto& [id, fn] : listeners) fn(info);
-    engine_.log().Info("joint on '" + j->gameObject().Name() + "' broke");
+    engine_.Get<Log>().Info("joint on '" + j->gameObject().Name() + "' broke");
     engine_.Destroy(*j);
   }
 }

@@ -39,7 +39,7 @@ class PhysicsSystem : public EngineSystem {
  public:
   explicit PhysicsSystem(Engine& engine);
   ~PhysicsSystem() override;
-  static PhysicsSystem& Of(Engine& engine) { return engine.EnsureSystem<PhysicsSystem>(); }
+  static PhysicsSystem& Of(Engine& engine) { return engine.Get<PhysicsSystem>(); }
 
   void FixedStep(Engine& engine, double dt) override;
   void BeforeSceneUnload(Engine& engine) override;

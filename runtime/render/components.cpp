@@ -24,9 +24,9 @@ Vec2 Material::GetTextureOffset(std::string_view property) const {
   return IsMainTexture(property) ? textureOffset : Vec2{};
 }
 
-void MeshRenderer::Awake() { engine().EnsureSystem<RenderSystem>().Register(*this); }
-void Light::Awake() { engine().EnsureSystem<RenderSystem>().Register(*this); }
-void Camera::Awake() { engine().EnsureSystem<RenderSystem>().Register(*this); }
+void MeshRenderer::Awake() { engine().Get<RenderSystem>().Register(*this); }
+void Light::Awake() { engine().Get<RenderSystem>().Register(*this); }
+void Camera::Awake() { engine().Get<RenderSystem>().Register(*this); }
 
 Vec2 Camera::PixelSize() const {
   Vec2 full;
@@ -34,7 +34,7 @@ Vec2 Camera::PixelSize() const {
     full = {static_cast<float>(std::max(targetTexture.width, 1)),
             static_cast<float>(std::max(targetTexture.height, 1))};
   else
-    full = engine().ui().ScreenSize();
+    full = engine().Get<UISystem>().ScreenSize();
   if (full.x <= 0 || full.y <= 0) full = kReferenceResolution;
   return {std::max(full.x * viewport.w, 1.0f), std::max(full.y * viewport.h, 1.0f)};
 }
@@ -57,7 +57,7 @@ Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   const Vec3 p = WorldToViewportPoint(world);
   const Vec2 size = PixelSize();
-  Vec2 full = targetTexture.name.empty() ? engine().ui().ScreenSize()
+  Vec2 full = targetTexture.name.empty() ? engine().Get<UISystem>().ScreenSize()
                                          : Vec2{static_cast<float>(targetTexture.width),
                                                 static_cast<float>(targetTexture.height)};
   return {full.x * viewport.x + p.x * size.x, full.y * viewport.y + p.y * size.y, p.z};

@@ -155,7 +155,7 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
 }
 
 void RenderSystem::Impl::DrawInterface() {
-  auto* ui = dynamic_cast<UISystemImpl*>(&engine.ui());
+  auto* ui = dynamic_cast<UISystemImpl*>(&engine.Get<UISystem>());
   if (!ui) return;
   glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
   glViewport(0, 0, outputW, outputH);

@@ -8,7 +8,7 @@
 namespace tethered {
 
 void RenderSystem::Impl::WarnOnce(const std::string& key, const std::string& text) {
-  if (warned.insert(key).second) engine.log().Warning(text);
+  if (warned.insert(key).second) engine.Get<Log>().Warning(text);
 }
 
 bool RenderSystem::Impl::Init(std::string* error) {
@@ -308,9 +308,9 @@ FontAtlas& RenderSystem::Impl::FontFor(bool isBold) {
     std::string err;
     if (!f.font.LoadAsset(isBold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf", &err)) {
       f.failed = true;
-      engine.log().Warning("render: " + err + "; text is not drawn");
+      engine.Get<Log>().Warning("render: " + err + "; text is not drawn");
     } else if (!f.font.LoadNote().empty()) {
-      engine.log().Warning("render: " + f.font.LoadNote());
+      engine.Get<Log>().Warning("render: " + f.font.LoadNote());
     }
   }
   return f;

@@ -41,7 +41,7 @@ void RenderSystem::Impl::TargetPixels(const Camera& cam, int& w, int& h) const {
 
 RenderSystem::Impl::InterfaceView RenderSystem::Impl::ScanInterface() {
   InterfaceView view;
-  auto* ui = dynamic_cast<UISystemImpl*>(&engine.ui());
+  auto* ui = dynamic_cast<UISystemImpl*>(&engine.Get<UISystem>());
   if (!ui) return view;
   const Vec2 screen = ui->ScreenSize();
   // In drawing order: an opaque element over the whole screen hides the scene and every
@@ -137,7 +137,7 @@ void RenderSystem::Impl::Render() {
   }
   MarkPass(kPrepare);
   shadowReady = false;
-  const RenderSettings& rs = engine.renderSettings();
+  const RenderSettings& rs = engine.Get<RenderSettings>();
   if (reference && sun && sun->shadows && rs.shadows && sun->intensity > 0 && sw.shadows) {
     DrawShadowMap(*reference);
     MarkPass(kShadows);
@@ -237,7 +237,7 @@ void RenderSystem::Impl::PresentScene() {
 }
 
 void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {
-  const RenderSettings& rs = engine.renderSettings();
+  const RenderSettings& rs = engine.Get<RenderSettings>();
   if (!EnsureShadowMap(rs.shadowResolution)) return;
   const Vec3 dir = sun->transform().Forward().Normalized();
   const Vec3 eye = ref.transform().Position();
@@ -289,7 +289,7 @@ void RenderSystem::Impl::DrawShadowMap(const Camera& ref) {
 }
 
 void RenderSystem::Impl::SetSkyUniforms(const Sky& theme, const Mat4& inv) {
-  const RenderSettings& rs = engine.renderSettings();
+  const RenderSettings& rs = engine.Get<RenderSettings>();
   Vec3 sunDir = theme.sunDirection;
   Color sunColor = theme.sunColor;
   if (sun) {
@@ -315,7 +315,7 @@ void RenderSystem::Impl::SetSkyUniforms(const Sky& theme, const Mat4& inv) {
 }
 
 bool RenderSystem::Impl::BakeSkyCube(const Sky& theme) {
-  const RenderSettings& rs = engine.renderSettings();
+  const RenderSettings& rs = engine.Get<RenderSettings>();
   // What the baked picture depends on besides the sky, coarsely: small drifts of the sun are not
   // worth a bake.
   char key[160];
@@ -434,7 +434,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
   const int x0 = px.x0, y0 = px.y0, x1 = px.x1, y1 = px.y1;
   ++stats.cameras;
   if (!sw.pixelSky && cam.clearFlags == CameraClear::Skybox && !warned.count("skycube"))
-    if (const auto& theme = engine.renderSettings().sky) BakeSkyCube(*theme);
+    if (const auto& theme = engine.Get<RenderSettings>().sky) BakeSkyCube(*theme);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(x0, y0, x1 - x0, y1 - y0);
   glScissor(x0, y0, x1 - x0, y1 - y0);
@@ -443,7 +443,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
 
   const float aspect = static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0);
   const render::CameraMatrices m = render::MatricesOf(cam, aspect);
-  const RenderSettings& rs = engine.renderSettings();
+  const RenderSettings& rs = engine.Get<RenderSettings>();
 
   const Sky* sky = cam.clearFlags == CameraClear::Skybox && rs.sky ? &*rs.sky : nullptr;
   switch (cam.clearFlags) {
@@ -521,7 +521,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
 }
 
 void RenderSystem::Impl::SetSceneUniforms(const Mat4& vp, Vec3 eye) {
-  const RenderSettings& rs = engine.renderSettings();
+  const RenderSettings& rs = engine.Get<RenderSettings>();
   const MeshProgram& p = *drawProgram;
   glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, vp.m);
   glUniform3f(p.eye, eye.x, eye.y, eye.z);

@@ -119,7 +119,7 @@ void RenderSystem::Impl::SettleQuality() {
 // ---------------------------------------------------------------- the system
 
 RenderSystem::RenderSystem(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
-  const Vec2 s = engine.ui().ScreenSize();
+  const Vec2 s = engine.Get<UISystem>().ScreenSize();
   if (s.x > 0 && s.y > 0) SetOutputSize(static_cast<int>(s.x), static_cast<int>(s.y));
 }
 
@@ -175,9 +175,9 @@ void RenderSystem::ReportFrameTime(double frameMs, double budgetMs) {
   m.autoRung = m.rung + 1;
   m.budget = {};
   m.SettleQuality();
-  m.engine.log().Warning("render: frames keep missing their budget; drawing at \"" +
-                         std::string(QualityLadder()[m.rung].name) +
-                         "\" from now on (--quality high keeps the full look)");
+  m.engine.Get<Log>().Warning("render: frames keep missing their budget; drawing at \"" +
+                              std::string(QualityLadder()[m.rung].name) +
+                              "\" from now on (--quality high keeps the full look)");
 }
 
 void RenderSystem::ShutdownGraphics() {

@@ -470,7 +470,7 @@ class VehicleMeshes : public EngineSystem {
 
   void LateUpdate(Engine& engine) override {
     if (waiting_.empty()) return;
-    const RenderSystem* rs = engine.FindSystem<RenderSystem>();
+    const RenderSystem* rs = engine.Find<RenderSystem>();
     const bool draws = headless_ || (rs && rs->HasGraphics());
     // Models of scenes gone are forgotten, drawn or not. By index: making meshes creates
     // objects, never models, so the list does not grow meanwhile.
@@ -540,23 +540,23 @@ VehicleModel BuildVehicleModel(GameObject& parent, const VehicleLook& look, std:
     model.wheels[i] = &wheel;
     w.wheels[i] = wheel.ref();
   }
-  engine.EnsureSystem<VehicleMeshes>().Add(std::move(w));
+  engine.Get<VehicleMeshes>().Add(std::move(w));
   return model;
 }
 
 namespace render {
 
 bool BuildVehicleMeshesNow(GameObject& root) {
-  auto* m = root.engine().FindSystem<VehicleMeshes>();
+  auto* m = root.engine().Find<VehicleMeshes>();
   return m && m->BuildNow(root);
 }
 
 void SetBuildVehicleMeshesHeadless(Engine& engine, bool build) {
-  engine.EnsureSystem<VehicleMeshes>().BuildHeadless(build);
+  engine.Get<VehicleMeshes>().BuildHeadless(build);
 }
 
 int VehicleMeshesBuilt(Engine& engine) {
-  auto* m = engine.FindSystem<VehicleMeshes>();
+  auto* m = engine.Find<VehicleMeshes>();
   return m ? m->Built() : 0;
 }
 

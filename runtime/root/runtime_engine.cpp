@@ -10,23 +10,23 @@ namespace tethered {
 void InstallRuntime(Engine& engine, Engine::Services services) {
   if (!services.prefs) {
     // A store that lives only as long as the engine, for tests and tools.
-    services.prefs =
-        std::make_unique<PrefsStore>(std::make_unique<MemoryPrefsStorage>(),
-                                     [&engine](std::string_view m) { engine.log().Warning(m); });
+    services.prefs = std::make_unique<PrefsStore>(
+        std::make_unique<MemoryPrefsStorage>(),
+        [&engine](std::string_view m) { engine.Get<Log>().Warning(m); });
   }
   engine.SetPrefs(std::move(services.prefs));
   engine.SetEvents(std::move(services.events));
   // Registration order is the order within each phase: tweens animate before cross-fades, the
   // interface reads touches before any other input, the sound clock moves before rendering.
   auto tweens = std::make_unique<TweenManager>(engine);
-  engine.SetTweens(tweens.get());
+  engine.Provide<TweenManager>(tweens.get());
   engine.AdoptSystem(std::move(tweens));
   auto ui = std::make_unique<UISystemImpl>(engine);
-  engine.SetUI(ui.get());
+  engine.Provide<UISystem>(ui.get());
   engine.AdoptSystem(std::move(ui));
   if (!services.audio)
     services.audio = std::make_unique<AudioSystem>(std::make_unique<audio::NullAudioDevice>());
-  engine.SetAudio(services.audio.get());
+  engine.Provide<AudioSystem>(services.audio.get());
   engine.AdoptSystem(std::move(services.audio));
 }
 

@@ -250,7 +250,8 @@ struct TweenManager::Impl {
   int completionDepth = 0;
 
   void Warn(Op op, const GameObject& o, const std::string& text) {
-    engine.log().Warning(std::string("tween ") + OpName(op) + " on \"" + o.Name() + "\": " + text);
+    engine.Get<Log>().Warning(std::string("tween ") + OpName(op) + " on \"" + o.Name() +
+                              "\": " + text);
   }
 
   void Parse(Op op, const GameObject& target, const tween::Args& args, Parsed& r);
@@ -632,8 +633,8 @@ void TweenManager::Impl::Finish(size_t i) {
   GameObject* receiver = to.get();
   if (!receiver) return;
   if (completionDepth >= kMaxCompletionDepth) {
-    engine.log().Error("tween completion \"" + name + "\" on \"" + receiver->Name() +
-                       "\" nests too deeply; dropped");
+    engine.Get<Log>().Error("tween completion \"" + name + "\" on \"" + receiver->Name() +
+                            "\" nests too deeply; dropped");
     return;
   }
   ++completionDepth;
@@ -764,15 +765,29 @@ size_t TweenManager::Size() const { return impl_->live; }
 
 namespace tween {
 
-void MoveTo(GameObject& t, const Args& a) { t.engine().tweens().Request(Op::MoveTo, t, a); }
-void MoveFrom(GameObject& t, const Args& a) { t.engine().tweens().Request(Op::MoveFrom, t, a); }
-void RotateTo(GameObject& t, const Args& a) { t.engine().tweens().Request(Op::RotateTo, t, a); }
-void ScaleTo(GameObject& t, const Args& a) { t.engine().tweens().Request(Op::ScaleTo, t, a); }
-void ScaleFrom(GameObject& t, const Args& a) { t.engine().tweens().Request(Op::ScaleFrom, t, a); }
-void ScaleBy(GameObject& t, const Args& a) { t.engine().tweens().Request(Op::ScaleBy, t, a); }
-void FadeTo(GameObject& t, const Args& a) { t.engine().tweens().Request(Op::FadeTo, t, a); }
-void Stop(GameObject& target) { target.engine().tweens().StopAll(target); }
-int Count(const GameObject& target) { return target.engine().tweens().Count(target); }
+void MoveTo(GameObject& t, const Args& a) {
+  t.engine().Get<TweenManager>().Request(Op::MoveTo, t, a);
+}
+void MoveFrom(GameObject& t, const Args& a) {
+  t.engine().Get<TweenManager>().Request(Op::MoveFrom, t, a);
+}
+void RotateTo(GameObject& t, const Args& a) {
+  t.engine().Get<TweenManager>().Request(Op::RotateTo, t, a);
+}
+void ScaleTo(GameObject& t, const Args& a) {
+  t.engine().Get<TweenManager>().Request(Op::ScaleTo, t, a);
+}
+void ScaleFrom(GameObject& t, const Args& a) {
+  t.engine().Get<TweenManager>().Request(Op::ScaleFrom, t, a);
+}
+void ScaleBy(GameObject& t, const Args& a) {
+  t.engine().Get<TweenManager>().Request(Op::ScaleBy, t, a);
+}
+void FadeTo(GameObject& t, const Args& a) {
+  t.engine().Get<TweenManager>().Request(Op::FadeTo, t, a);
+}
+void Stop(GameObject& target) { target.engine().Get<TweenManager>().StopAll(target); }
+int Count(const GameObject& target) { return target.engine().Get<TweenManager>().Count(target); }
 
 }  // namespace tween
 }  // namespace tethered

@@ -306,8 +306,8 @@ Vec2 UISystemImpl::ScreenSize() const { return impl_->screen; }
 
 void UISystemImpl::SetScreenSize(Vec2 pixels) {
   if (!(pixels.x >= 1 && pixels.y >= 1)) {
-    impl_->engine.log().Warning("screen size " + std::to_string(pixels.x) + "x" +
-                                std::to_string(pixels.y) + " ignored");
+    impl_->engine.Get<Log>().Warning("screen size " + std::to_string(pixels.x) + "x" +
+                                     std::to_string(pixels.y) + " ignored");
     return;
   }
   impl_->screen = pixels;
@@ -379,7 +379,7 @@ void UISystemImpl::ForEachElement(
 // ---------------------------------------------------------------- components
 
 void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
-  if (auto* ui = dynamic_cast<UISystemImpl*>(&engine().ui()))
+  if (auto* ui = dynamic_cast<UISystemImpl*>(&engine().Get<UISystem>()))
     ui->StartCrossFade(*this, alpha, duration, ignoreTimeScale);
   else
     SetCanvasAlpha(alpha);
@@ -388,7 +388,7 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
 void Button::OnPointerDown(const PointerEvent&) {
   if (!interactable) return;  // still takes the press, so nothing behind it gets it
   pressed_ = true;
-  engine().ui().SetSelected(&gameObject());
+  engine().Get<UISystem>().SetSelected(&gameObject());
 }
 
 void Button::OnPointerUp(const PointerEvent& e) {
@@ -409,8 +409,8 @@ void Button::AddCall(Component& target, std::string operation) {
   AddListener([t, operation = std::move(operation)] {
     Component* c = t.get();
     if (c && !c->InvokeOperation(operation))
-      c->engine().log().Error("button: no operation \"" + operation + "\" on \"" +
-                              c->gameObject().Name() + "\"");
+      c->engine().Get<Log>().Error("button: no operation \"" + operation + "\" on \"" +
+                                   c->gameObject().Name() + "\"");
   });
 }
 

@@ -544,7 +544,7 @@ void DriveButton::OnPointerUp(const PointerEvent& event) {
 void DriveButton::OnDisable() {
   if (pointers_.empty()) return;
   pointers_.clear();
-  if (auto* sys = engine().FindSystem<VehicleSystem>()) sys->PressControl(kind, false);
+  if (auto* sys = engine().Find<VehicleSystem>()) sys->PressControl(kind, false);
 }
 
 void GearSelector::Select(Gear g) {

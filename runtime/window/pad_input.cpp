@@ -111,7 +111,7 @@ void PadInput::Publish() {
 void PadInput::Plug(int deviceIndex) {
   SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
   if (!c) {
-    engine_.log().Warning(std::string("gamepad: cannot open a controller: ") + SDL_GetError());
+    engine_.Get<Log>().Warning(std::string("gamepad: cannot open a controller: ") + SDL_GetError());
     return;
   }
   const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
@@ -125,7 +125,8 @@ void PadInput::Plug(int deviceIndex) {
   pads_.push_back(pad);
   if (active_ < 0) active_ = id;
   const char* name = SDL_GameControllerName(c);
-  engine_.log().Info(std::string("gamepad: ") + (name ? name : "a controller") + " plugged in");
+  engine_.Get<Log>().Info(std::string("gamepad: ") + (name ? name : "a controller") +
+                          " plugged in");
   if (pads_.size() == 1)
     GamepadSystem::Of(engine_).SetRumbleMeans([this](float low, float high, double seconds) {
       Pad* p = Find(active_);
@@ -151,8 +152,8 @@ void PadInput::Unplug(SDL_JoystickID id) {
     inUse_ = false;
   }
   if (pads_.empty()) GamepadSystem::Of(engine_).SetRumbleMeans({});
-  engine_.log().Info("gamepad: " + (name.empty() ? std::string("a controller") : name) +
-                     " unplugged");
+  engine_.Get<Log>().Info("gamepad: " + (name.empty() ? std::string("a controller") : name) +
+                          " unplugged");
   Publish();
   // Only the pad the player holds matters: a second pad pulled out leaves the game running.
   if (wasActive) Send(Plugging(PadEvent::Kind::Unplugged, name.c_str()));

@@ -191,7 +191,7 @@ struct WindowLoop::State {
     input.SetGeometry(drawW, drawH, winW, winH);
     if (!changed) return;
     render->SetOutputSize(drawW, drawH);
-    engine.ui().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
+    engine.Get<UISystem>().SetScreenSize({static_cast<float>(drawW), static_cast<float>(drawH)});
   }
   // Paused while the window is out of sight or out of focus, or the page was left.
   void SettlePause() {
@@ -250,7 +250,7 @@ struct WindowLoop::State {
         checkManaged = OnX11(w.window);
         return;
       }
-      engine.log().Warning(std::string("window: full screen refused: ") + SDL_GetError());
+      engine.Get<Log>().Warning(std::string("window: full screen refused: ") + SDL_GetError());
       if (!OnX11(w.window)) return;
     }
     CoverDisplay();
@@ -260,8 +260,8 @@ struct WindowLoop::State {
   void CoverDisplay() {
     SDL_Rect bounds;
     if (!DisplayBounds(bounds)) {
-      engine.log().Warning(std::string("window: the display's size is unknown (") + SDL_GetError() +
-                           "); staying in a window");
+      engine.Get<Log>().Warning(std::string("window: the display's size is unknown (") +
+                                SDL_GetError() + "); staying in a window");
       return;
     }
     SDL_SetWindowBordered(w.window, SDL_FALSE);
@@ -289,9 +289,9 @@ struct WindowLoop::State {
     if (full != Full::Managed || !FullScreen() || !DisplayBounds(bounds)) return;
     const SDL_Rect now = Placement();
     if (now.w == bounds.w && now.h == bounds.h) return;
-    engine.log().Warning("window: the window manager did not make the window full screen (" +
-                         std::to_string(now.w) + "x" + std::to_string(now.h) +
-                         "); it covers the display without a border instead");
+    engine.Get<Log>().Warning("window: the window manager did not make the window full screen (" +
+                              std::to_string(now.w) + "x" + std::to_string(now.h) +
+                              "); it covers the display without a border instead");
     SDL_SetWindowFullscreen(w.window, 0);
     CoverDisplay();
     Switched();
@@ -335,7 +335,7 @@ int WindowLoop::Open() {
   }
   SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
 
-  s.render = &s.engine.EnsureSystem<RenderSystem>();
+  s.render = &s.engine.Get<RenderSystem>();
   RenderSystem& render = *s.render;
   render.SetQualityChoice(o.quality);
   render.SetPassTiming(o.stats && o.passTimes);
@@ -351,9 +351,9 @@ int WindowLoop::Open() {
   s.open = true;
   s.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (!s.padsUp)
-    s.engine.log().Warning(std::string("window: no game controllers: ") + SDL_GetError());
-  s.engine.log().Info("window: " + render.GraphicsDescription() + "; quality " +
-                      std::string(render.QualityStepName()));
+    s.engine.Get<Log>().Warning(std::string("window: no game controllers: ") + SDL_GetError());
+  s.engine.Get<Log>().Info("window: " + render.GraphicsDescription() + "; quality " +
+                           std::string(render.QualityStepName()));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
   if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(s.w.window, &mode) == 0 &&
                             mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
@@ -417,7 +417,7 @@ bool WindowLoop::Frame() {
     }
     std::string err;
     if (render.SaveScreenshot(it->path, &err))
-      engine.log().Info("screenshot " + it->path);
+      engine.Get<Log>().Info("screenshot " + it->path);
     else
       std::fprintf(stderr, "tethered: screenshot %s: %s\n", it->path.c_str(), err.c_str());
     it = s.pending.erase(it);
@@ -499,13 +499,13 @@ OffscreenGraphics::OffscreenGraphics(Engine& engine, int width, int height) {
   }
   window_ = w.window;
   context_ = w.context;
-  render_ = &engine.EnsureSystem<RenderSystem>();
+  render_ = &engine.Get<RenderSystem>();
   if (!render_->InitGraphics(reinterpret_cast<RenderSystem::ProcLoader>(SDL_GL_GetProcAddress),
                              w.gles, &error_))
     return;
   render_->SetOffscreen(true);
   render_->SetOutputSize(width, height);
-  engine.ui().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+  engine.Get<UISystem>().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
   ok_ = true;
 }
 

@@ -24,7 +24,7 @@ class BridgeTest : public ::testing::Test {
   BridgeTest() {
     AdManager::_instance.reset();
     AdServiceBridge::_instance.reset();
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     e.RegisterScene(0, "Startup", [](Engine& en) {
       en.CreateObject("AdManager").AddComponent<AdManager>();
       en.CreateObject("AdServiceBridge").AddComponent<AdServiceBridge>().appKey = "test-key";
@@ -47,7 +47,7 @@ class BridgeTest : public ::testing::Test {
   }
   std::vector<EventRecord> Events(const std::string& kind) {
     std::vector<EventRecord> out;
-    for (auto& r : e.events().Records())
+    for (auto& r : e.Get<EventLog>().Records())
       if (r.kind == kind) out.push_back(r);
     return out;
   }
@@ -69,9 +69,9 @@ TEST_F(BridgeTest, StartsTheServiceOnceBeforeItsFirstFrame) {
   ASSERT_TRUE(AdServiceBridge::_instance);
   EXPECT_EQ(AdServiceBridge::_instance->gameObject().Name(), "AdServiceBridge");
   EXPECT_TRUE(Adverts(e).Initialized());
-  EXPECT_TRUE(e.log().Contains("integration ok"));
+  EXPECT_TRUE(e.Get<Log>().Contains("integration ok"));
   Frames(1);
-  EXPECT_TRUE(e.log().Contains("advert service initialised"));  // the bridge heard it
+  EXPECT_TRUE(e.Get<Log>().Contains("advert service initialised"));  // the bridge heard it
 }
 
 TEST_F(BridgeTest, ShowrewardWithNothingAvailableShowsNothing) {
@@ -82,7 +82,7 @@ TEST_F(BridgeTest, ShowrewardWithNothingAvailableShowsNothing) {
   Frames(kVideoFrames * 2);
   EXPECT_EQ(e.FindIncludingInactive("AdvertCard"), nullptr);
   EXPECT_EQ(AdvertEvents(), (std::vector<std::string>{"requested", "unavailable"}));
-  EXPECT_TRUE(e.log().Contains("rewarded video not available"));
+  EXPECT_TRUE(e.Get<Log>().Contains("rewarded video not available"));
   EXPECT_EQ(Events("load").size(), 1u);  // only the start-up's own
 }
 
@@ -94,7 +94,7 @@ TEST_F(BridgeTest, RewardWithRewardnum14ReturnsToTheMenuOneSecondLater) {
   ASSERT_NE(e.Find("AdvertCard"), nullptr);
   WatchToTheEnd();
   EXPECT_EQ(AdvertEvents(), (std::vector<std::string>{"requested", "shown", "rewarded"}));
-  EXPECT_TRUE(e.log().Contains("rewarded: 1 Reward"));
+  EXPECT_TRUE(e.Get<Log>().Contains("rewarded: 1 Reward"));
   Frames(59);
   EXPECT_EQ(Events("load").size(), 1u);
   Frames(1);
@@ -106,7 +106,7 @@ TEST_F(BridgeTest, RewardWithRewardnum14ReturnsToTheMenuOneSecondLater) {
   EXPECT_EQ(Events("scene").back().String("name"), "MainMenu");
   GameObject* close = e.Find("AdvertClose");
   ASSERT_NE(close, nullptr);
-  EXPECT_TRUE(e.ui().Tap(*close));
+  EXPECT_TRUE(e.Get<UISystem>().Tap(*close));
   Frames(1);
   EXPECT_EQ(e.FindIncludingInactive("AdvertCard"), nullptr);
 }
@@ -117,7 +117,7 @@ TEST_F(BridgeTest, RewardWithRewardnum0ChangesNothing) {
   WatchToTheEnd();
   Frames(120);
   EXPECT_EQ(Events("load").size(), 1u);
-  EXPECT_TRUE(e.log().Contains("rewarded: 1 Reward"));
+  EXPECT_TRUE(e.Get<Log>().Contains("rewarded: 1 Reward"));
 }
 
 TEST_F(BridgeTest, EarlyCloseReachesNoReward) {
@@ -125,10 +125,10 @@ TEST_F(BridgeTest, EarlyCloseReachesNoReward) {
   AdManager::Instance()->rewardnum = 14;
   AdServiceBridge::_instance->showreward();
   Frames(kVideoFrames / 2);
-  ASSERT_TRUE(e.ui().Tap(*e.Find("AdvertClose")));
+  ASSERT_TRUE(e.Get<UISystem>().Tap(*e.Find("AdvertClose")));
   Frames(kVideoFrames);
   EXPECT_EQ(Events("load").size(), 1u);
-  EXPECT_TRUE(e.log().Contains("rewarded video closed"));
+  EXPECT_TRUE(e.Get<Log>().Contains("rewarded video closed"));
 }
 
 TEST_F(BridgeTest, PauseIsPassedOnAndHoldsTheAdvert) {
@@ -156,7 +156,8 @@ TEST_F(BridgeTest, SurvivesSceneLoadsAndACopyStandsDown) {
   AdServiceBridge::_instance->showreward();
   Frames(1);
   int opened = 0;
-  for (auto& line : e.log().Recent()) opened += line.find("rewarded video opened") != line.npos;
+  for (auto& line : e.Get<Log>().Recent())
+    opened += line.find("rewarded video opened") != line.npos;
   EXPECT_EQ(opened, 1);
 }
 
@@ -167,7 +168,7 @@ TEST_F(BridgeTest, ABridgeTakenDownHearsNothingAndLeavesNoDanglingHandler) {
   EXPECT_FALSE(AdServiceBridge::_instance);
   WatchToTheEnd();
   EXPECT_EQ(AdvertEvents().back(), "rewarded");
-  EXPECT_FALSE(e.log().Contains("rewarded: 1"));
+  EXPECT_FALSE(e.Get<Log>().Contains("rewarded: 1"));
 }
 
 TEST_F(BridgeTest, MissingKeyLeavesAdvertsUnavailable) {
@@ -177,7 +178,7 @@ TEST_F(BridgeTest, MissingKeyLeavesAdvertsUnavailable) {
   });
   e.LoadSceneNow(5);
   Frames(300);
-  EXPECT_TRUE(e.log().Contains("no application key"));
+  EXPECT_TRUE(e.Get<Log>().Contains("no application key"));
   EXPECT_FALSE(Adverts(e).IsRewardedAvailable());
   AdServiceBridge::_instance->showreward();
   EXPECT_EQ(AdvertEvents(), (std::vector<std::string>{"requested", "unavailable"}));

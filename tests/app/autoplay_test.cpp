@@ -108,9 +108,9 @@ TEST(AutoplaySlowFrames, WinsLevelOneAtTwelveFramesASecond) {
     testing::GameHarness::ResetClassState();
     {
       RuntimeEngine engine;
-      engine.log().SetEcho(false);
+      engine.Get<Log>().SetEcho(false);
       scenes::RegisterScenes(engine);
-      engine.prefs().SetString("HELP", "true");
+      engine.Get<Prefs>().SetString("HELP", "true");
       auto& test = scenes::LevelSceneTestMode();
       test.enabled = true;
       test.level = 1;
@@ -120,7 +120,7 @@ TEST(AutoplaySlowFrames, WinsLevelOneAtTwelveFramesASecond) {
       std::string what;
       while (engine.time().unscaledTime < 200 && what.empty()) {
         engine.Step(fps > 0 ? 1.0 / fps : frame(jitter));
-        for (auto& r : engine.events().Records())
+        for (auto& r : engine.Get<EventLog>().Records())
           if (r.kind == "outcome") what = r.String("what");
       }
       engine.RemoveSystem(&player);

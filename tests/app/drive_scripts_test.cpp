@@ -187,9 +187,9 @@ NoviceTrace DriveLevelOne(uint64_t seed, double seconds) {
   testing::GameHarness::ResetClassState();
   {
     RuntimeEngine engine;
-    engine.log().SetEcho(false);
+    engine.Get<Log>().SetEcho(false);
     scenes::RegisterScenes(engine);
-    engine.prefs().SetString("HELP", "true");
+    engine.Get<Prefs>().SetString("HELP", "true");
     auto& test = scenes::LevelSceneTestMode();
     test.enabled = true;
     test.level = 1;

@@ -169,7 +169,7 @@ class PadPlayer : public EngineSystem {
     GameObject* at = ring->Focused();
     if (at == target) return Press(SDL_CONTROLLER_BUTTON_A);
     if (!at) return Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the ring shows itself
-    const Rect a = e.ui().ScreenRect(*at), t = e.ui().ScreenRect(*target);
+    const Rect a = e.Get<UISystem>().ScreenRect(*at), t = e.Get<UISystem>().ScreenRect(*target);
     const float dx = (t.x + t.w / 2) - (a.x + a.w / 2), dy = (t.y + t.h / 2) - (a.y + a.h / 2);
     if (std::fabs(dx) > std::fabs(dy))
       Press(dx > 0 ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_LEFT);

@@ -44,7 +44,7 @@ TEST(MonkeyRules, AStoppedClockIsAFaultExceptUnderThePausePage) {
       ASSERT_TRUE(GameManager::_instance.get()) << c.what;
     }
     app::Monkey monkey(1);
-    monkey.Begin(game.engine().prefs());
+    monkey.Begin(game.engine().Get<Prefs>());
     monkey.SetInBackground(c.background);
     if (c.pause)
       GameManager::_instance.get()->PauseClick();
@@ -66,7 +66,7 @@ TEST(MonkeyRules, ASceneThatBeginsStoppedIsAFault) {
   });
   game.BootToMenu();
   app::Monkey monkey(1);
-  monkey.Begin(game.engine().prefs());
+  monkey.Begin(game.engine().Get<Prefs>());
   game.engine().AddSystem(&monkey);
   game.Frames(3);
   EXPECT_EQ(monkey.failure(), "");
@@ -90,7 +90,7 @@ TEST(MonkeyRules, EveryPageOnShowGetsTheBackKey) {
     GameHarness game;
     game.prefs().SetInt("totalCoins", 5000);
     app::Monkey monkey(seed);
-    monkey.Begin(game.engine().prefs());
+    monkey.Begin(game.engine().Get<Prefs>());
     game.engine().AddSystem(&monkey);
     game.BootToMenu();
     std::set<std::string> seen;

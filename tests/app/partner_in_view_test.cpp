@@ -73,10 +73,10 @@ Tally Drive(int level, Vec2 screen, double seconds) {
   Tally t;
   {
     RuntimeEngine engine;
-    engine.log().SetEcho(false);
-    engine.ui().SetScreenSize(screen);
+    engine.Get<Log>().SetEcho(false);
+    engine.Get<UISystem>().SetScreenSize(screen);
     scenes::RegisterScenes(engine);
-    engine.prefs().SetString("HELP", "true");
+    engine.Get<Prefs>().SetString("HELP", "true");
     auto& test = scenes::LevelSceneTestMode();
     test.enabled = true;
     test.level = level;
@@ -86,7 +86,7 @@ Tally Drive(int level, Vec2 screen, double seconds) {
     bool over = false;
     while (engine.time().time < seconds && !over) {
       engine.Step();
-      for (auto& r : engine.events().Records()) over = over || r.kind == "outcome";
+      for (auto& r : engine.Get<EventLog>().Records()) over = over || r.kind == "outcome";
       GameManager* gm = GameManager::_instance.get();
       GameObject* controls = gm ? gm->controls.get() : nullptr;
       GameObject* computer = gm ? gm->aiVehicle.get() : nullptr;
@@ -99,7 +99,7 @@ Tally Drive(int level, Vec2 screen, double seconds) {
       if (GameObject* body = gm->PlayerBody(); body && ScreenBox(*cam, *body, screen, &own))
         for (const char* name : kControls)
           if (GameObject* c = controls->FindChild(name);
-              c && c->ActiveInHierarchy() && Overlap(own, engine.ui().ScreenRect(*c))) {
+              c && c->ActiveInHierarchy() && Overlap(own, engine.Get<UISystem>().ScreenRect(*c))) {
             ++t.mine;
             break;
           }
@@ -110,7 +110,7 @@ Tally Drive(int level, Vec2 screen, double seconds) {
       }
       for (const char* name : kControls) {
         GameObject* c = controls->FindChild(name);
-        if (c && c->ActiveInHierarchy() && Overlap(seen, engine.ui().ScreenRect(*c))) {
+        if (c && c->ActiveInHierarchy() && Overlap(seen, engine.Get<UISystem>().ScreenRect(*c))) {
           ++t.covered;
           break;
         }

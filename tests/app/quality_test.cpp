@@ -14,13 +14,13 @@ namespace {
 class QualityChoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine.log().SetEcho(false);
+    engine.Get<Log>().SetEcho(false);
     unsetenv("TETHERED_QUALITY");
   }
   void TearDown() override { unsetenv("TETHERED_QUALITY"); }
   int Warnings(const std::string& about) {
     int n = 0;
-    for (const auto& line : engine.log().Recent()) n += line.find(about) != std::string::npos;
+    for (const auto& line : engine.Get<Log>().Recent()) n += line.find(about) != std::string::npos;
     return n;
   }
   RuntimeEngine engine;
@@ -51,7 +51,7 @@ TEST_F(QualityChoiceTest, TheFlagWinsOverTheSettingAndABadValueMeansAuto) {
     else
       unsetenv("TETHERED_QUALITY");
     const int before = Warnings("wants lowest, low, high or auto");
-    EXPECT_EQ(app::ChooseQuality(c.flag, &engine.log()), c.expected);
+    EXPECT_EQ(app::ChooseQuality(c.flag, &engine.Get<Log>()), c.expected);
     EXPECT_EQ(Warnings("wants lowest, low, high or auto") - before, c.warns ? 1 : 0);
   }
 }

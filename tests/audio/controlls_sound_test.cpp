@@ -14,13 +14,13 @@ namespace {
 class ControllsSoundTest : public ::testing::Test {
  protected:
   ControllsSoundTest() {
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     // Hidden, so the level set-up does not run; the control reads the gear through the
     // class-wide instance.
     GameObject& gmObject = e.CreateObject("GameManager");
     gmObject.SetActive(false);
     gm = &gmObject.AddComponent<GameManager>();
-    GameManager::_instance = gm->refAs<GameManager>();
+    gm->engine().Provide(gm->refAs<GameManager>());
     guard = &e.CreateObject("GasAccel");
     GameObject& control = e.CreateObject("BrakePedal");
     source = &control.AddComponent<AudioSource>();
@@ -33,7 +33,7 @@ class ControllsSoundTest : public ::testing::Test {
     e.Step();
   }
   ~ControllsSoundTest() override { GameManager::_instance.reset(); }
-  auto& Device() { return static_cast<audio::NullAudioDevice&>(e.audio().device()); }
+  auto& Device() { return static_cast<audio::NullAudioDevice&>(e.Get<AudioSystem>().device()); }
   void Down() { sound->OnPointerDown({}); }
   void Up() { sound->OnPointerUp({}); }
 

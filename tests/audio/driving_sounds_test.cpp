@@ -126,7 +126,7 @@ TEST(DrivingSounds, ImpactVolumeFollowsTheContactStrength) {
   LevelRun run;
   EnterLevel(run);
   Engine& e = run.game.engine();
-  ClipRef knock = e.audio().LoadClip("impact_body.wav");
+  ClipRef knock = e.Get<AudioSystem>().LoadClip("impact_body.wav");
   ASSERT_TRUE(knock);
   GameObject& ground = e.CreateObject("TestGround");
   ground.transform().SetPosition({0, -500, 0});
@@ -293,7 +293,7 @@ TEST(DrivingSounds, TenLinkImpactsInOneFrameDoNotAddUpPastOne) {
   Engine& e = run.game.engine();
   GameObject* chain = run.game.FindAny("Chain");
   ClipRef clank = chain->Child(0)->GetComponent<ImpactSound>()->clip;
-  ASSERT_EQ(e.audio().VoicesOf(*clank), 0);
+  ASSERT_EQ(e.Get<AudioSystem>().VoicesOf(*clank), 0);
   const size_t history = run.game.device().History().size();
   int started = 0;
   for (int i = 0; i < 10; ++i) {
@@ -314,8 +314,8 @@ TEST(DrivingSounds, TenLinkImpactsInOneFrameDoNotAddUpPastOne) {
     auto* impact = chain->Child(static_cast<size_t>(i))->GetComponent<ImpactSound>();
     started += StartDrivingSound(*impact->source, impact->clip, 0.2f);
   }
-  EXPECT_EQ(e.audio().VoicesOf(*clank), e.audio().VoicesPerClip());
-  EXPECT_LE(started, e.audio().VoicesPerClip() - 1);
+  EXPECT_EQ(e.Get<AudioSystem>().VoicesOf(*clank), e.Get<AudioSystem>().VoicesPerClip());
+  EXPECT_LE(started, e.Get<AudioSystem>().VoicesPerClip() - 1);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(LevelMusic, EachThemePlaysItsTrackAndLoadsNoOther) {
 
 TEST(LevelMusic, EveryLevelsThemeHasATrackAndAnUnknownThemeGetsTheStandInWithAWarning) {
   testing::GameHarness game;
-  const auto content = scenes::ReadGameContent(game.engine().log());
+  const auto content = scenes::ReadGameContent(game.engine().Get<Log>());
   ASSERT_GT(content->levels.Count(), 0);
   for (int n = 1; n <= content->levels.Count(); ++n) {
     const scenes::LevelFile* file = content->levels.File(n);
@@ -95,9 +95,9 @@ TEST(LevelMusic, EveryLevelsThemeHasATrackAndAnUnknownThemeGetsTheStandInWithAWa
     EXPECT_TRUE(ReadAsset("sounds/" + theme->music)) << n << ": " << theme->music;
   }
   EXPECT_EQ(content->themes.Find("Sunny"), nullptr);  // themes are compared exactly
-  const scenes::Theme& lunar = content->themes.For("lunar", game.engine().log());
+  const scenes::Theme& lunar = content->themes.For("lunar", game.engine().Get<Log>());
   EXPECT_EQ(&lunar, &scenes::StandInTheme());
-  EXPECT_TRUE(game.engine().log().Contains("no theme \"lunar\""));
+  EXPECT_TRUE(game.engine().Get<Log>().Contains("no theme \"lunar\""));
   std::vector<ClipRef> slots = scenes::LevelSlots(game.engine(), lunar.music);
   ASSERT_FALSE(slots.empty());
   ASSERT_NE(slots[0], nullptr);
@@ -125,7 +125,7 @@ constexpr float kFullFall = (1 - BGSoundManager::kDuckLevel) / BGSoundManager::k
 
 TEST(MusicDucking, UnderTheCountDownAndBackAfterGo) {
   LevelRun run;
-  run.game.engine().prefs().SetString("HELP", "true");
+  run.game.engine().Get<Prefs>().SetString("HELP", "true");
   run.EnterFromMenu(2);
   run.DismissInstruction();
   EXPECT_FLOAT_EQ(Heard(run), 1.0f);
@@ -164,7 +164,7 @@ TEST(MusicDucking, UnderTheResultSoundsFollowingVolumeListenerAndMute) {
     run.game.Frames(2);
     BGSoundManager& bg = *BGSoundManager::_instance.get();
     bg.SetVolume(50);
-    run.game.engine().audio().SetListenerVolume(0.5f);
+    run.game.engine().Get<AudioSystem>().SetListenerVolume(0.5f);
     run.game.Frames(1);
     EXPECT_FLOAT_EQ(Heard(run), 0.25f);
     if (finish) {
@@ -178,7 +178,8 @@ TEST(MusicDucking, UnderTheResultSoundsFollowingVolumeListenerAndMute) {
     std::vector<float> g = Trace(run, 0.3);
     // The player's volume and the listener's both still apply under the duck.
     EXPECT_NEAR(g.back(), 0.25f * BGSoundManager::kDuckLevel, 1e-4);
-    EXPECT_FLOAT_EQ(run.game.engine().audio().ListenerVolume(), 0.5f) << "the duck is the music's";
+    EXPECT_FLOAT_EQ(run.game.engine().Get<AudioSystem>().ListenerVolume(), 0.5f)
+        << "the duck is the music's";
     EXPECT_LE(LargestStep(g), 0.25f * kFullFall + 1e-4f);
     // Muted mid-duck: silent while it lasts and after; unmuted, the player's level again.
     bg.SetIsMute(true);
@@ -188,7 +189,7 @@ TEST(MusicDucking, UnderTheResultSoundsFollowingVolumeListenerAndMute) {
     run.game.Frames(1);
     EXPECT_FLOAT_EQ(Heard(run), 0.25f);
     // The settings' sound switch silences the ducked music as everything else.
-    run.game.engine().audio().SetListenerVolume(0);
+    run.game.engine().Get<AudioSystem>().SetListenerVolume(0);
     EXPECT_FLOAT_EQ(Heard(run), 0.0f);
   }
 }

@@ -16,7 +16,7 @@ class GarageLookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     game.BootToMenu();
-    game.engine().ui().SetScreenSize({1920, 1080});
+    game.engine().Get<UISystem>().SetScreenSize({1920, 1080});
     ASSERT_TRUE(game.Press("Play"));
     game.Run(1);
     GameObject* page = game.FindAny("upgradePage");
@@ -30,7 +30,7 @@ class GarageLookTest : public ::testing::Test {
   }
   // A finger down on the stage between the arrows, moved right by `dx` pixels a frame.
   void Drag(float dx, int frames) {
-    UISystem& ui = game.engine().ui();
+    UISystem& ui = game.engine().Get<UISystem>();
     Vec2 at{960, 600};
     ui.InjectTouch(0, at, TouchPhase::Began);
     game.Frames(2);
@@ -54,7 +54,7 @@ class GarageLookTest : public ::testing::Test {
 TEST_F(GarageLookTest, ADragLooksRoundFromWhereTheGarageCameraStands) {
   EXPECT_FALSE(look->Looking());
   const Vec3 standing = garage->transform().Position();
-  UISystem& ui = game.engine().ui();
+  UISystem& ui = game.engine().Get<UISystem>();
   ui.InjectTouch(0, {960, 600}, TouchPhase::Began);
   game.Frames(2);
   ASSERT_TRUE(look->Looking());
@@ -109,9 +109,9 @@ TEST_F(GarageLookTest, ATouchOnAButtonDoesNotLook) {
   GameObject* next = game.Find("NextCar");
   ASSERT_NE(next, nullptr);
   const int before = Upgrade::_instance.get()->carIndex;
-  Rect r = game.engine().ui().ScreenRect(*next);
+  Rect r = game.engine().Get<UISystem>().ScreenRect(*next);
   Vec2 middle{r.x + r.w / 2, r.y + r.h / 2};
-  UISystem& ui = game.engine().ui();
+  UISystem& ui = game.engine().Get<UISystem>();
   ui.InjectTouch(0, middle, TouchPhase::Began);
   game.Frames(2);
   ui.InjectTouch(0, {middle.x - 200, middle.y}, TouchPhase::Moved);

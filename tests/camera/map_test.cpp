@@ -14,8 +14,8 @@ namespace {
 class MapTest : public ::testing::Test {
  protected:
   MapTest() {
-    e.log().SetEcho(false);
-    e.ui().SetScreenSize({1920, 1080});
+    e.Get<Log>().SetEcho(false);
+    e.Get<UISystem>().SetScreenSize({1920, 1080});
     vehicle = &e.CreateObject("Vehicle");
     vehicle->transform().SetPosition({100, 5, 40});
     vehicle->transform().SetEulerAngles({0, 30, 0});
@@ -25,7 +25,7 @@ class MapTest : public ::testing::Test {
     gmObject.SetActive(false);
     auto& gm = gmObject.AddComponent<GameManager>();
     gm.myVehicle = vehicle->ref();
-    GameManager::_instance = gm.refAs<GameManager>();
+    gm.engine().Provide(gm.refAs<GameManager>());
 
     GameObject& camObject = e.CreateObject("MapCamera");
     camObject.transform().SetPosition({0, 60, 0});
@@ -61,7 +61,7 @@ class MapTest : public ::testing::Test {
   }
   static Vec2 Centre(Rect r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
   Rect IconRect(size_t i) {
-    return e.ui().ScreenRect(MiniMapController::mapObjects.at(i).icon()->gameObject());
+    return e.Get<UISystem>().ScreenRect(MiniMapController::mapObjects.at(i).icon()->gameObject());
   }
 
   RuntimeEngine e;
@@ -108,7 +108,7 @@ TEST_F(MapTest, IconAtTheViewCentreIsAtThePanelCentreAndOneFarBehindOnTheBottomE
   Marked("Ahead", ahead);
   e.RunFor(0.6);
   ASSERT_EQ(MiniMapController::mapObjects.size(), 3u);
-  Rect panelRect = e.ui().ScreenRect(*panel);
+  Rect panelRect = e.Get<UISystem>().ScreenRect(*panel);
   Vec2 centre = Centre(panelRect);
   Vec2 beside = Centre(IconRect(0));
   EXPECT_NEAR(beside.x, centre.x, 0.5f);
@@ -124,11 +124,11 @@ TEST_F(MapTest, IconAtTheViewCentreIsAtThePanelCentreAndOneFarBehindOnTheBottomE
 }
 
 TEST_F(MapTest, IconsFitThePanelAtEveryInterfaceScale) {
-  e.ui().SetScreenSize({1280, 720});
+  e.Get<UISystem>().SetScreenSize({1280, 720});
   Vec3 offSide = vehicle->transform().Position() + vehicle->transform().Right() * 500;
   Marked("FarRight", offSide);
   e.RunFor(0.6);
-  Rect panelRect = e.ui().ScreenRect(*panel);
+  Rect panelRect = e.Get<UISystem>().ScreenRect(*panel);
   Vec2 icon = Centre(IconRect(0));
   EXPECT_NEAR(icon.x, panelRect.x + panelRect.w, 0.5f);
   EXPECT_NEAR(icon.y, panelRect.y + panelRect.h / 2, 0.5f);

@@ -13,8 +13,8 @@ namespace {
 class OrbitTest : public ::testing::Test {
  protected:
   OrbitTest() {
-    e.log().SetEcho(false);
-    e.ui().SetScreenSize({1920, 1080});
+    e.Get<Log>().SetEcho(false);
+    e.Get<UISystem>().SetScreenSize({1920, 1080});
     GameObject& canvas = e.CreateObject("Canvas");
     canvas.AddComponent<Canvas>();
     // The region covers the left half of the screen.
@@ -65,9 +65,9 @@ TEST_P(OrbitPitch, PitchIsHeldBetweenItsLimits) {
   const PitchCase& c = GetParam();
   Show({c.startPitch, 0, 0});
   if (c.dragY != 0) {
-    e.ui().InjectTouch(0, {400, 500}, TouchPhase::Began);
+    e.Get<UISystem>().InjectTouch(0, {400, 500}, TouchPhase::Began);
     Frame();
-    e.ui().InjectTouch(0, {400, 500 + c.dragY}, TouchPhase::Moved);
+    e.Get<UISystem>().InjectTouch(0, {400, 500 + c.dragY}, TouchPhase::Moved);
   }
   for (int i = 0; i < 120; ++i) Frame();
   EXPECT_NEAR(Angles().x, c.wantPitch, 1e-3f);
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OrbitTest, DragTurnsTwiceInItsFrameThenCoastsWithPerFrameDecay) {
   Show({30, 0, 0});
-  e.ui().InjectTouch(0, {400, 500}, TouchPhase::Began);
+  e.Get<UISystem>().InjectTouch(0, {400, 500}, TouchPhase::Began);
   Frame();
   ASSERT_EQ(rig->rotationFingerId, 0);
-  e.ui().InjectTouch(0, {500, 500}, TouchPhase::Moved);  // 100 px right
+  e.Get<UISystem>().InjectTouch(0, {500, 500}, TouchPhase::Moved);  // 100 px right
   Frame();
   // 100 px x 0.1 = 10 degrees a step: x0.95 in the touch scan, then x0.95 again in the frame.
   float firstFrame = 10 * 0.95f + 10 * 0.95f * 0.95f;
@@ -98,7 +98,7 @@ TEST_F(OrbitTest, DragTurnsTwiceInItsFrameThenCoastsWithPerFrameDecay) {
   Frame();
   float r = 10 * 0.95f * 0.95f;
   EXPECT_NEAR(Angles().y - before, r * 0.95f + r * 0.95f * 0.95f, 1e-3f);
-  e.ui().InjectTouch(0, {500, 500}, TouchPhase::Ended);
+  e.Get<UISystem>().InjectTouch(0, {500, 500}, TouchPhase::Ended);
   Frame();
   EXPECT_EQ(rig->rotationFingerId, -1);
   EXPECT_TRUE(rig->StoreFingerID);
@@ -110,13 +110,13 @@ TEST_F(OrbitTest, DragTurnsTwiceInItsFrameThenCoastsWithPerFrameDecay) {
 
 TEST_F(OrbitTest, OnlyTheCapturedFingerTurnsTheRig) {
   Show({30, 0, 0});
-  e.ui().InjectTouch(0, {400, 500}, TouchPhase::Began);
+  e.Get<UISystem>().InjectTouch(0, {400, 500}, TouchPhase::Began);
   Frame();
   // A second finger lands on the region too, and moves far; the first stays still.
-  e.ui().InjectTouch(1, {300, 300}, TouchPhase::Began);
+  e.Get<UISystem>().InjectTouch(1, {300, 300}, TouchPhase::Began);
   Frame();
   EXPECT_EQ(rig->rotationFingerId, 0);
-  e.ui().InjectTouch(1, {900, 900}, TouchPhase::Moved);
+  e.Get<UISystem>().InjectTouch(1, {900, 900}, TouchPhase::Moved);
   Frame();
   EXPECT_NEAR(Angles().y, 0, 1e-3f);
   EXPECT_NEAR(Angles().x, 30, 1e-3f);
@@ -124,9 +124,9 @@ TEST_F(OrbitTest, OnlyTheCapturedFingerTurnsTheRig) {
 
 TEST_F(OrbitTest, FingerThatMissedTheRegionIsNotCaptured) {
   Show({30, 0, 0});
-  e.ui().InjectTouch(0, {1500, 500}, TouchPhase::Began);  // right half: no region there
+  e.Get<UISystem>().InjectTouch(0, {1500, 500}, TouchPhase::Began);  // right half: no region there
   Frame();
-  e.ui().InjectTouch(0, {1700, 500}, TouchPhase::Moved);
+  e.Get<UISystem>().InjectTouch(0, {1700, 500}, TouchPhase::Moved);
   Frame();
   EXPECT_EQ(rig->rotationFingerId, -1);
   EXPECT_NEAR(Angles().y, 0, 1e-3f);
@@ -134,16 +134,16 @@ TEST_F(OrbitTest, FingerThatMissedTheRegionIsNotCaptured) {
 
 TEST_F(OrbitTest, ReleaseFromTheRegionWithTwoFingersDownFreesTheRotationFinger) {
   Show({30, 0, 0});
-  e.ui().InjectTouch(0, {400, 500}, TouchPhase::Began);
-  e.ui().InjectTouch(1, {1500, 500}, TouchPhase::Began);
-  e.ui().InjectTouch(2, {300, 300}, TouchPhase::Began);
+  e.Get<UISystem>().InjectTouch(0, {400, 500}, TouchPhase::Began);
+  e.Get<UISystem>().InjectTouch(1, {1500, 500}, TouchPhase::Began);
+  e.Get<UISystem>().InjectTouch(2, {300, 300}, TouchPhase::Began);
   Frame();
   ASSERT_EQ(rig->rotationFingerId, 0);
-  e.ui().InjectTouch(2, {300, 300}, TouchPhase::Ended);  // lifts from the region
+  e.Get<UISystem>().InjectTouch(2, {300, 300}, TouchPhase::Ended);  // lifts from the region
   Frame();
   EXPECT_EQ(rig->rotationFingerId, -1);
   EXPECT_TRUE(region->ControlsReleased);  // two touches stay down
-  e.ui().InjectTouch(0, {700, 500}, TouchPhase::Moved);
+  e.Get<UISystem>().InjectTouch(0, {700, 500}, TouchPhase::Moved);
   Frame();
   Frame();
   EXPECT_NEAR(Angles().y, 0, 1e-3f);  // the freed finger no longer turns it

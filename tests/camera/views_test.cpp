@@ -19,7 +19,7 @@ void ExpectNear(Vec3 got, Vec3 want, float tol = 1e-3f) {
 class ViewTest : public ::testing::Test {
  protected:
   ViewTest() {
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     GameObject& rig = e.CreateObject("CameraRig");
     GameObject& marker = e.CreateObject("LongView", &rig);
     marker.transform().SetLocalPosition({0, 12, -25});
@@ -76,7 +76,7 @@ TEST_F(ViewTest, DefaultCameraBeforeAnyChangeStaysAndKeepsTheCount) {
 class SlowMotionTest : public ::testing::Test {
  protected:
   SlowMotionTest() {
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     GameObject& main = e.CreateObject("Main Camera");
     main.SetTag("MainCamera");
     mainCam = &main.AddComponent<Camera>();

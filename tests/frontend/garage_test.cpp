@@ -168,7 +168,7 @@ TEST_F(Garage, NamesAndPricesHaveRoomClearOfTheCoins) {
   GameObject* coin = price->gameObject().Parent()->FindChild("PriceCoin");
   ASSERT_NE(badge, nullptr);
   ASSERT_NE(coin, nullptr);
-  UISystem& ui = game.engine().ui();
+  UISystem& ui = game.engine().Get<UISystem>();
   for (Vec2 screen : {Vec2{1920, 1080}, Vec2{1280, 720}, Vec2{800, 600}, Vec2{1024, 768}}) {
     SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
     ui.SetScreenSize(screen);
@@ -220,7 +220,7 @@ TEST_F(Garage, OpensOnTheStoredChoiceOrOnVehicleZero) {
     EXPECT_EQ(Shown(garage->selectBtn), true) << c.what;
     EXPECT_EQ(Shown(garage->previousBtn), c.shown > 0) << c.what;
     EXPECT_EQ(garage->vehicleNameTxt->text, garage->vehicleName[c.shown]) << c.what;
-    EXPECT_EQ(fresh.engine().log().Contains("carIndex"), c.warned) << c.what;
+    EXPECT_EQ(fresh.engine().Get<Log>().Contains("carIndex"), c.warned) << c.what;
   }
 }
 
@@ -231,11 +231,11 @@ TEST(GarageChoice, TheVehicleDrivenIsRememberedAcrossRuns) {
   {
     testing::GameHarness game(dir);
     game.BootToMenu();
-    game.engine().prefs().SetString("vehiclePurchased", "101000000000000000000000000000");
+    game.engine().Get<Prefs>().SetString("vehiclePurchased", "101000000000000000000000000000");
     ASSERT_TRUE(game.Press("Play"));
     game.Run(0.5);
     Upgrade* garage = Upgrade::_instance.live();
-    garage->vehiclePurchasedStr = game.engine().prefs().GetString("vehiclePurchased");
+    garage->vehiclePurchasedStr = game.engine().Get<Prefs>().GetString("vehiclePurchased");
     for (int i = 0; i < 2; ++i) {
       garage->NextClick();
       game.Run(0.9);
@@ -246,7 +246,7 @@ TEST(GarageChoice, TheVehicleDrivenIsRememberedAcrossRuns) {
     ASSERT_TRUE(game.Press("LevelStart"));
     game.Run(0.5);
     ASSERT_EQ(game.engine().ActiveScene().name, "InGame");
-    EXPECT_EQ(game.engine().prefs().GetInt("carIndex"), 2);
+    EXPECT_EQ(game.engine().Get<Prefs>().GetInt("carIndex"), 2);
   }
   testing::GameHarness again(dir);
   again.BootToMenu();

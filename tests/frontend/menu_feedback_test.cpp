@@ -108,11 +108,11 @@ class MenuFeedbackPages : public ::testing::Test {
   void TouchCentreOf(const char* name) {
     GameObject* o = game.Find(name);
     ASSERT_NE(o, nullptr) << name;
-    const Rect r = game.engine().ui().ScreenRect(*o);
+    const Rect r = game.engine().Get<UISystem>().ScreenRect(*o);
     const Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
-    game.engine().ui().InjectTouch(0, c, TouchPhase::Began);
+    game.engine().Get<UISystem>().InjectTouch(0, c, TouchPhase::Began);
     game.Frames(1);
-    game.engine().ui().InjectTouch(0, c, TouchPhase::Ended);
+    game.engine().Get<UISystem>().InjectTouch(0, c, TouchPhase::Ended);
     game.Frames(1);
   }
   bool Interactable(const char* name) {

@@ -147,7 +147,7 @@ TEST_F(QuickBuying, BuyLandingOnTheShareVehicleAfterABrowseSellsNothing) {
 TEST_F(MenuFlow, SoundButtonSwitchesTheListenerVolume) {
   PressAndSettle("SettingsOpen");
   EXPECT_TRUE(Shown("settingsPages"));
-  auto& audio = game.engine().audio();
+  auto& audio = game.engine().Get<AudioSystem>();
   EXPECT_FLOAT_EQ(audio.ListenerVolume(), 1.0f);
   PressAndSettle("Sound");
   EXPECT_FLOAT_EQ(audio.ListenerVolume(), 0.0f);
@@ -247,10 +247,10 @@ namespace {
 
 TEST(MenuLayout, EveryButtonIsAComfortableTouchTarget) {
   testing::GameHarness game;
-  game.engine().ui().SetScreenSize({1280, 720});
+  game.engine().Get<UISystem>().SetScreenSize({1280, 720});
   game.BootToMenu();
   game.Run(3);  // the buttons have popped in
-  UISystem& ui = game.engine().ui();
+  UISystem& ui = game.engine().Get<UISystem>();
   int buttons = 0;
   for (auto& o : game.engine().Objects()) {
     if (!o->GetComponent<Button>()) continue;

@@ -71,7 +71,8 @@ TEST_F(MenuKeys, ArrowsMoveAVisibleFocusAndEnterPresses) {
   GameObject* ring = game.FindAny("FocusRing");
   ASSERT_TRUE(ring && ring->ActiveInHierarchy());
   // The highlight surrounds the focused button.
-  const Rect around = e.ui().ScreenRect(*ring), play = e.ui().ScreenRect(*game.Find("Play"));
+  const Rect around = e.Get<UISystem>().ScreenRect(*ring),
+             play = e.Get<UISystem>().ScreenRect(*game.Find("Play"));
   EXPECT_LT(around.x, play.x);
   EXPECT_GT(around.x + around.w, play.x + play.w);
   KeyFocus::Move(e, FocusMove::Right);

@@ -21,14 +21,14 @@ class MenuText : public ::testing::Test {
   float ScaleOf(const char* root, std::initializer_list<const char*> path) {
     GameObject* o = game.FindAny(root);
     for (const char* name : path) o = o ? o->FindChild(name) : nullptr;
-    return o ? static_cast<UISystemImpl&>(game.engine().ui()).PixelScale(*o) : -1;
+    return o ? static_cast<UISystemImpl&>(game.engine().Get<UISystem>()).PixelScale(*o) : -1;
   }
   testing::GameHarness game;
 };
 
 TEST_F(MenuText, PlayCaptionPopsInWithItsButtonThenBreathes) {
   game.BootToMenu();
-  const float canvas = game.engine().ui().Scale();
+  const float canvas = game.engine().Get<UISystem>().Scale();
   float first = ScaleOf("Play", {"Caption"});
   ASSERT_GE(first, 0);
   EXPECT_LT(first, 0.5f * canvas);  // the button starts popping in from nothing
@@ -52,7 +52,7 @@ TEST_F(MenuText, PopupTextGrowsInWithItsPanel) {
   ASSERT_NE(store, nullptr);
   for (int i = 0; i < 120 && !store->ActiveInHierarchy(); ++i) game.Frames(1);
   ASSERT_TRUE(store->ActiveInHierarchy());
-  const float canvas = game.engine().ui().Scale();
+  const float canvas = game.engine().Get<UISystem>().Scale();
   game.Frames(2);
   const float early = ScaleOf("storePage", {"Panel", "Heading"});
   EXPECT_GT(early, 0.01f * canvas);
@@ -69,7 +69,7 @@ namespace {
 
 // Where the glyphs of a label land as drawn: its text fitted to its box at its scale.
 Rect InkOf(GameObject& o, const std::string& text, render::Font& font) {
-  auto& ui = static_cast<UISystemImpl&>(o.engine().ui());
+  auto& ui = static_cast<UISystemImpl&>(o.engine().Get<UISystem>());
   const Text* t = o.GetComponent<Text>();
   const Rect box = ui.ScreenRect(o);
   const float px = render::FitTextSize(font, text, t->fontSize * ui.PixelScale(o), box);
@@ -94,7 +94,7 @@ TEST(GarageText, EveryNameAndPriceKeepsClearOfTheCoins) {
   for (Vec2 screen : {Vec2{1280, 720}, Vec2{800, 600}}) {
     SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
     testing::GameHarness game;
-    game.engine().ui().SetScreenSize(screen);
+    game.engine().Get<UISystem>().SetScreenSize(screen);
     game.BootToMenu();
     PageHandler::_instance->Open_Upgrade();
     game.Run(1);
@@ -109,9 +109,9 @@ TEST(GarageText, EveryNameAndPriceKeepsClearOfTheCoins) {
     GameObject* price = buy->FindChild("Price");
     GameObject* coin = buy->FindChild("PriceCoin");
     ASSERT_TRUE(price && coin);
-    const Rect badgeRect = game.engine().ui().ScreenRect(*badge);
-    const Rect coinRect = game.engine().ui().ScreenRect(*coin);
-    const Rect buyRect = game.engine().ui().ScreenRect(*buy);
+    const Rect badgeRect = game.engine().Get<UISystem>().ScreenRect(*badge);
+    const Rect coinRect = game.engine().Get<UISystem>().ScreenRect(*coin);
+    const Rect buyRect = game.engine().Get<UISystem>().ScreenRect(*buy);
     ASSERT_EQ(up->vehicleName.size(), up->vehicleCostArray.size());
     for (size_t i = 0; i < up->vehicleName.size(); ++i) {
       SCOPED_TRACE(up->vehicleName[i]);

@@ -11,7 +11,7 @@ using testing::LevelRun;
 
 TEST(RetryShortcut, OnePressFromTheGarageStartsTheRetriedLevel) {
   LevelRun run;
-  run.game.engine().prefs().SetString("vehiclePurchased", "101000000000000000000000000000");
+  run.game.engine().Get<Prefs>().SetString("vehiclePurchased", "101000000000000000000000000000");
   run.EnterFromMenu(3);
   run.game.Frames(2);
   run.gm().ShowLevelFailPopUp();

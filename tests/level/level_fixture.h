@@ -28,7 +28,7 @@ class LevelRun {
   void EnterFromMenu(int level, int carIndex = 0, bool testModeSet = false) {
     game.BootToMenu();
     if (testModeSet) scenes::LevelSceneTestMode().enabled = true;
-    Prefs& p = game.engine().prefs();
+    Prefs& p = game.engine().Get<Prefs>();
     if (p.GetInt("levelUnlocked") < level) p.SetInt("levelUnlocked", level);
     // Through the garage to the level selection, as a player goes.
     game.Press("Play");

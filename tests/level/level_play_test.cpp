@@ -25,8 +25,8 @@ TEST(LevelSetup, PlacesThePairChainsItAndThemesTheLevel) {
   EXPECT_TRUE(gm.myVehicle->ActiveSelf() && gm.aiVehicle->ActiveSelf() && gm.myLevel->ActiveSelf());
   EXPECT_EQ(gm.aiSped, 25);
   EXPECT_EQ(run.Label("aiSpeedTxtDescription")->text, "Ai Speed is 25 Maintain The Same Speed.");
-  ASSERT_TRUE(run.game.engine().renderSettings().sky);
-  EXPECT_EQ(run.game.engine().renderSettings().sky->name, "sunnySkyBox");
+  ASSERT_TRUE(run.game.engine().Get<RenderSettings>().sky);
+  EXPECT_EQ(run.game.engine().Get<RenderSettings>().sky->name, "sunnySkyBox");
   EXPECT_FALSE(run.Shown(gm.controls));
   run.game.Frames(2);
   // Every joint of the chain counts, the two that fasten its ends included.
@@ -59,7 +59,7 @@ TEST(LevelSetup, ThemesAndSpeedsFollowTheTables) {
                  Case{21, "mountainSkyBox", {0.352f, 0.352f, 0.29f, 1}, 28}}) {
     LevelRun run;
     run.EnterTestMode(c.level);
-    const RenderSettings& rs = run.game.engine().renderSettings();
+    const RenderSettings& rs = run.game.engine().Get<RenderSettings>();
     ASSERT_TRUE(rs.sky) << c.level;
     EXPECT_EQ(rs.sky->name, c.sky) << c.level;
     EXPECT_EQ(rs.fogColor, c.fog) << c.level;
@@ -161,7 +161,7 @@ TEST(StartSequence, FirstLevelEverRunsTheHelpThenCountsDown) {
   LevelRun run;
   run.EnterFromMenu(1);
   GameManager& gm = run.gm();
-  EXPECT_EQ(run.game.engine().prefs().GetString("HELP"), "false");
+  EXPECT_EQ(run.game.engine().Get<Prefs>().GetString("HELP"), "false");
   EXPECT_FALSE(run.Shown(gm.instruction_1));
   run.game.Run(1.05);
   ASSERT_TRUE(run.Shown(gm.instruction_1));
@@ -177,7 +177,7 @@ TEST(StartSequence, FirstLevelEverRunsTheHelpThenCountsDown) {
   run.game.Run(6);
   EXPECT_FALSE(run.Shown(gm.help));
   EXPECT_FALSE(run.Shown(gm.handHelp));
-  EXPECT_EQ(run.game.engine().prefs().GetString("HELP"), "true");
+  EXPECT_EQ(run.game.engine().Get<Prefs>().GetString("HELP"), "true");
   // The count-down: 3, 2, 1, "GO.!", never 0; the controls come with "GO.!".
   std::vector<std::string> shown;
   Text* label = gm.countDownTxt.get();
@@ -198,7 +198,7 @@ TEST(StartSequence, FirstLevelEverRunsTheHelpThenCountsDown) {
 TEST(StartSequence, LaterLevelsCountDownAtOnceAndRetryStartsDriving) {
   {
     LevelRun run;
-    run.game.engine().prefs().SetString("HELP", "true");
+    run.game.engine().Get<Prefs>().SetString("HELP", "true");
     run.EnterFromMenu(2);
     run.DismissInstruction();
     double dismissed = run.Now();
@@ -214,7 +214,7 @@ TEST(StartSequence, LaterLevelsCountDownAtOnceAndRetryStartsDriving) {
   EXPECT_TRUE(run.clock().Running());
   run.game.Run(2);
   EXPECT_FALSE(run.Shown(run.gm().instruction_1));
-  EXPECT_EQ(run.game.engine().prefs().GetString("HELP"), "false");
+  EXPECT_EQ(run.game.engine().Get<Prefs>().GetString("HELP"), "false");
 }
 
 TEST(LevelClock, FormatsAndWarns) {
@@ -268,9 +268,9 @@ TEST(Outcomes, UnlockingFollowsTheHighestLevelAndStopsAt25) {
       run.EnterFromMenu(std::min(c.played, 3));  // the levels with files
     // The level selection's choice is what counts as played.
     if (!c.testing) LevelSelection::_instance.get()->levelNumber = c.played;
-    run.game.engine().prefs().SetInt("levelUnlocked", c.unlocked);
+    run.game.engine().Get<Prefs>().SetInt("levelUnlocked", c.unlocked);
     run.gm().LevelComplete();
-    EXPECT_EQ(run.game.engine().prefs().GetInt("levelUnlocked"), c.stored) << c.played;
+    EXPECT_EQ(run.game.engine().Get<Prefs>().GetInt("levelUnlocked"), c.stored) << c.played;
     EXPECT_TRUE(run.Shown(run.gm().levelCompletePage));
   }
 }
@@ -374,16 +374,16 @@ TEST(Results, DoubleCoinsCreditsThreeTimesTheRewardEachPress) {
   run.gm().LevelComplete();
   run.game.Frames(2);
   EXPECT_EQ(LevelComplete::_instance->levelRewardTxt->text, std::to_string(reward));
-  int before = run.game.engine().prefs().GetInt("totalCoins");
+  int before = run.game.engine().Get<Prefs>().GetInt("totalCoins");
   run.game.Press("doubleCoins");
-  EXPECT_EQ(run.game.engine().prefs().GetInt("totalCoins"), before + 3 * reward);
+  EXPECT_EQ(run.game.engine().Get<Prefs>().GetInt("totalCoins"), before + 3 * reward);
   EXPECT_EQ(LevelComplete::_instance->totalCoinsText->text, std::to_string(before + 3 * reward));
   EXPECT_EQ(LevelComplete::_instance->totalScoreTxt->text, std::to_string(before + 3 * reward));
   run.game.Run(8);  // past the advert
   if (GameObject* close = run.game.Find("AdvertClose")) run.game.Press(close->Name());
   run.game.Frames(2);
   run.game.Press("doubleCoins");
-  EXPECT_EQ(run.game.engine().prefs().GetInt("totalCoins"), before + 6 * reward);
+  EXPECT_EQ(run.game.engine().Get<Prefs>().GetInt("totalCoins"), before + 6 * reward);
 }
 
 TEST(Results, NextRetryAndHomeLeaveForTheMenu) {
@@ -396,7 +396,7 @@ TEST(Results, NextRetryAndHomeLeaveForTheMenu) {
     LevelRun run;
     run.EnterFromMenu(1);
     run.game.Frames(2);
-    int coins = run.game.engine().prefs().GetInt("totalCoins");
+    int coins = run.game.engine().Get<Prefs>().GetInt("totalCoins");
     std::string b = c.button;
     if (b == "NextBtnClick") run.gm().LevelComplete();
     if (b == "RetryClick") run.gm().ShowLevelFailPopUp();
@@ -407,7 +407,7 @@ TEST(Results, NextRetryAndHomeLeaveForTheMenu) {
     EXPECT_EQ(run.game.engine().ActiveScene().name, scenes::kMenuSceneName) << c.button;
     EXPECT_TRUE(run.game.Find(c.page)) << c.button;
     EXPECT_EQ(run.game.engine().time().timeScale, 1);
-    EXPECT_EQ(run.game.engine().prefs().GetInt("totalCoins"), coins);
+    EXPECT_EQ(run.game.engine().Get<Prefs>().GetInt("totalCoins"), coins);
   }
 }
 
@@ -424,7 +424,7 @@ TEST(Results, PauseRetryShowsTheFailPageOverThePause) {
   EXPECT_TRUE(run.Shown(run.gm().pausePage));
   EXPECT_FALSE(run.Shown(run.gm().loading));
   EXPECT_EQ(LevelFail::_instance->totalCoinsText->text,
-            std::to_string(run.game.engine().prefs().GetInt("totalCoins")));
+            std::to_string(run.game.engine().Get<Prefs>().GetInt("totalCoins")));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using testing::LevelRun;
 
 TEST(PageMotion, GoFlashesAndTheTimeWarningBlinks) {
   LevelRun run;
-  run.game.engine().prefs().SetString("HELP", "true");
+  run.game.engine().Get<Prefs>().SetString("HELP", "true");
   run.EnterFromMenu(2);
   run.DismissInstruction();
   Text* count = run.gm().countDownTxt.get();
@@ -73,7 +73,7 @@ TEST(PageMotion, ResultButtonsRiseIntoPlace) {
 // written exactly so.
 TEST(PageMotion, CountDownFiguresComeInAtOneSize) {
   LevelRun run;
-  run.game.engine().prefs().SetString("HELP", "true");
+  run.game.engine().Get<Prefs>().SetString("HELP", "true");
   run.EnterFromMenu(2);
   run.DismissInstruction();
   Text* count = run.gm().countDownTxt.get();

@@ -13,7 +13,7 @@ namespace {
 
 using testing::LevelRun;
 
-float Ambient(LevelRun& run) { return run.game.engine().renderSettings().ambientLight.r; }
+float Ambient(LevelRun& run) { return run.game.engine().Get<RenderSettings>().ambientLight.r; }
 
 // Runs to `at` seconds of game time after `from`.
 void RunTo(LevelRun& run, double from, double at) {

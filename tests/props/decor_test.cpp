@@ -13,7 +13,7 @@ namespace {
 
 class DecorTest : public ::testing::Test {
  protected:
-  DecorTest() { e.log().SetEcho(false); }
+  DecorTest() { e.Get<Log>().SetEcho(false); }
   RuntimeEngine e;
 };
 
@@ -91,12 +91,12 @@ class DoorTest : public DecorTest {
     auto& slots = m.AddComponent<AudioClipManager>();
     for (int i = 0; i < 10; ++i)
       slots.Sounds.push_back(testing::SilentClip("slot" + std::to_string(i), 2));
-    AudioClipManager::_instance = slots.refAs<AudioClipManager>();
+    slots.engine().Provide(slots.refAs<AudioClipManager>());
     door = &e.CreateObject("Door").AddComponent<CarDoor>();
   }
   ~DoorTest() override { AudioClipManager::_instance.reset(); }
   Vec3 Angles() const { return door->transform().LocalEulerAngles(); }
-  auto& Device() { return static_cast<audio::NullAudioDevice&>(e.audio().device()); }
+  auto& Device() { return static_cast<audio::NullAudioDevice&>(e.Get<AudioSystem>().device()); }
   CarDoor* door = nullptr;
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 class HazardTest : public ::testing::Test {
  protected:
-  HazardTest() { e.log().SetEcho(false); }
+  HazardTest() { e.Get<Log>().SetEcho(false); }
   ~HazardTest() override {
     ChainLink::isLevelFail = false;
     CheckTrigger::isLevelComplete = false;

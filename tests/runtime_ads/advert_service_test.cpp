@@ -19,7 +19,7 @@ constexpr int kVideoFrames = 300;  // 5 s
 class AdvertServiceTest : public ::testing::Test {
  protected:
   AdvertServiceTest() : ads(static_cast<LocalAdvertService&>(Adverts(e))) {
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     AdvertListener l;
     l.rewarded = [this](const AdPlacement& p) {
       heard.push_back("rewarded:" + p.placementName + ":" + std::to_string(p.rewardAmount));
@@ -47,7 +47,7 @@ class AdvertServiceTest : public ::testing::Test {
   }
   std::vector<std::string> AdvertEvents() {
     std::vector<std::string> out;
-    for (auto& r : e.events().Records())
+    for (auto& r : e.Get<EventLog>().Records())
       if (r.kind == "advert") out.push_back(r.String("what"));
     return out;
   }
@@ -61,7 +61,7 @@ class AdvertServiceTest : public ::testing::Test {
   }
   bool TapClose() {
     GameObject* close = e.Find("AdvertClose");
-    return close && e.ui().Tap(*close);
+    return close && e.Get<UISystem>().Tap(*close);
   }
   int Count(const std::string& what) const {
     int n = 0;
@@ -95,13 +95,13 @@ TEST_F(AdvertServiceTest, LoadRunsOnUnscaledTime) {
 TEST_F(AdvertServiceTest, MissingOrMalformedKeyWarnsAndStaysUnavailable) {
   const std::string secretLooking = "my secret key";  // a space: refused
   for (const std::string& key : {std::string(), secretLooking, std::string(300, 'k')}) {
-    int warnings = e.log().Count(LogLevel::Warning);
+    int warnings = e.Get<Log>().Count(LogLevel::Warning);
     ads.Init(key);
-    EXPECT_EQ(e.log().Count(LogLevel::Warning), warnings + 1) << key;
+    EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), warnings + 1) << key;
     EXPECT_FALSE(ads.Initialized());
   }
-  EXPECT_TRUE(e.log().Contains("no application key"));
-  EXPECT_FALSE(e.log().Contains(secretLooking));  // never echoed
+  EXPECT_TRUE(e.Get<Log>().Contains("no application key"));
+  EXPECT_FALSE(e.Get<Log>().Contains(secretLooking));  // never echoed
   Frames(600);
   EXPECT_FALSE(ads.IsRewardedAvailable());
   ads.ShowRewarded();
@@ -113,9 +113,9 @@ TEST_F(AdvertServiceTest, MissingOrMalformedKeyWarnsAndStaysUnavailable) {
 
 TEST_F(AdvertServiceTest, SecondInitIsIgnored) {
   ads.Init("test-key");
-  int warnings = e.log().Count(LogLevel::Warning);
+  int warnings = e.Get<Log>().Count(LogLevel::Warning);
   ads.Init("other-key");
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), warnings + 1);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), warnings + 1);
   Frames(kLoadFrames);
   EXPECT_EQ(Count("init"), 1);
 }
@@ -193,14 +193,14 @@ TEST_F(AdvertServiceTest, ATouchOnTheCloseButtonClosesAndTheOverlayTakesTheRest)
   ads.ShowRewarded();
   Frames(1);
   auto tap = [&](Vec2 at) {
-    e.ui().InjectTouch(1, at, TouchPhase::Began);
-    e.ui().InjectTouch(1, at, TouchPhase::Ended);
+    e.Get<UISystem>().InjectTouch(1, at, TouchPhase::Began);
+    e.Get<UISystem>().InjectTouch(1, at, TouchPhase::Ended);
     Frames(2);
   };
   tap({40, 40});  // a corner: overlay only
   EXPECT_EQ(behindClicks, 0);
   EXPECT_NE(ads.Card(), nullptr);
-  Rect close = e.ui().ScreenRect(*e.Find("AdvertClose"));
+  Rect close = e.Get<UISystem>().ScreenRect(*e.Find("AdvertClose"));
   tap({close.x + close.w / 2, close.y + close.h / 2});
   EXPECT_EQ(ads.Card(), nullptr);
   EXPECT_EQ(Count("closed"), 1);
@@ -294,7 +294,7 @@ TEST_F(AdvertServiceTest, CardTakenDownFromOutsideEndsTheAdvertWithoutReward) {
 TEST_F(AdvertServiceTest, TappingTheVideoReportsAClick) {
   Ready();
   ads.ShowRewarded();
-  ASSERT_TRUE(e.ui().Tap(*e.Find("AdvertPanel")));
+  ASSERT_TRUE(e.Get<UISystem>().Tap(*e.Find("AdvertPanel")));
   Frames(1);
   EXPECT_EQ(Count("clicked"), 1);
   EXPECT_TRUE(ads.Showing());
@@ -326,9 +326,9 @@ TEST_F(AdvertServiceTest, TheCardIsModal) {
   Ready();
   ads.ShowRewarded();
   Frames(1);
-  const Vec2 screen = e.ui().ScreenSize();
+  const Vec2 screen = e.Get<UISystem>().ScreenSize();
   auto onCard = [&](Vec2 p) {
-    for (GameObject* o = e.ui().HitTest(p); o; o = o->Parent())
+    for (GameObject* o = e.Get<UISystem>().HitTest(p); o; o = o->Parent())
       if (o == ads.Card()) return true;
     return false;
   };
@@ -336,9 +336,9 @@ TEST_F(AdvertServiceTest, TheCardIsModal) {
                  Vec2{screen.x / 2, screen.y / 2}, Vec2{screen.x - 2, screen.y / 2}})
     EXPECT_TRUE(onCard(p)) << p.x << "," << p.y;
   for (Vec2 p : {Vec2{5, 5}, Vec2{screen.x / 2, screen.y / 2}}) {
-    e.ui().InjectTouch(0, p, TouchPhase::Began);
+    e.Get<UISystem>().InjectTouch(0, p, TouchPhase::Began);
     Frames(1);
-    e.ui().InjectTouch(0, p, TouchPhase::Ended);
+    e.Get<UISystem>().InjectTouch(0, p, TouchPhase::Ended);
     Frames(1);
   }
   EXPECT_EQ(clicks, 0);

@@ -21,7 +21,7 @@ class SourceTest : public ::testing::Test {
     Engine::Services s;
     s.audio = std::make_unique<AudioSystem>(std::move(d));
     engine = std::make_unique<RuntimeEngine>(std::move(s));
-    engine->log().SetEcho(false);
+    engine->Get<Log>().SetEcho(false);
     source = &engine->CreateObject("speaker").AddComponent<AudioSource>();
   }
   void Run(double seconds) { engine->RunFor(seconds); }
@@ -87,13 +87,13 @@ TEST_F(SourceTest, PauseHoldsTheOffsetAndMuteAndVolumeReachTheDevice) {
   EXPECT_FLOAT_EQ(voice->gain, 0.0f);
   source->SetMute(false);
   EXPECT_FLOAT_EQ(device->State(device->History().back().voice)->gain, 0.3f);
-  engine->audio().SetListenerVolume(0.25f);
+  engine->Get<AudioSystem>().SetListenerVolume(0.25f);
   EXPECT_FLOAT_EQ(device->ListenerGain(), 0.25f);
 }
 
 TEST_F(SourceTest, MissingSoundFileGivesNullAndAWarning) {
-  EXPECT_EQ(engine->audio().LoadClip("no-such-sound.wav", &engine->log()), nullptr);
-  EXPECT_EQ(engine->log().Count(LogLevel::Warning), 1);
+  EXPECT_EQ(engine->Get<AudioSystem>().LoadClip("no-such-sound.wav", &engine->Get<Log>()), nullptr);
+  EXPECT_EQ(engine->Get<Log>().Count(LogLevel::Warning), 1);
   source->clip = nullptr;
   source->Play();  // nothing to play, nothing breaks
   EXPECT_FALSE(source->IsPlaying());
@@ -102,7 +102,7 @@ TEST_F(SourceTest, MissingSoundFileGivesNullAndAWarning) {
 // Music is megabytes a track: once a scene has gone, a clip only the cache holds is let go, unless
 // it still sounds (a persistent source's one-shot); what the new scene holds stays loaded.
 TEST_F(SourceTest, SceneLoadsLetGoOfClipsNothingHoldsOrSounds) {
-  AudioSystem& audio = engine->audio();
+  AudioSystem& audio = engine->Get<AudioSystem>();
   engine->DontDestroyOnLoad(source->gameObject());
   auto music = [&](Engine& e, const char* file) {
     auto& s = e.CreateObject("music").AddComponent<AudioSource>();
@@ -151,7 +151,7 @@ TEST_F(SourceTest, StartsOfOneClipInAFrameShareOneFullVolumeAndAreFewVoices) {
     sources.push_back(&engine->CreateObject("link").AddComponent<AudioSource>());
   int started = 0;
   for (AudioSource* s : sources) started += s->PlayOneShot(knock, 0.7f);
-  const int limit = engine->audio().VoicesPerClip();
+  const int limit = engine->Get<AudioSystem>().VoicesPerClip();
   EXPECT_GE(started, 1);
   EXPECT_LE(started, limit);
   float sum = 0, loudest = 0;
@@ -165,7 +165,7 @@ TEST_F(SourceTest, StartsOfOneClipInAFrameShareOneFullVolumeAndAreFewVoices) {
   EXPECT_LE(sum, 1.0f + 1e-5f);
   EXPECT_FLOAT_EQ(loudest, 0.7f);  // the first is heard as asked
   EXPECT_LE(full, 1);
-  EXPECT_EQ(engine->audio().VoicesOf(*knock), started);
+  EXPECT_EQ(engine->Get<AudioSystem>().VoicesOf(*knock), started);
 
   // Another clip in the same frame has its own share.
   EXPECT_TRUE(source->PlayOneShot(testing::SilentClip("other", 0.4)));
@@ -175,10 +175,10 @@ TEST_F(SourceTest, StartsOfOneClipInAFrameShareOneFullVolumeAndAreFewVoices) {
   int more = 0;
   for (AudioSource* s : sources) more += s->PlayOneShot(knock, 0.2f);
   EXPECT_EQ(started + more, limit);
-  EXPECT_EQ(engine->audio().VoicesOf(*knock), limit);
+  EXPECT_EQ(engine->Get<AudioSystem>().VoicesOf(*knock), limit);
   // Once they have ended the clip has all its voices again.
   Run(0.5);
-  EXPECT_EQ(engine->audio().VoicesOf(*knock), 0);
+  EXPECT_EQ(engine->Get<AudioSystem>().VoicesOf(*knock), 0);
   EXPECT_TRUE(sources[0]->PlayOneShot(knock, 1.0f));
 }
 

@@ -47,7 +47,7 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_trace = &trace;
-    engine.log().SetEcho(false);
+    engine.Get<Log>().SetEcho(false);
   }
   void TearDown() override { g_trace = nullptr; }
   Probe& Make(const std::string& id, GameObject* parent = nullptr) {
@@ -222,14 +222,14 @@ TEST_F(EngineTest, UnknownSceneIsAnErrorNotACrash) {
   engine.LoadScene("Nowhere");
   engine.LoadScene(7);
   engine.Step();
-  EXPECT_EQ(engine.log().Count(LogLevel::Error), 2);
+  EXPECT_EQ(engine.Get<Log>().Count(LogLevel::Error), 2);
 }
 
 TEST_F(EngineTest, LoadEventsCarryNameAndIndex) {
   engine.RegisterScene(3, "Third", [](Engine&) {});
   engine.LoadScene(3);
   engine.Step();
-  auto& r = engine.events().Records();
+  auto& r = engine.Get<EventLog>().Records();
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].kind, "load");
   EXPECT_EQ(r[1].kind, "scene");

@@ -85,7 +85,7 @@ class PhasesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_trace = &trace;
-    engine.log().SetEcho(false);
+    engine.Get<Log>().SetEcho(false);
     engine.AddSystem(&recorder);
   }
   void TearDown() override {
@@ -176,13 +176,13 @@ TEST(BareEngine, HasNoServicesAndSaysWhereTheyComeFrom) {
   EXPECT_DEATH(
       {
         Engine engine;
-        engine.ui();
+        engine.Get<UISystem>();
       },
       "no interface system.*RuntimeEngine");
   EXPECT_DEATH(
       {
         Engine engine;
-        engine.tweens();
+        engine.Get<TweenManager>();
       },
       "no tween manager");
 }

@@ -31,7 +31,7 @@ class Caller : public Component {
 
 class SchedulerTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine.log().SetEcho(false); }
+  void SetUp() override { engine.Get<Log>().SetEcho(false); }
   Caller& Make(const char* name = "caller") {
     return engine.CreateObject(name).AddComponent<Caller>();
   }
@@ -76,7 +76,7 @@ TEST_F(SchedulerTest, DestroyedOwnerNeverRuns) {
   c.Invoke("Ping", 0.1f);
   engine.Destroy(c.gameObject());
   engine.RunFor(0.5);
-  EXPECT_EQ(engine.scheduler().PendingCalls(), 0u);
+  EXPECT_EQ(engine.Get<Scheduler>().PendingCalls(), 0u);
 }
 
 TEST_F(SchedulerTest, InactiveOwnerStillGetsItsCall) {
@@ -91,10 +91,10 @@ TEST_F(SchedulerTest, UnknownOperationIsLoggedNotFatal) {
   Caller& c = Make();
   c.Invoke("NoSuchThing", 0);
   engine.Step();
-  EXPECT_EQ(engine.log().Count(LogLevel::Error), 1);
-  EXPECT_TRUE(engine.log().Contains("NoSuchThing"));
+  EXPECT_EQ(engine.Get<Log>().Count(LogLevel::Error), 1);
+  EXPECT_TRUE(engine.Get<Log>().Contains("NoSuchThing"));
   EXPECT_FALSE(c.gameObject().SendMessage("AlsoMissing"));
-  EXPECT_EQ(engine.log().Count(LogLevel::Error), 2);
+  EXPECT_EQ(engine.Get<Log>().Count(LogLevel::Error), 2);
 }
 
 TEST_F(SchedulerTest, TimeScaleZeroFreezesDelaysAndRoutines) {
@@ -136,7 +136,7 @@ TEST_F(SchedulerTest, RoutineRunsAtOnceUpToItsFirstWait) {
   ASSERT_EQ(at.size(), 3u);
   EXPECT_NEAR(at[1], 1.0, 1e-9);
   EXPECT_NEAR(at[2], 2.0, 1e-9);
-  EXPECT_EQ(engine.scheduler().RunningRoutines(), 0u);
+  EXPECT_EQ(engine.Get<Scheduler>().RunningRoutines(), 0u);
 }
 
 TEST_F(SchedulerTest, RoutineEndsWithItsComponentOrWhenStopped) {
@@ -158,7 +158,7 @@ TEST_F(SchedulerTest, RoutineEndsWithItsComponentOrWhenStopped) {
   engine.RunFor(0.5);
   EXPECT_EQ(ticksA, frozenA);
   EXPECT_EQ(ticksB, frozenB);
-  EXPECT_EQ(engine.scheduler().RunningRoutines(), 0u);
+  EXPECT_EQ(engine.Get<Scheduler>().RunningRoutines(), 0u);
 }
 
 TEST_F(SchedulerTest, TenThousandPendingCallsRunInDueOrder) {

@@ -94,10 +94,10 @@ TEST(PackageName, StoreDetailsUrl) {
 
 class OpenLinkTest : public ::testing::Test {
  protected:
-  OpenLinkTest() { e.log().SetEcho(false); }
+  OpenLinkTest() { e.Get<Log>().SetEcho(false); }
   std::vector<std::string> LinkEvents() {
     std::vector<std::string> out;
-    for (auto& r : e.events().Records())
+    for (auto& r : e.Get<EventLog>().Records())
       if (r.kind == "link") out.push_back(r.String("url"));
     return out;
   }
@@ -106,18 +106,18 @@ class OpenLinkTest : public ::testing::Test {
 
 TEST_F(OpenLinkTest, HeadlessRecordsAcceptedRequestsAndRefusesTheRest) {
   EXPECT_TRUE(OpenLink(e, "market://details?id=com.tethered.game"));
-  int warnings = e.log().Count(LogLevel::Warning);
+  int warnings = e.Get<Log>().Count(LogLevel::Warning);
   EXPECT_FALSE(OpenLink(e, "javascript:alert(1)"));
   EXPECT_FALSE(OpenLink(e, "https://example.com/\x1b[2J"));
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), warnings + 2);
-  EXPECT_TRUE(e.log().Contains("link refused"));
-  EXPECT_FALSE(e.log().Contains("\x1b"));  // the log shows no raw control characters
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), warnings + 2);
+  EXPECT_TRUE(e.Get<Log>().Contains("link refused"));
+  EXPECT_FALSE(e.Get<Log>().Contains("\x1b"));  // the log shows no raw control characters
   EXPECT_TRUE(OpenLink(e, "https://example.com/more"));
   const std::vector<std::string> expected = {"market://details?id=com.tethered.game",
                                              "https://example.com/more"};
   EXPECT_EQ(LinkRequests(e), expected);
   EXPECT_EQ(LinkEvents(), expected);
-  EXPECT_EQ(e.EnsureSystem<LinkOpener>().Running(), 0u);
+  EXPECT_EQ(e.Get<LinkOpener>().Running(), 0u);
 }
 
 // The desktop path with a stand-in opener that writes down the arguments it was given.
@@ -140,7 +140,7 @@ class DesktopOpenerTest : public OpenLinkTest {
     opener().SetOpenerProgram(script.string());
   }
   ~DesktopOpenerTest() override { std::filesystem::remove_all(dir); }
-  LinkOpener& opener() { return e.EnsureSystem<LinkOpener>(); }
+  LinkOpener& opener() { return e.Get<LinkOpener>(); }
   // The child runs on the wall clock; frames reap it. Bounded, so a hang fails the test.
   bool WaitReaped() {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -183,9 +183,9 @@ TEST_F(DesktopOpenerTest, RefusedAddressStartsNothing) {
 
 TEST_F(DesktopOpenerTest, MissingOpenerIsAWarningNotACrash) {
   opener().SetOpenerProgram("tethered-no-such-opener");
-  int warnings = e.log().Count(LogLevel::Warning);
+  int warnings = e.Get<Log>().Count(LogLevel::Warning);
   EXPECT_FALSE(OpenLink(e, "https://example.com"));
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), warnings + 1);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), warnings + 1);
   EXPECT_EQ(opener().Running(), 0u);
   EXPECT_EQ(LinkRequests(e).size(), 1u);  // it was a valid request
 }
@@ -208,10 +208,10 @@ TEST_F(DesktopOpenerTest, OpenerOutputGoesToTheLogAndFailureIsAnnounced) {
   ASSERT_TRUE(reaped);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "");  // the log does not echo here; the opener must not reach the terminal
-  EXPECT_TRUE(e.log().Contains("link opener: browser 0: not found"));
-  EXPECT_TRUE(e.log().Contains("link opener: (more lines left out)"));
-  EXPECT_FALSE(e.log().Contains("browser 59"));
-  EXPECT_TRUE(e.log().Contains("exited with status 3"));
+  EXPECT_TRUE(e.Get<Log>().Contains("link opener: browser 0: not found"));
+  EXPECT_TRUE(e.Get<Log>().Contains("link opener: (more lines left out)"));
+  EXPECT_FALSE(e.Get<Log>().Contains("browser 59"));
+  EXPECT_TRUE(e.Get<Log>().Contains("exited with status 3"));
   EXPECT_EQ(failed, std::vector<std::string>{"https://example.com/more"});
 }
 
@@ -221,7 +221,7 @@ TEST_F(DesktopOpenerTest, OpenerThatSucceedsIsNoFailure) {
   LinkFailed(e).Subscribe([&](const std::string& url) { failed.push_back(url); });
   ASSERT_TRUE(OpenLink(e, "https://example.com"));
   ASSERT_TRUE(WaitReaped());
-  EXPECT_TRUE(e.log().Contains("link opener: opened, no newline at the end"));
+  EXPECT_TRUE(e.Get<Log>().Contains("link opener: opened, no newline at the end"));
   EXPECT_TRUE(failed.empty());
   opener().SetOpenerProgram("tethered-no-such-opener");
   EXPECT_FALSE(OpenLink(e, "https://example.com/two"));

@@ -31,7 +31,7 @@ class Recorder : public Component {
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  PhysicsTest() { engine.log().SetEcho(false); }
+  PhysicsTest() { engine.Get<Log>().SetEcho(false); }
 
   GameObject& Ground(bool mesh = false) {
     GameObject& g = engine.CreateObject("GroundPlane");

@@ -49,7 +49,7 @@ TEST(Camera, WorldToViewportPointMatchesHandWorkedCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RuntimeEngine engine;
-    engine.ui().SetScreenSize({1920, 1080});
+    engine.Get<UISystem>().SetScreenSize({1920, 1080});
     GameObject& o = engine.CreateObject("Camera");
     Camera& cam = o.AddComponent<Camera>();
     cam.fieldOfView = 90;
@@ -66,7 +66,7 @@ TEST(Camera, WorldToViewportPointMatchesHandWorkedCases) {
 
 TEST(Camera, RenderTargetSetsTheAspectAndViewportRoundTrips) {
   RuntimeEngine engine;
-  engine.ui().SetScreenSize({1920, 1080});
+  engine.Get<UISystem>().SetScreenSize({1920, 1080});
   GameObject& o = engine.CreateObject("MapCamera");
   Camera& cam = o.AddComponent<Camera>();
   cam.targetTexture = {"Map", 256, 512};

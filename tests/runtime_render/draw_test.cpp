@@ -41,15 +41,15 @@ class Draw : public ::testing::Test {
     auto& ctx = testing::CoreContext();
     if (!ctx.ok) GTEST_SKIP() << ctx.why;
     engine = std::make_unique<RuntimeEngine>();
-    engine->log().SetEcho(false);
-    engine->ui().SetScreenSize({kW, kH});
-    render = &engine->EnsureSystem<RenderSystem>();
+    engine->Get<Log>().SetEcho(false);
+    engine->Get<UISystem>().SetScreenSize({kW, kH});
+    render = &engine->Get<RenderSystem>();
     render->SetQualityChoice(QualityChoice::High);  // the full look; the low tier's tests say so
     std::string err;
     ASSERT_TRUE(render->InitGraphics(testing::GetProc, false, &err)) << err;
     render->SetOffscreen(true);
     render->SetOutputSize(kW, kH);
-    RenderSettings& rs = engine->renderSettings();
+    RenderSettings& rs = engine->Get<RenderSettings>();
     rs.fog = false;
     rs.sky.reset();
     rs.clearColor = {0, 0, 0, 1};
@@ -137,8 +137,8 @@ TEST_F(Draw, UnlitBoxShowsItsColourWhereItStands) {
 TEST_F(Draw, SunLightsTheFacesTurnedToIt) {
   AddCamera({0, 0, -5});
   AddBox({0, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, false);
-  engine->renderSettings().ambientLight = {0.1f, 0.1f, 0.1f, 1};
-  engine->renderSettings().shadows = false;
+  engine->Get<RenderSettings>().ambientLight = {0.1f, 0.1f, 0.1f, 1};
+  engine->Get<RenderSettings>().shadows = false;
   Light& sun = AddSun({0, 0, 0});
   int lit[2] = {};
   for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
@@ -163,7 +163,7 @@ TEST_F(Draw, ALampLightsWhatIsWithinItsRangeOnly) {
   AddCamera({0, 0, -5});
   AddBox({-1.5f, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, false);
   AddBox({1.5f, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, false);
-  engine->renderSettings().ambientLight = {0.05f, 0.05f, 0.05f, 1};
+  engine->Get<RenderSettings>().ambientLight = {0.05f, 0.05f, 0.05f, 1};
   GameObject& lamp = engine->CreateObject("Lamp");
   lamp.transform().SetPosition(
       {-1.5f, 0, -1.5f});  // before the left box's face, 4 m from the right
@@ -207,7 +207,7 @@ TEST_F(Draw, FogHidesFarObjectsInItsColour) {
   AddBox({0, 0, 200}, {1, 0, 0, 1}, false, {60, 60, 1});
   AddBox({0, 0, 10}, {1, 0, 0, 1}, false, {0.5f, 0.5f, 0.5f});
   AddSun({0, 0, 0});
-  RenderSettings& rs = engine->renderSettings();
+  RenderSettings& rs = engine->Get<RenderSettings>();
   rs.fog = true;
   rs.fogDensity = 0.02f;  // exp(-(0.02 * 200)^2) is nothing; at 10 m it is 0.96
   rs.fogColor = {0, 0, 1, 1};
@@ -251,7 +251,7 @@ TEST_F(Draw, SunCastsAShadowOnTheGround) {
   ground.AddComponent<MeshRenderer>(Mesh::Plane({40, 40}), g);
   AddBox({0, 1.5f, 0}, {0.8f, 0.2f, 0.2f, 1}, false, {1, 1, 1});
   AddSun({90, 0, 0});  // straight down: the shadow is right under the box
-  engine->renderSettings().ambientLight = {0.3f, 0.3f, 0.3f, 1};
+  engine->Get<RenderSettings>().ambientLight = {0.3f, 0.3f, 0.3f, 1};
   auto* cam = Camera::Main(*engine);
   ASSERT_NE(cam, nullptr);
   // The box floats 1 m up, so the camera sees the ground right under it.
@@ -267,7 +267,7 @@ TEST_F(Draw, SunCastsAShadowOnTheGround) {
 
 TEST_F(Draw, SkyThemesDrawAndNoSkyIsTheClearColour) {
   AddCamera({0, 1, 0}, {-30, 0, 0}).clearFlags = CameraClear::Skybox;
-  RenderSettings& rs = engine->renderSettings();
+  RenderSettings& rs = engine->Get<RenderSettings>();
   rs.clearColor = {1, 0, 0, 1};
   ASSERT_EQ(GameThemes().size(), 5u);
   for (const scenes::Theme& theme : GameThemes()) {
@@ -292,7 +292,7 @@ TEST_F(Draw, SunDiscIsBrightInEverySky) {
   // The opposite of the sun's heading: pitched up as far as it is pitched down, turned round.
   Camera& cam = AddCamera({0, 1, 0}, {-sunEuler.x, sunEuler.y + 180, 0});
   cam.clearFlags = CameraClear::Skybox;
-  RenderSettings& rs = engine->renderSettings();
+  RenderSettings& rs = engine->Get<RenderSettings>();
   rs.fog = true;
   for (const scenes::Theme& theme : GameThemes()) {
     SCOPED_TRACE(theme.name);
@@ -309,7 +309,7 @@ TEST_F(Draw, SunDiscIsBrightInEverySky) {
 TEST_F(Draw, DesertDunesStayInTheSkysColoursAtEveryHeading) {
   Camera& cam = AddCamera({0, 1, 0});
   cam.clearFlags = CameraClear::Skybox;
-  RenderSettings& rs = engine->renderSettings();
+  RenderSettings& rs = engine->Get<RenderSettings>();
   rs.fog = true;
   rs.fogColor = {0.992f, 0.658f, 0.439f, 1};
   for (const char* theme : {"desert1", "desert2"}) {
@@ -458,7 +458,7 @@ TEST_F(Draw, BakedSkyLooksLikeThePerPixelSkyAndIsBakedOnlyOnChange) {
   AddSun({50, -30, 0}, 1.1f);
   Camera& cam = AddCamera({0, 1, 0}, {-5, 20, 0});
   cam.clearFlags = CameraClear::Skybox;
-  RenderSettings& rs = engine->renderSettings();
+  RenderSettings& rs = engine->Get<RenderSettings>();
   rs.fog = true;
   const int samples[][2] = {{kW / 2, kH / 2}, {40, kH - 20}, {kW - 40, kH / 3}, {kW / 3, 60}};
   for (const scenes::Theme& theme : GameThemes()) {
@@ -652,15 +652,15 @@ TEST(DrawGles, BoxAndImageUnderGles3) {
   if (!ctx.ok) GTEST_SKIP() << ctx.why;
   {
     RuntimeEngine engine;
-    engine.log().SetEcho(false);
-    engine.ui().SetScreenSize({kW, kH});
-    RenderSystem& render = engine.EnsureSystem<RenderSystem>();
+    engine.Get<Log>().SetEcho(false);
+    engine.Get<UISystem>().SetScreenSize({kW, kH});
+    RenderSystem& render = engine.Get<RenderSystem>();
     std::string err;
     render.SetQualityChoice(QualityChoice::High);
     ASSERT_TRUE(render.InitGraphics(testing::GetProc, true, &err)) << err;
     render.SetOffscreen(true);
     render.SetOutputSize(kW, kH);
-    engine.renderSettings().sky = GameSky("mountain");
+    engine.Get<RenderSettings>().sky = GameSky("mountain");
     GameObject& cam = engine.CreateObject("Camera");
     cam.transform().SetPosition({0, 0, -5});
     cam.AddComponent<Camera>();

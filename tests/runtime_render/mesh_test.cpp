@@ -214,8 +214,8 @@ TEST(Material, MainTextureOffsetByItsSlotNames) {
 
 TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
-  const scenes::VehicleRecord record = scenes::ReadVehicleRecord(engine.log());
+  engine.Get<Log>().SetEcho(false);
+  const scenes::VehicleRecord record = scenes::ReadVehicleRecord(engine.Get<Log>());
   ASSERT_EQ(record.garage.size(), 30u);
   std::vector<std::pair<Vec3, float>> seen;
   int sameAsEarlier = 0;
@@ -253,7 +253,7 @@ TEST(Vehicles, ThirtyCatalogueLooksDifferAndWheelsTouchTheGround) {
 // wait either way, and a destroyed one is forgotten.
 TEST(Vehicles, MeshesAreMadeWhenShownOnAScreen) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   GameObject& shown = engine.CreateObject("Shown");
   GameObject& hidden = engine.CreateObject("Hidden");
   GameObject& gone = engine.CreateObject("Gone");
@@ -297,7 +297,7 @@ TEST(RenderSystem, HeadlessMakesNoDrawCalls) {
   cam.AddComponent<Camera>();
   GameObject& box = engine.CreateObject("Box");
   box.AddComponent<MeshRenderer>(Mesh::Box({1, 1, 1}), Material{});
-  auto* rs = engine.FindSystem<RenderSystem>();
+  auto* rs = engine.Find<RenderSystem>();
   ASSERT_NE(rs, nullptr);  // the components bring the system with them
   engine.RunFor(0.1);
   EXPECT_FALSE(rs->HasGraphics());

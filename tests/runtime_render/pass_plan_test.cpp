@@ -16,9 +16,9 @@ namespace {
 class PassPlan : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine.log().SetEcho(false);
-    engine.ui().SetScreenSize({1280, 720});
-    render = &engine.EnsureSystem<RenderSystem>();
+    engine.Get<Log>().SetEcho(false);
+    engine.Get<UISystem>().SetScreenSize({1280, 720});
+    render = &engine.Get<RenderSystem>();
     render->SetOutputSize(1280, 720);
   }
 

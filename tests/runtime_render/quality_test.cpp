@@ -110,8 +110,8 @@ TEST(Quality, TheLadderTurnsOffOneSwitchARungFromHighToLowAndNeverTurnsOneBackOn
 
 TEST(Quality, AutoStepsDownOneRungPerWindowOfLateFramesAndStopsAtTheBottom) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
-  RenderSystem& r = engine.EnsureSystem<RenderSystem>();
+  engine.Get<Log>().SetEcho(false);
+  RenderSystem& r = engine.Get<RenderSystem>();
   const auto& ladder = QualityLadder();
   EXPECT_EQ(r.Quality(), RenderQuality::High);  // no context says otherwise yet
   EXPECT_EQ(r.Switches(), ladder.front().switches);
@@ -119,7 +119,7 @@ TEST(Quality, AutoStepsDownOneRungPerWindowOfLateFramesAndStopsAtTheBottom) {
   EXPECT_EQ(r.QualityStepName(), ladder.front().name);
   auto warnings = [&] {
     int said = 0;
-    for (const auto& line : engine.log().Recent())
+    for (const auto& line : engine.Get<Log>().Recent())
       said += line.find("missing their budget") != line.npos;
     return said;
   };
@@ -142,8 +142,8 @@ TEST(Quality, AutoStepsDownOneRungPerWindowOfLateFramesAndStopsAtTheBottom) {
   EXPECT_EQ(r.Quality(), RenderQuality::Lowest);
   // Right after a step the rung gets a whole window of its own, not the frames of the last.
   RuntimeEngine fresh;
-  fresh.log().SetEcho(false);
-  RenderSystem& f = fresh.EnsureSystem<RenderSystem>();
+  fresh.Get<Log>().SetEcho(false);
+  RenderSystem& f = fresh.Get<RenderSystem>();
   for (int i = 0; i < FrameBudgetWatch::kWindow; ++i) f.ReportFrameTime(45, 1000.0 / 60);
   EXPECT_EQ(f.QualityStepName(), ladder[1].name);
   for (int i = 0; i < FrameBudgetWatch::kWindow - 1; ++i) f.ReportFrameTime(45, 1000.0 / 60);
@@ -154,7 +154,7 @@ TEST(Quality, AutoStepsDownOneRungPerWindowOfLateFramesAndStopsAtTheBottom) {
 
   // A tier asked for by name stays, however late the frames.
   RuntimeEngine other;
-  RenderSystem& asked = other.EnsureSystem<RenderSystem>();
+  RenderSystem& asked = other.Get<RenderSystem>();
   for (QualityChoice q : {QualityChoice::High, QualityChoice::Low, QualityChoice::Lowest}) {
     asked.SetQualityChoice(q);
     const RenderQuality tier = asked.Quality();

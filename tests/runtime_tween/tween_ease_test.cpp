@@ -143,8 +143,8 @@ TEST(Curves, SineCurvesAtTheirKnownPoints) {
 TEST_F(TweenTest, UnknownEaseWarnsAndRunsLinear) {
   GameObject& o = Make("o");
   tween::MoveTo(o, {{"x", 8}, {"time", 1}, {"easetype", "easeOutWobble"}});
-  EXPECT_TRUE(e.log().Contains("easeOutWobble"));
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(e.Get<Log>().Contains("easeOutWobble"));
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), 1);
   Seconds(0.25);
   EXPECT_NEAR(o.transform().LocalPosition().x, 2, 1e-3f);
 }

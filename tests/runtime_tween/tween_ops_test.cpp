@@ -101,13 +101,13 @@ TEST_F(TweenTest, NamesMatchWithoutCase) {
   e.SetTimeScale(0);
   Seconds(0.25);
   EXPECT_NEAR(o.transform().LocalScale().x, 1.5f, 1e-4f);
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), 0);
 }
 
 TEST_F(TweenTest, UnknownParameterWarnsAndTheRestStillRuns) {
   GameObject& o = Make("o");
   tween::MoveTo(o, {{"x", 4}, {"speed", 3}, {"time", 1}});
-  EXPECT_TRUE(e.log().Contains("unknown parameter \"speed\""));
+  EXPECT_TRUE(e.Get<Log>().Contains("unknown parameter \"speed\""));
   Seconds(1);
   EXPECT_FLOAT_EQ(o.transform().LocalPosition().x, 4);
 }
@@ -285,14 +285,14 @@ TEST_F(TweenTest, FadeToPrefersTheTextOverTheImage) {
   EXPECT_FLOAT_EQ(txt.color.a, 0);
   EXPECT_FLOAT_EQ(img.color.a, 1);
   EXPECT_FLOAT_EQ(img2.color.a, 0.25f);
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), 0);
 }
 
 TEST_F(TweenTest, FadeWithoutAGraphicWarnsAndDoesNothing) {
   GameObject& o = Make("o");
   tween::FadeTo(o, {{"a", 0}, {"time", 0.5}});
   EXPECT_EQ(tween::Count(o), 0);
-  EXPECT_TRUE(e.log().Contains("nothing to fade"));
+  EXPECT_TRUE(e.Get<Log>().Contains("nothing to fade"));
 }
 
 TEST_F(TweenTest, FadeOfAMeshFadesItsMaterial) {
@@ -308,7 +308,7 @@ TEST_F(TweenTest, FadeOfAMeshFadesItsMaterial) {
 TEST_F(TweenTest, WrongKindOfValueWarns) {
   GameObject& o = Make("o");
   tween::MoveTo(o, {{"x", "far"}, {"rotation", Vec3{1, 2, 3}}, {"time", 0.1}});
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), 2);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), 2);
   Seconds(0.2);
   ExpectVec(o.transform().LocalPosition(), {0, 0, 0});
 }

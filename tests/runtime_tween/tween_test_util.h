@@ -29,7 +29,7 @@ class CallLog : public Component {
 
 class TweenTest : public ::testing::Test {
  protected:
-  TweenTest() { e.log().SetEcho(false); }
+  TweenTest() { e.Get<Log>().SetEcho(false); }
   // Whole 60 Hz frames.
   void Frames(int n) {
     for (int i = 0; i < n; ++i) e.Step(1.0 / 60);

@@ -119,14 +119,14 @@ TEST_F(TweenTest, FrameLongerThanAPeriod) {
   tween::MoveTo(loop, {{"x", 2}, {"time", 0.1}, {"looptype", "loop"}, {"easetype", "linear"}});
   Time t;
   t.deltaTime = t.unscaledDeltaTime = 0.35;  // 3.5 runs: half way back, half a loop
-  e.tweens().Advance(t);
+  e.Get<TweenManager>().Advance(t);
   EXPECT_NEAR(X(ping), 1, 1e-4f);
   EXPECT_NEAR(X(loop), 1, 1e-4f);
   t.deltaTime = t.unscaledDeltaTime = 0.025;
-  e.tweens().Advance(t);
+  e.Get<TweenManager>().Advance(t);
   EXPECT_NEAR(X(ping), 0.5f, 1e-4f);  // still on the way back
   EXPECT_NEAR(X(loop), 1.5f, 1e-4f);
-  for (int i = 0; i < 6000; ++i) e.tweens().Advance(t);  // 150 s of short frames
+  for (int i = 0; i < 6000; ++i) e.Get<TweenManager>().Advance(t);  // 150 s of short frames
   EXPECT_NEAR(X(ping), 0.5f, 1e-3f);
   EXPECT_NEAR(X(loop), 1.5f, 1e-3f);
 }
@@ -145,7 +145,7 @@ TEST_F(TweenTest, TakeOversAcrossManyObjects) {
     if (i % 3 == 0) tween::MoveTo(*objs[i], {{"y", 4}, {"time", 0.5}, {"easetype", "linear"}});
     if (i % 3 == 1) tween::Stop(*objs[i]);
   }
-  EXPECT_EQ(e.tweens().Size(), 800u);  // two on each of the 400 not stopped
+  EXPECT_EQ(e.Get<TweenManager>().Size(), 800u);  // two on each of the 400 not stopped
   Seconds(0.5);
   for (size_t i = 0; i < objs.size(); ++i) {
     Vec3 p = objs[i]->transform().LocalPosition();
@@ -165,11 +165,11 @@ TEST_F(TweenTest, TakeOversAcrossManyObjects) {
         break;
     }
   }
-  EXPECT_EQ(e.tweens().Size(), 0u);
+  EXPECT_EQ(e.Get<TweenManager>().Size(), 0u);
   // A new round on the same objects starts from a clean record.
   for (GameObject* o : objs) tween::MoveTo(*o, {{"z", 1}, {"time", 0.1}});
   for (GameObject* o : objs) tween::MoveTo(*o, {{"z", 2}, {"time", 0.1}});
-  EXPECT_EQ(e.tweens().Size(), objs.size());
+  EXPECT_EQ(e.Get<TweenManager>().Size(), objs.size());
   Seconds(0.1);
   for (GameObject* o : objs) EXPECT_NEAR(o->transform().LocalPosition().z, 2, 1e-3f);
 }
@@ -234,7 +234,7 @@ TEST_F(TweenTest, CompletionGoesToItsTargetAndMayTweenTheSameObject) {
   Seconds(0.45);
   EXPECT_FLOAT_EQ(base.transform().LocalPosition().y, -463);
   EXPECT_EQ(garage.ups, 1);
-  EXPECT_EQ(e.log().Count(LogLevel::Error), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Error), 0);
 }
 
 TEST_F(TweenTest, CompletionDefaultsToTheTweenedObject) {
@@ -251,7 +251,7 @@ TEST_F(TweenTest, UnknownCompletionIsLoggedNotFatal) {
   GameObject& o = Make("o");
   tween::MoveTo(o, {{"x", 1}, {"time", 0.1}, {"oncomplete", "NoSuchThing"}});
   Seconds(0.2);
-  EXPECT_TRUE(e.log().Contains("NoSuchThing"));
+  EXPECT_TRUE(e.Get<Log>().Contains("NoSuchThing"));
   EXPECT_FLOAT_EQ(X(o), 1);
 }
 
@@ -333,9 +333,9 @@ TEST_F(TweenTest, DestroyedObjectTakesItsTweensAlong) {
   Seconds(0.3);
   e.Destroy(o);
   Seconds(1.5);
-  EXPECT_EQ(e.tweens().Size(), 0u);
+  EXPECT_EQ(e.Get<TweenManager>().Size(), 0u);
   EXPECT_TRUE(log.calls.empty());
-  EXPECT_EQ(e.log().Count(LogLevel::Error), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Error), 0);
 }
 
 TEST_F(TweenTest, DestroyedCompletionTargetIsSkippedQuietly) {
@@ -347,7 +347,7 @@ TEST_F(TweenTest, DestroyedCompletionTargetIsSkippedQuietly) {
   e.Destroy(listener);
   Seconds(1);
   EXPECT_FLOAT_EQ(X(o), 1);
-  EXPECT_EQ(e.log().Count(LogLevel::Error), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Error), 0);
 }
 
 TEST_F(TweenTest, DestroyedByItsOwnCompletion) {
@@ -360,7 +360,7 @@ TEST_F(TweenTest, DestroyedByItsOwnCompletion) {
   tween::MoveTo(o, {{"x", 1}, {"time", 0.2}, {"oncomplete", "Done"}});
   tween::RotateTo(o, {{"y", 30}, {"time", 1}});
   Seconds(1);
-  EXPECT_EQ(e.tweens().Size(), 0u);
+  EXPECT_EQ(e.Get<TweenManager>().Size(), 0u);
 }
 
 TEST_F(TweenTest, HiddenObjectsTweensWaitUntilShown) {
@@ -419,7 +419,7 @@ TEST_F(TweenTest, CompletionsThatChangeTheListDuringAPass) {
     tween::MoveTo(*o, {{"x", 1}, {"time", 0.05 + 0.001 * i}, {"oncomplete", "Done"}});
   }
   Seconds(3);
-  EXPECT_EQ(e.tweens().Size(), 0u);
+  EXPECT_EQ(e.Get<TweenManager>().Size(), 0u);
 }
 
 }  // namespace

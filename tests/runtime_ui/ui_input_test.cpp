@@ -246,12 +246,12 @@ TEST_F(UiTest, ButtonsReachOperationsByName) {
   b.GetComponent<Button>()->AddCall(target, "Missing");
   ASSERT_TRUE(ui().Tap(b));
   EXPECT_EQ(target.clicks, 1);
-  EXPECT_EQ(e.log().Count(LogLevel::Error), 1);
-  EXPECT_TRUE(e.log().Contains("Missing"));
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Error), 1);
+  EXPECT_TRUE(e.Get<Log>().Contains("Missing"));
   e.Destroy(target.gameObject());
   Frames(1);
   EXPECT_TRUE(ui().Tap(b));  // a gone target is skipped quietly
-  EXPECT_EQ(e.log().Count(LogLevel::Error), 1);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Error), 1);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(UiTest, DefaultScreenIsTheReference) {
   EXPECT_EQ(ui().ScreenSize(), (Vec2{1920, 1080}));
   ui().SetScreenSize({0, 500});
   EXPECT_EQ(ui().ScreenSize(), (Vec2{1920, 1080}));
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), 1);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), 1);
 }
 
 TEST_F(UiTest, ParentScaleShrinksChildrenAroundThePivot) {
@@ -124,7 +124,7 @@ TEST_F(UiTest, CrossFadeOfADestroyedGraphic) {
   e.Destroy(obj);
   Seconds(1);
   EXPECT_FLOAT_EQ(other.CanvasAlpha(), 0);
-  EXPECT_EQ(e.log().Count(LogLevel::Error), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Error), 0);
 }
 
 TEST_F(UiTest, PixelScaleFollowsTheCanvasAndEveryParentsScale) {

@@ -28,8 +28,8 @@ class PointerLog : public Component {
 
 class UiTest : public ::testing::Test {
  protected:
-  UiTest() { e.log().SetEcho(false); }
-  UISystemImpl& ui() { return static_cast<UISystemImpl&>(e.ui()); }
+  UiTest() { e.Get<Log>().SetEcho(false); }
+  UISystemImpl& ui() { return static_cast<UISystemImpl&>(e.Get<UISystem>()); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) e.Step(1.0 / 60);
   }

@@ -29,7 +29,7 @@ class Watcher : public Component {
 class AiTest : public ::testing::Test {
  protected:
   AiTest() {
-    engine.log().SetEcho(false);
+    engine.Get<Log>().SetEcho(false);
     SetupLayers(engine);
     BuildGround(engine);
   }

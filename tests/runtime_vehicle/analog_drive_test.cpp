@@ -15,7 +15,7 @@ namespace {
 
 class AnalogDriveTest : public ::testing::Test {
  protected:
-  AnalogDriveTest() { engine.log().SetEcho(false); }
+  AnalogDriveTest() { engine.Get<Log>().SetEcho(false); }
 
   VehicleController& Solo() {
     testscene::SceneOptions o;

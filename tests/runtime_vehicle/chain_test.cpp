@@ -16,7 +16,7 @@ using namespace testscene;
 class ChainTest : public ::testing::Test {
  protected:
   ChainTest() {
-    engine.log().SetEcho(false);
+    engine.Get<Log>().SetEcho(false);
     SceneOptions o;
     o.roadPieces = 60;
     o.left = Driver::Computer;

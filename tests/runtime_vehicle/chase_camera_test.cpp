@@ -19,7 +19,7 @@ using namespace testscene;
 
 TEST(ChaseCamera, FollowsBehindAndStaysAboveTheCourse) {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   SetupLayers(engine);
   BuildGround(engine);
   const float top = 10;
@@ -72,8 +72,8 @@ struct PairScene {
   Camera* view = nullptr;
 
   explicit PairScene(const std::vector<Vec3>& path) {
-    engine.log().SetEcho(false);
-    engine.ui().SetScreenSize({1920, 1080});
+    engine.Get<Log>().SetEcho(false);
+    engine.Get<UISystem>().SetScreenSize({1920, 1080});
     BuildGround(engine, -20);
     me = &engine.CreateObject("Me");
     partner = &engine.CreateObject("Partner");

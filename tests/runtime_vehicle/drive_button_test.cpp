@@ -12,7 +12,7 @@ namespace {
 
 class DriveButtonTest : public ::testing::Test {
  protected:
-  DriveButtonTest() { engine.log().SetEcho(false); }
+  DriveButtonTest() { engine.Get<Log>().SetEcho(false); }
   DriveButton& Control(DriveKind kind) {
     auto& b = engine.CreateObject("Control").AddComponent<DriveButton>();
     b.kind = kind;

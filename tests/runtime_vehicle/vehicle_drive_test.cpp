@@ -20,7 +20,7 @@ using testscene::SceneOptions;
 
 class DriveTest : public ::testing::Test {
  protected:
-  DriveTest() { engine.log().SetEcho(false); }
+  DriveTest() { engine.Get<Log>().SetEcho(false); }
 
   // One vehicle alone on a long road, driven by the driving controls.
   VehicleController& Solo() {
@@ -204,7 +204,7 @@ TEST_F(DriveTest, PutBackKinematicThenDroppedDrivesOn) {
 // Positions of both vehicles and every link after a scripted 10 s drive.
 std::vector<float> ScriptedDrive() {
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   SceneOptions o;
   o.right = testscene::Driver::Computer;
   o.aiSpeed = 28;

@@ -107,7 +107,7 @@ class FullScreen : public ::testing::TestWithParam<Case> {
     env_.Set("DISPLAY", screen_->DisplayName());
     env_.Set("SDL_VIDEODRIVER", "x11");
     engine_.emplace();
-    engine_->log().SetEcho(false);
+    engine_->Get<Log>().SetEcho(false);
   }
   void TearDown() override {
     loop_.reset();
@@ -161,7 +161,7 @@ class FullScreen : public ::testing::TestWithParam<Case> {
       if (!loop_->Frame()) break;
       now = screen_->FindWindow(kTitle).value_or(ScreenRect{});
       const bool there = place ? now == want : (now.w == want.w && now.h == want.h);
-      const Vec2 game = engine_->ui().ScreenSize();
+      const Vec2 game = engine_->Get<UISystem>().ScreenSize();
       held = there && game.x == now.w && game.y == now.h ? held + 1 : 0;
     }
     return now;
@@ -169,7 +169,7 @@ class FullScreen : public ::testing::TestWithParam<Case> {
 
   // The picture fills the window and a click on each button's place on the screen presses it.
   void ExpectPictureAndMouseAgree(const ScreenRect& win) {
-    const Vec2 game = engine_->ui().ScreenSize();
+    const Vec2 game = engine_->Get<UISystem>().ScreenSize();
     EXPECT_EQ(game.x, win.w);
     EXPECT_EQ(game.y, win.h);
     // The buttons' middles on the screen, worked out from the window alone.

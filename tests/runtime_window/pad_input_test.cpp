@@ -50,7 +50,7 @@ TEST(PadInput, APadPluggedInDrivesRumblesAndGoesDownWhenAKeyIsUsed) {
   ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
   testing::CoreContext();
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   WindowOptions o;
   o.width = 160, o.height = 90, o.hidden = true, o.vsync = false, o.msaa = 0;
   o.fixedStep = 1.0 / 60;

@@ -141,7 +141,7 @@ TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   // leak checker cannot name allocations of a driver that has been unloaded.
   testing::CoreContext();
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   const auto dir =
       std::filesystem::temp_directory_path() / ("render-window-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -152,7 +152,7 @@ TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   bool started = false;
   o.onStart = [&](Engine& e) {
     started = true;
-    e.renderSettings().clearColor = {1, 0, 0, 1};  // no camera: the screen shows plain black
+    e.Get<RenderSettings>().clearColor = {1, 0, 0, 1};  // no camera: the screen shows plain black
     GameObject& cam = e.CreateObject("Camera");
     Camera& c = cam.AddComponent<Camera>();
     c.clearFlags = CameraClear::SolidColor;
@@ -163,7 +163,7 @@ TEST(Window, RunsFramesAndSavesTheScreenshotOfTheWindowSize) {
   if (status != 0) GTEST_SKIP() << "no window could be opened here";
   EXPECT_TRUE(started);
   EXPECT_NEAR(engine.time().unscaledTime, 0.5, 1e-6);
-  EXPECT_EQ(engine.ui().ScreenSize(), (Vec2{320, 180}));
+  EXPECT_EQ(engine.Get<UISystem>().ScreenSize(), (Vec2{320, 180}));
   std::string err;
   const render::Image img = render::LoadImageFile(shot, &err);
   ASSERT_FALSE(img.Empty()) << err;
@@ -183,7 +183,7 @@ TEST(Window, OneFrameACallPausesWhileThePageIsLeft) {
   if (!display || !*display) env.Set("SDL_VIDEODRIVER", "offscreen");
   testing::CoreContext();
   RuntimeEngine engine;
-  engine.log().SetEcho(false);
+  engine.Get<Log>().SetEcho(false);
   WindowOptions o = HiddenWindow(160, 90, 0.25);
   int pauses = 0, resumes = 0;
   o.onPause = [&] { ++pauses; };

@@ -17,8 +17,8 @@ class ShownFigures : public ::testing::TestWithParam<int> {};
 TEST_P(ShownFigures, AreWhatTheVehicleDoes) {
   const int index = GetParam();
   RuntimeEngine e;
-  e.log().SetEcho(false);
-  const VehicleRecord record = ReadVehicleRecord(e.log());
+  e.Get<Log>().SetEcho(false);
+  const VehicleRecord record = ReadVehicleRecord(e.Get<Log>());
   const VehicleCatalogue cat = CatalogueOf(record);
   const VehicleDesign d = record.garage[index].design;
   EXPECT_EQ(cat.weight[index], std::to_string(static_cast<int>(d.mass)) + " kg");

@@ -31,7 +31,7 @@ constexpr float kKerbReach = 1.5f;  // metres from the road's edge to its neares
 
 class CourseTest : public ::testing::TestWithParam<int> {
  protected:
-  CourseTest() { e.log().SetEcho(false); }
+  CourseTest() { e.Get<Log>().SetEcho(false); }
 
   void Build(int level) {
     std::string error;
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, CourseTest, ::testing::Values(1, 2, 3),
 
 TEST(CourseShapeTest, BankedBendsLeanIntoTheTurnAndNarrowSectionsNarrow) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   LevelFile lf;
   std::string error;
   ASSERT_TRUE(ParseLevelFile(R"({"level": 5, "name": "Test", "aiSpeed": 30, "theme": "city",
@@ -356,7 +356,7 @@ TEST(CourseShapeTest, BankedBendsLeanIntoTheTurnAndNarrowSectionsNarrow) {
 // below instead of piercing it.
 TEST(CourseShapeTest, NoPillarStandsOnTheRoadBelowABridge) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   LevelFile lf;
   std::string error;
   ASSERT_TRUE(ParseLevelFile(R"({"level": 6, "name": "Test", "aiSpeed": 30, "theme": "city",
@@ -392,7 +392,7 @@ TEST(CourseShapeTest, NoPillarStandsOnTheRoadBelowABridge) {
 
 TEST(CourseShapeTest, AGivenFinishComesBeforeTheEndAndTheRoadGoesOn) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   LevelFile lf;
   std::string error;
   ASSERT_TRUE(ParseLevelFile(R"({"level": 4, "name": "Test", "aiSpeed": 30, "theme": "sunny",
@@ -442,7 +442,7 @@ class CourseDriveTest : public ::testing::TestWithParam<DriveCase> {};
 TEST_P(CourseDriveTest, ALaneDriveReachesTheFinishWithoutTouchingTheGround) {
   const DriveCase& dc = GetParam();
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   LevelFile lf;
   std::string error;
   ASSERT_TRUE(LoadLevelFile(e, dc.level, lf, &error)) << error;
@@ -486,7 +486,7 @@ TEST_P(CourseDriveTest, ALaneDriveReachesTheFinishWithoutTouchingTheGround) {
 TEST_P(CourseDriveTest, AChainedPairInBothLanesKeepsItsChainToTheFinish) {
   const DriveCase& dc = GetParam();
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   testscene::SetupLayers(e);
   Physics::SetSolverIterations(e, 50);
   LevelFile lf;
@@ -534,7 +534,7 @@ TEST_P(CourseDriveTest, AVehiclePutAtASavePointLandsInItsLaneFacingForward) {
   const DriveCase& dc = GetParam();
   for (float wheelRadius : {0.36f, 0.9f}) {
     RuntimeEngine e;
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     LevelFile lf;
     std::string error;
     ASSERT_TRUE(LoadLevelFile(e, dc.level, lf, &error)) << error;

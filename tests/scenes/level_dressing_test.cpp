@@ -48,9 +48,9 @@ TEST(LevelDressing, MapMarksTheComputerVehicleSavePointsAndFinishAndFollowsTheBo
   EXPECT_NEAR(cam.z, body.z, 0.5f);
   EXPECT_GT(cam.y, body.y + 50);
   // The computer vehicle's icon lies inside the panel.
-  Rect panel = run.game.engine().ui().ScreenRect(*run.game.Find("MapPanel"));
+  Rect panel = run.game.engine().Get<UISystem>().ScreenRect(*run.game.Find("MapPanel"));
   for (const MapObject& m : MiniMapController::mapObjects) {
-    Rect r = run.game.engine().ui().ScreenRect(m.icon()->gameObject());
+    Rect r = run.game.engine().Get<UISystem>().ScreenRect(m.icon()->gameObject());
     Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
     EXPECT_TRUE(panel.Contains(c)) << m.owner()->Name();
   }

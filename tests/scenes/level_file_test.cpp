@@ -293,7 +293,7 @@ TEST(LevelFileTest, FileNamesCarryTwoDigits) {
 
 TEST(LevelFileTest, LoaderRefusesLevelsThatDoNotExist) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   for (int n : {0, -3, 100}) {
     LevelFile lf;
     std::string error;
@@ -307,7 +307,7 @@ TEST(LevelFileTest, LoaderRefusesLevelsThatDoNotExist) {
 class LevelLoaderTest : public ::testing::Test {
  protected:
   LevelLoaderTest() {
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     dir = std::filesystem::temp_directory_path() /
           ("tethered_levels_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -361,8 +361,8 @@ TEST_F(LevelLoaderTest, LoadsAGoodFileAndLogsFieldsItDoesNotKnow) {
   ASSERT_TRUE(LoadLevelFile(e, 5, lf, &error)) << error;
   EXPECT_EQ(lf.level, 5);
   EXPECT_EQ(lf.pieces.size(), 7u);
-  EXPECT_TRUE(e.log().Contains("levels/level05.json: weather: unknown field, ignored"));
-  EXPECT_FALSE(e.log().Contains("props: unknown field"));
+  EXPECT_TRUE(e.Get<Log>().Contains("levels/level05.json: weather: unknown field, ignored"));
+  EXPECT_FALSE(e.Get<Log>().Contains("props: unknown field"));
 }
 
 struct Shipped {
@@ -377,7 +377,7 @@ class ShippedLevelTest : public ::testing::TestWithParam<Shipped> {};
 TEST_P(ShippedLevelTest, ParsesWithPlausibleLimitsAndSavePoints) {
   const Shipped& s = GetParam();
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   LevelFile lf;
   std::string error;
   ASSERT_TRUE(LoadLevelFile(e, s.level, lf, &error)) << error;
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelFileTest, ShippedLevelsUseThePiecesTheirDesignsAskFor) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
+  e.Get<Log>().SetEcho(false);
   auto has = [](const LevelFile& lf, PieceType t) {
     for (const auto& p : lf.pieces)
       if (p.type == t) return true;

@@ -94,7 +94,7 @@ TEST_F(LevelAtTheLimits, IsBuiltAndDriven) {
   ASSERT_EQ(file["pieces"].size(), kMaxPieces);
   ASSERT_EQ(file["props"].size(), kMaxProps);
   testing::LevelRun run;
-  run.game.engine().log().SetEcho(false);
+  run.game.engine().Get<Log>().SetEcho(false);
   run.EnterTestMode(1);
   run.DismissInstruction();
   run.game.Run(3);

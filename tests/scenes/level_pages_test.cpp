@@ -27,7 +27,7 @@ class LevelPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Engine& e = h.engine();
-    e.ui().SetScreenSize({1280, 720});
+    e.Get<UISystem>().SetScreenSize({1280, 720});
     e.RegisterScene(kPagesScene, "LevelPagesTest", [this](Engine& en) {
       scenes::LevelPageActions a;
       auto count = [this](const char* name) { return [this, name] { ++calls[name]; }; };
@@ -49,7 +49,7 @@ class LevelPagesTest : public ::testing::Test {
     h.Frames(1);
   }
 
-  UISystem& ui() { return h.engine().ui(); }
+  UISystem& ui() { return h.engine().Get<UISystem>(); }
   VehicleSystem& vehicles() { return VehicleSystem::Of(h.engine()); }
   GameObject& Named(const std::string& name) {
     GameObject* o = h.FindAny(name);

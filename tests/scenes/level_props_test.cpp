@@ -154,7 +154,7 @@ TEST_F(PropsLevel, EachKindIsBuiltAlongTheCourse) {
   for (const MapObject& m : MiniMapController::mapObjects)
     trainIcons += m.owner() && m.owner()->GetComponent<MoveTrain>() != nullptr;
   EXPECT_EQ(trainIcons, 2);
-  EXPECT_TRUE(run.game.engine().log().Contains("past the finish"));
+  EXPECT_TRUE(run.game.engine().Get<Log>().Contains("past the finish"));
 }
 
 TEST(ShippedProps, DustWaitsForThePlayer) {

@@ -31,7 +31,7 @@ constexpr int kLayoutScene = 91;
 // Builds a scene of its own from layout texts, as the game's scenes build theirs.
 class Layouts : public ::testing::Test {
  protected:
-  void SetUp() override { h.engine().log().SetEcho(false); }
+  void SetUp() override { h.engine().Get<Log>().SetEcho(false); }
 
   // Loads `files` (name, text) in order on a canvas; `then` runs inside the scene's build.
   void Build(std::vector<std::pair<std::string, std::string>> files,
@@ -138,7 +138,7 @@ TEST_F(Layouts, EachFaultNamesTheFileAndTheObjectAndLeavesTheRestBuilt) {
     Build({{"ui/broken.json", c.json}}, c.check);
     for (const std::string& m : c.messages) EXPECT_TRUE(Logged(m)) << m << "\nin\n" << AllErrors();
     // Logged for whoever reads the game's log, too.
-    EXPECT_TRUE(h.engine().log().Contains(c.messages.front()));
+    EXPECT_TRUE(h.engine().Get<Log>().Contains(c.messages.front()));
   }
 }
 
@@ -162,8 +162,8 @@ TEST_F(Layouts, AnUnknownOperationLeavesItsButtonDeafToItAlone) {
         });
   EXPECT_TRUE(Logged("ui/buttons.json: Page/Go.onClick: unknown operation \"Explode\""));
   EXPECT_TRUE(Logged("ui/buttons.json: Page/Stop.onClick: unknown operation \"Nothing\""));
-  ASSERT_TRUE(h.engine().ui().Tap(ui->Object("Go")));
-  ASSERT_TRUE(h.engine().ui().Tap(ui->Object("Stop")));
+  ASSERT_TRUE(h.engine().Get<UISystem>().Tap(ui->Object("Go")));
+  ASSERT_TRUE(h.engine().Get<UISystem>().Tap(ui->Object("Stop")));
   h.Frames(2);
   EXPECT_EQ(counted, 1);
   EXPECT_EQ(lastArg, "Go 7");
@@ -237,11 +237,11 @@ TEST_F(Layouts, ShippedLayoutsHaveNoFault) {
   EXPECT_TRUE(ui->Errors().empty()) << AllErrors();
 
   testing::LevelRun run;
-  run.game.engine().log().SetEcho(false);
+  run.game.engine().Get<Log>().SetEcho(false);
   run.EnterFromMenu(1);
   run.game.Run(1);
-  EXPECT_EQ(run.game.engine().log().Count(LogLevel::Error), 0);
-  for (const std::string& line : run.game.engine().log().Recent())
+  EXPECT_EQ(run.game.engine().Get<Log>().Count(LogLevel::Error), 0);
+  for (const std::string& line : run.game.engine().Get<Log>().Recent())
     EXPECT_EQ(line.find("ui/"), std::string::npos) << line;
 }
 
@@ -275,7 +275,7 @@ class BrokenPages : public ::testing::Test {
 
 TEST_F(BrokenPages, TheLevelIsBuiltAndPlayedAndEachFaultNamed) {
   testing::LevelRun run;
-  Log& log = run.game.engine().log();
+  Log& log = run.game.engine().Get<Log>();
   log.SetEcho(false);
   run.EnterTestMode(1);
   run.game.Run(1);

@@ -15,7 +15,7 @@ using Names = std::vector<std::string>;
 
 Names Drawn(Engine& e) {
   Names names;
-  for (const Camera* c : e.EnsureSystem<RenderSystem>().CamerasToDraw())
+  for (const Camera* c : e.Get<RenderSystem>().CamerasToDraw())
     names.push_back(c->gameObject().Name());
   return names;
 }
@@ -40,7 +40,7 @@ TEST_F(RenderPasses, TheMenuDrawsOneCameraOnEachPage) {
 
 TEST_F(RenderPasses, ALevelDrawsItsMapAndMainCameraUntilTheLoadingScreenCoversThem) {
   // Past the first-time help, which cannot be paused over.
-  run.game.engine().prefs().SetString("HELP", "true");
+  run.game.engine().Get<Prefs>().SetString("HELP", "true");
   run.EnterTestMode(1);
   run.DismissInstruction();
   run.game.Frames(2);

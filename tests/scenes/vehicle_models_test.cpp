@@ -81,10 +81,10 @@ TEST_F(VehicleModels, GarageMakesEachModelWhenFirstShownWithItsOwnLook) {
 
   // The right look: the same mesh as vehicle index 2's record gives.
   RuntimeEngine other;
-  other.log().SetEcho(false);
+  other.Get<Log>().SetEcho(false);
   GameObject& holder = other.CreateObject("Holder");
   VehicleModel want =
-      BuildVehicleModel(holder, scenes::ReadVehicleRecord(other.log()).garage[2].look);
+      BuildVehicleModel(holder, scenes::ReadVehicleRecord(other.Get<Log>()).garage[2].look);
   ASSERT_TRUE(render::BuildVehicleMeshesNow(*want.root));
   const Mesh& a = *shown->mesh;
   const Mesh& b = *want.body->GetComponent<MeshRenderer>()->mesh;

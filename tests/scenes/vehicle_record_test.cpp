@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 TEST(VehicleRecord, ModelsFitTheirNames) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
-  const VehicleRecord record = ReadVehicleRecord(e.log());
+  e.Get<Log>().SetEcho(false);
+  const VehicleRecord record = ReadVehicleRecord(e.Get<Log>());
   const VehicleCatalogue cat = CatalogueOf(record);
   ASSERT_EQ(cat.names.size(), 30u);
   EXPECT_EQ(cat.names[0], "Jcura ");  // the trailing space is the name's own
@@ -49,15 +49,15 @@ TEST(VehicleRecord, ModelsFitTheirNames) {
       EXPECT_EQ(cat.names[i], "Police Car");
     }
   }
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), 0);
 }
 
 // Every vehicle must work at either end of a chain tuned for pulls of about 3000-3800 N, and a
 // dearer vehicle is never slower, weaker or less grippy than a cheaper one.
 TEST(VehicleRecord, DesignsStayInTheChainsBandAndDearerIsBetter) {
   RuntimeEngine e;
-  e.log().SetEcho(false);
-  const VehicleRecord record = ReadVehicleRecord(e.log());
+  e.Get<Log>().SetEcho(false);
+  const VehicleRecord record = ReadVehicleRecord(e.Get<Log>());
   const VehicleCatalogue cat = CatalogueOf(record);
   auto inBand = [](const VehicleDesign& d) {
     EXPECT_GE(d.mass, 900);
@@ -86,7 +86,7 @@ TEST(VehicleRecord, DesignsStayInTheChainsBandAndDearerIsBetter) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
-  EXPECT_EQ(e.log().Count(LogLevel::Warning), 0);
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Warning), 0);
 }
 
 // ---------------------------------------------------------------- one design's fields
@@ -178,7 +178,7 @@ class BrokenRecord : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     saved = SetAssetSource(AssetFolder(dir, AssetFolder(AssetDir())));
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     std::ifstream in(AssetDir() / "data/vehicles.json");
     shipped = nlohmann::json::parse(in);
   }
@@ -188,7 +188,7 @@ class BrokenRecord : public ::testing::Test {
   }
   void Write(const std::string& text) { std::ofstream(dir / "data/vehicles.json") << text; }
   void Write(const nlohmann::json& j) { Write(j.dump()); }
-  bool Warned(const std::string& fragment) { return e.log().Contains(fragment); }
+  bool Warned(const std::string& fragment) { return e.Get<Log>().Contains(fragment); }
 
   fs::path dir;
   std::unique_ptr<AssetSource> saved;
@@ -200,7 +200,7 @@ TEST_F(BrokenRecord, DirectoryInPlaceOfTheFileGivesBuiltInsAndWarnings) {
   fs::create_directories(dir / "data/vehicles.json");
   VehicleCatalogue cat;
   VehicleRecord record;
-  ASSERT_NO_THROW(record = ReadVehicleRecord(e.log()));
+  ASSERT_NO_THROW(record = ReadVehicleRecord(e.Get<Log>()));
   cat = CatalogueOf(record);
   ASSERT_EQ(cat.names.size(), 30u);
   ASSERT_EQ(cat.prices.size(), 30u);
@@ -220,7 +220,7 @@ TEST_F(BrokenRecord, PriceOutOfRangeIsRefusedNotNarrowed) {
   shipped["vehicles"][4]["price"] = 12.5;
   shipped["vehicles"][5]["price"] = "cheap";
   Write(shipped);
-  const VehicleRecord record = ReadVehicleRecord(e.log());
+  const VehicleRecord record = ReadVehicleRecord(e.Get<Log>());
   const VehicleCatalogue cat = CatalogueOf(record);
   for (int i : {2, 3, 4, 5}) {
     SCOPED_TRACE(i);
@@ -239,7 +239,7 @@ TEST_F(BrokenRecord, BadFieldsAreRefusedOneByOneNamingFileAndField) {
   shipped["vehicles"][9]["look"]["paint"] = {2, 0, 0};
   shipped["computer"][0]["design"]["topSpeedKmh"] = -10;
   Write(shipped);
-  const VehicleRecord record = ReadVehicleRecord(e.log());
+  const VehicleRecord record = ReadVehicleRecord(e.Get<Log>());
   const VehicleCatalogue cat = CatalogueOf(record);
   EXPECT_EQ(cat.names[7], "Vehicle 8");
   EXPECT_TRUE(
@@ -282,7 +282,7 @@ TEST_P(BrokenShape, FallsBackAndKeepsTheGarageWhole) {
   Write(std::string(GetParam().text));
   VehicleCatalogue cat;
   VehicleRecord record;
-  ASSERT_NO_THROW(record = ReadVehicleRecord(e.log()));
+  ASSERT_NO_THROW(record = ReadVehicleRecord(e.Get<Log>()));
   cat = CatalogueOf(record);
   EXPECT_EQ(cat.names.size(), 30u);
   EXPECT_EQ(cat.prices.size(), 30u);

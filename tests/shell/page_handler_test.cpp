@@ -123,7 +123,7 @@ TEST_F(Pages, ArrivalAfterAResultOpensTheGarage) {
 
 TEST_F(Pages, DispatcherRunsTheLastNameFourTenthsOfASecondLater) {
   GameObject& button = game.engine().CreateObject("button");
-  game.engine().ui().SetSelected(&button);
+  game.engine().Get<UISystem>().SetSelected(&button);
   dispatcher->StringName("Store");
   game.Frames(4);
   EXPECT_NEAR(button.transform().LocalScale().x, 0.8f, 1e-4);  // pressed look
@@ -141,7 +141,7 @@ TEST_F(Pages, DispatcherRunsTheLastNameFourTenthsOfASecondLater) {
 
 TEST_F(Pages, NamesOutsideTheTableOnlyAnimateAndSound) {
   GameObject& button = game.engine().CreateObject("button");
-  game.engine().ui().SetSelected(&button);
+  game.engine().Get<UISystem>().SetSelected(&button);
   for (const char* name : {"Share", "Nonsense", ""}) {
     size_t sounds = game.Events("sound").size();
     std::string before = State();
@@ -170,16 +170,16 @@ TEST_F(Pages, HomeShowsTheLoadingOverlayAndLoadsTheMenu) {
 TEST_F(Pages, SoundToggleAndTheRewardRule) {
   auto& s = game.engine().CreateObject("settings").AddComponent<SettingsBrix>();
   s.soundBtn = game.engine().CreateObject("btn").AddComponent<Image>().refAs<Image>();
-  game.engine().audio().SetListenerVolume(0);
+  game.engine().Get<AudioSystem>().SetListenerVolume(0);
   game.Frames(1);  // the first frame forces sound on, whatever it was
-  EXPECT_FLOAT_EQ(game.engine().audio().ListenerVolume(), 1);
+  EXPECT_FLOAT_EQ(game.engine().Get<AudioSystem>().ListenerVolume(), 1);
   EXPECT_EQ(s.soundBtn->picture, s.soundOn);
   s.CheckSound();
-  EXPECT_FLOAT_EQ(game.engine().audio().ListenerVolume(), 0);
+  EXPECT_FLOAT_EQ(game.engine().Get<AudioSystem>().ListenerVolume(), 0);
   EXPECT_EQ(s.soundBtn->picture, s.soundOff);
   s.soundValue = 7;  // neither state: nothing changes
   s.CheckSound();
-  EXPECT_FLOAT_EQ(game.engine().audio().ListenerVolume(), 0);
+  EXPECT_FLOAT_EQ(game.engine().Get<AudioSystem>().ListenerVolume(), 0);
 
   auto& ads = game.engine().CreateObject("ads").AddComponent<AdManager>();
   game.Run(1.5);  // its own start-up opens the menu scene once

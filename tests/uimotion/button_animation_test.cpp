@@ -16,7 +16,7 @@ class ButtonAnimationTest : public MotionTest {
     button.AddComponent<Button>().AddListener([this] { ++clicks; });
   }
   Vec3 Scale() const { return button.transform().LocalScale(); }
-  void Touch(TouchPhase phase) { e.ui().InjectTouch(0, kMiddle, phase); }
+  void Touch(TouchPhase phase) { e.Get<UISystem>().InjectTouch(0, kMiddle, phase); }
 
   GameObject& button;
   GameObject& icon;  // the press lands on it and goes up to the button
@@ -37,7 +37,7 @@ class ButtonAnimationHold : public ButtonAnimationTest,
 TEST_P(ButtonAnimationHold, ShrinksToNineTenthsHeldAndFullSizeOnLift) {
   const HoldCase& c = GetParam();
   if (!c.throughChild) icon.GetComponent<Image>()->raycastTarget = false;
-  ASSERT_EQ(e.ui().HitTest(kMiddle), c.throughChild ? &icon : &button);
+  ASSERT_EQ(e.Get<UISystem>().HitTest(kMiddle), c.throughChild ? &icon : &button);
   e.SetTimeScale(c.timeScale);
 
   Touch(TouchPhase::Began);
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Presses, ButtonAnimationHold,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ButtonAnimationTest, PressAndReleaseWithinOneFrameLeaveItNormal) {
-  ASSERT_TRUE(e.ui().Tap(button));  // down and up before the next frame's step
+  ASSERT_TRUE(e.Get<UISystem>().Tap(button));  // down and up before the next frame's step
   EXPECT_EQ(clicks, 1);
   Frames(10);
   EXPECT_FALSE(squash.mb_btnDown);

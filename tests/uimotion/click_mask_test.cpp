@@ -71,12 +71,12 @@ class ClickMaskTest : public MotionTest {
   }
   // A point at a share of the element's screen rectangle, from its bottom-left.
   Vec2 At(const GameObject& o, float fu, float fv) {
-    const Rect r = e.ui().ScreenRect(o);
+    const Rect r = e.Get<UISystem>().ScreenRect(o);
     return {r.x + fu * r.w, r.y + fv * r.h};
   }
   int LinesWith(std::string_view fragment) {
     int n = 0;
-    for (const auto& line : e.log().Recent()) n += line.find(fragment) != std::string::npos;
+    for (const auto& line : e.Get<Log>().Recent()) n += line.find(fragment) != std::string::npos;
     return n;
   }
 
@@ -98,12 +98,12 @@ class ClickMaskPoint : public ClickMaskTest, public ::testing::WithParamInterfac
 
 TEST_P(ClickMaskPoint, HitsOnlyWhereAlphaIsAboveOneTenth) {
   const MaskCase& c = GetParam();
-  e.ui().SetScreenSize(c.screen);
+  e.Get<UISystem>().SetScreenSize(c.screen);
   GameObject& button = MakeButton(c.picture, c.pivot, c.scale);
   const Vec2 p = At(button, c.fu, c.fv);
   EXPECT_EQ(mask->IsRaycastLocationValid(p), c.hits);
-  EXPECT_EQ(e.ui().HitTest(p)->Name(), c.hits ? "Round" : "Backdrop");
-  EXPECT_EQ(e.log().Count(LogLevel::Error), 0);
+  EXPECT_EQ(e.Get<UISystem>().HitTest(p)->Name(), c.hits ? "Round" : "Backdrop");
+  EXPECT_EQ(e.Get<Log>().Count(LogLevel::Error), 0);
 }
 
 constexpr Vec2 kFull{1920, 1080}, kHalf{960, 540}, kTopRight{1, 1}, kCentre{0.5f, 0.5f};
@@ -135,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClickMaskTest, PressOnATransparentCornerDoesNotReachTheButton) {
   GameObject& button = MakeButton("circle");
   auto tap = [&](Vec2 p) {
-    e.ui().InjectTouch(0, p, TouchPhase::Began);
+    e.Get<UISystem>().InjectTouch(0, p, TouchPhase::Began);
     Frames(1);
-    GameObject* selected = e.ui().CurrentSelected();
-    e.ui().InjectTouch(0, p, TouchPhase::Ended);
+    GameObject* selected = e.Get<UISystem>().CurrentSelected();
+    e.Get<UISystem>().InjectTouch(0, p, TouchPhase::Ended);
     Frames(1);
     return selected;
   };
@@ -174,7 +174,7 @@ TEST_P(ClickMaskUnusable, SaysSoOnceAndLetsEveryPointThrough) {
   EXPECT_EQ(LinesWith(needs), 1);
   if (c.failure) {
     ASSERT_EQ(LinesWith(c.failure), 1);
-    const auto& lines = e.log().Recent();
+    const auto& lines = e.Get<Log>().Recent();
     auto index = [&](std::string_view s) {
       for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i].find(s) != std::string::npos) return i;
@@ -185,7 +185,7 @@ TEST_P(ClickMaskUnusable, SaysSoOnceAndLetsEveryPointThrough) {
   for (Vec2 share : {Vec2{0.02f, 0.02f}, Vec2{0.5f, 0.5f}, Vec2{0.98f, 0.02f}}) {
     const Vec2 p = At(*target, share.x, share.y);
     EXPECT_TRUE(mask->IsRaycastLocationValid(p));
-    EXPECT_EQ(e.ui().HitTest(p), target);
+    EXPECT_EQ(e.Get<UISystem>().HitTest(p), target);
   }
   Frames(5);
   EXPECT_EQ(LinesWith(needs), 1);

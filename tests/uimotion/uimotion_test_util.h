@@ -16,7 +16,7 @@ namespace tethered::testing {
 class MotionTest : public ::testing::Test {
  protected:
   MotionTest() : canvas(e.CreateObject("Canvas")) {
-    e.log().SetEcho(false);
+    e.Get<Log>().SetEcho(false);
     canvas.AddComponent<Canvas>();
   }
 

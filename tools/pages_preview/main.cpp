@@ -39,9 +39,9 @@ struct Stage {
 
 // A straight stretch of raised road with the two chained vehicles on it, seen from behind.
 void BuildBackdrop(Engine& e) {
-  const scenes::ThemeTable themes = scenes::ReadThemes(e.log());
-  const scenes::VehicleRecord vehicles = scenes::ReadVehicleRecord(e.log());
-  e.renderSettings().sky = themes.Menu(e.log()).sky;
+  const scenes::ThemeTable themes = scenes::ReadThemes(e.Get<Log>());
+  const scenes::VehicleRecord vehicles = scenes::ReadVehicleRecord(e.Get<Log>());
+  e.Get<RenderSettings>().sky = themes.Menu(e.Get<Log>()).sky;
   GameObject& sun = e.CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
   sun.AddComponent<Light>().intensity = 1.1f;
@@ -93,7 +93,7 @@ class Stager : public Component {
 
  private:
   void Reset() {
-    auto& ui = engine().ui();
+    auto& ui = engine().Get<UISystem>();
     for (int f : {1, 2}) ui.InjectTouch(f, {0, 0}, TouchPhase::Ended);
     for (GameObject* o : {pages.instruction_1, pages.instruction_2, pages.help, pages.handHelp,
                           &pages.countDownTxt->gameObject(), pages.levelCompletePage,
@@ -107,8 +107,8 @@ class Stager : public Component {
 };
 
 void Centre(Engine& e, GameObject& o, int finger) {
-  Rect r = e.ui().ScreenRect(o);
-  e.ui().InjectTouch(finger, {r.x + r.w / 2, r.y + r.h / 2}, TouchPhase::Began);
+  Rect r = e.Get<UISystem>().ScreenRect(o);
+  e.Get<UISystem>().InjectTouch(finger, {r.x + r.w / 2, r.y + r.h / 2}, TouchPhase::Began);
 }
 
 std::vector<Stage> Stages() {
