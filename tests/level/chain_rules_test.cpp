@@ -169,7 +169,7 @@ TEST(ChainManoeuvres, SmallMistakesHoldAndRealFaultsTear) {
 // it comes over.
 TEST(ComputerPartner, KeepsItsLaneAndMakesRoomForThePlayer) {
   LevelRun run;
-  Enter(run, 3, 26);  // the widest vehicle, on the level with the tightest early bends
+  Enter(run, 9, 26);  // the widest vehicle, through level 9's bends and its hairpin
   ScriptedPlayer player(run);
   const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
   auto* driver = run.gm().aiVehicle->GetComponent<AIDriver>();
