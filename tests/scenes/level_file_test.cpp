@@ -397,17 +397,18 @@ TEST_P(ShippedLevelTest, ParsesWithPlausibleLimitsAndSavePoints) {
   // as long again as the bare distance, and the early levels leave the most to spare.
   EXPECT_GT(lf.timeToReach, drive * 1.2f);
   EXPECT_LT(lf.timeToReach, drive * 2.2f);
-  // Two to four save points, so that a crash costs at most about a third of the course.
+  // Two to four save points, so that a crash costs at most about a third of the course (a little
+  // more where a save point moves off a slope, never more than --check-levels allows).
   ASSERT_GE(lf.savePoints.size(), 2u);
   ASSERT_LE(lf.savePoints.size(), 4u);
   float previous = lf.start;
   for (float d : lf.savePoints) {
     EXPECT_GT(d - previous, length * 0.12f);
-    EXPECT_LT(d - previous, length * 0.4f);
+    EXPECT_LT(d - previous, length * 0.45f);
     previous = d;
   }
   EXPECT_GT(length - previous, length * 0.12f);
-  EXPECT_LT(length - previous, length * 0.4f);
+  EXPECT_LT(length - previous, length * 0.45f);
 }
 
 // Themes and computer speeds as the game's tables give them; rewards growing level by level.
