@@ -14,8 +14,8 @@ namespace tethered::scenes {
 // Newest layout this reader understands; files carry it as "format" (1 when absent).
 inline constexpr int kLevelFormat = 1;
 
-// What one level may ask for (docs/levels.md, "Limits"). The shipped levels use at most 2.7 km,
-// 47 pieces, 9 props and two of a kind; a file at all of them at once still loads in well under a
+// What one level may ask for (docs/levels.md, "Limits"). The shipped levels use at most 1.5 km,
+// 27 pieces, 10 props and two of a kind; a file at all of them at once still loads in well under a
 // second (bench/level_load_bench.cpp). A file's size bounds none of these on its own.
 inline constexpr float kMaxCourseLength = 10000;  // metres along the pieces, run-out not counted
 inline constexpr size_t kMaxPieces = 200;

@@ -63,7 +63,8 @@ TEST_F(AddedLevel, IsCheckedListedAndWonByTheBuiltInPlayer) {
   }
 
   const fs::path events = dir / "events.jsonl";
-  ASSERT_EQ(Run({"--headless", "--autoplay", "--level", "26", "--seconds", "200", "--data-dir",
+  // Long enough to win the course once, too short for the player to go on and win it again.
+  ASSERT_EQ(Run({"--headless", "--autoplay", "--level", "26", "--seconds", "100", "--data-dir",
                  (dir / "data").string(), "--events", events.string()}),
             0);
   int wins = 0, others = 0;

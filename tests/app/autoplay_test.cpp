@@ -44,7 +44,8 @@ class AutoplayRun : public testing::AppRunTest {
 };
 
 TEST_F(AutoplayRun, FromAFreshStoreWinsLevelOneAndTakesTheDoubleCoins) {
-  auto events = Play({"--seconds", "200"}, "events.jsonl");
+  // Long enough for level 1 and its pages, too short to win level 2 as well.
+  auto events = Play({"--seconds", "120"}, "events.jsonl");
   double complete = -1, page = -1;
   int reward = 0, chainOrCrash = 0;
   for (auto& e : events) {

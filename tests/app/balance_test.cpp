@@ -1,7 +1,7 @@
 // The game's balance, driven: the built-in player drives every level in test mode at the
-// computer driver's pace, and each level's limit must leave it the share of time its place in
-// the game asks for; from a fresh store it plays the game from level 1 up to level 25, earning
-// what docs/levels.md adds up.
+// computer driver's pace; each drive must last about as long as its place in the game asks and
+// each level's limit must leave it the share of time its place asks for; from a fresh store it
+// plays the game from level 1 up to level 25, earning what docs/levels.md adds up.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,6 +44,10 @@ nlohmann::json ReadLevel(int level) {
 // 19 % on level 25, each level within 5 points of it and always inside 15 to 40 %.
 double TargetMargin(int level) { return 36.0 - 17.0 * (level - 1) / 24.0; }
 
+// How long the built-in player's drive should last: about 65 s on level 1 rising to about 175 s
+// on level 25, each level within 8 s of it and never outside one to three minutes.
+double TargetDrive(int level) { return 65.0 + 110.0 * (level - 1) / 24.0; }
+
 class Drive : public testing::AppRunTest {
  protected:
   std::vector<nlohmann::json> Play(std::vector<std::string> extra) {
@@ -79,6 +83,9 @@ TEST_P(LevelBalance, TheBuiltInPlayerFinishesWithinTheLevelsBand) {
   const double target = TargetMargin(level);
   EXPECT_GE(margin, std::max(15.0, target - 5)) << "level " << level << " is too tight";
   EXPECT_LE(margin, std::min(40.0, target + 5)) << "level " << level << " is too loose";
+  const double driven = limit - left;
+  EXPECT_GE(driven, std::max(60.0, TargetDrive(level) - 8)) << "level " << level << " is too short";
+  EXPECT_LE(driven, std::min(180.0, TargetDrive(level) + 8)) << "level " << level << " is too long";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelBalance, ::testing::Range(1, 26),

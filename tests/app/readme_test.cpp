@@ -277,13 +277,13 @@ TEST(Readme, ButtonTableIsWhatEachPageOffers) {
   // each for 1.2 s).
   auto complete = std::async(
       std::launch::async, RunGame, "complete",
-      Join({"--seconds", "150", "--level", "1", "--autoplay"}, ListEvery(100, 150, 0.25)));
+      Join({"--seconds", "100", "--level", "1", "--autoplay"}, ListEvery(60, 100, 0.25)));
   // The same player past the first save point, with a thumb on the gas and the right turn that
   // puts the pair off the road: the popup that offers to continue from the save point.
   auto prefail = std::async(std::launch::async, RunGame, "prefail",
-                            Join({"--seconds", "75", "--level", "1", "--autoplay", "--hold",
-                                  "SteerRight@55-75", "--hold", "GasPedal@55-75"},
-                                 ListEvery(55, 75, 0.25)));
+                            Join({"--seconds", "55", "--level", "1", "--autoplay", "--hold",
+                                  "SteerRight@35-55", "--hold", "GasPedal@35-55"},
+                                 ListEvery(35, 55, 0.25)));
   const GameRun runs[] = {menus.get(), retry.get(), pause.get(), complete.get(), prefail.get()};
   for (const GameRun& r : runs) EXPECT_EQ(r.status, 0);
   const GameRun &m = runs[0], &re = runs[1], &pa = runs[2], &co = runs[3], &pf = runs[4];

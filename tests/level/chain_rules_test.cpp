@@ -169,7 +169,7 @@ TEST(ChainManoeuvres, SmallMistakesHoldAndRealFaultsTear) {
 // it comes over.
 TEST(ComputerPartner, KeepsItsLaneAndMakesRoomForThePlayer) {
   LevelRun run;
-  Enter(run, 3, 26);  // the widest vehicle, on the level with the tightest early bends
+  Enter(run, 3, 26);  // the widest vehicle, through level 3's banked bends
   ScriptedPlayer player(run);
   const CourseInfo& course = *run.gm().myLevel->GetComponent<CourseInfo>();
   auto* driver = run.gm().aiVehicle->GetComponent<AIDriver>();
@@ -179,7 +179,7 @@ TEST(ComputerPartner, KeepsItsLaneAndMakesRoomForThePlayer) {
     if (run.gm().startAiController) worst = std::max(worst, std::fabs(them.side - 2.5f));
     return Command{};
   };
-  Drive(run, player, 60, watch);
+  Drive(run, player, 45, watch);  // through the first banked bend and the drop, before the finish
   EXPECT_LT(worst, 0.3f) << "off its lane in a bend";
   ASSERT_GT(driver->sideRoom, 1.0f);
   // The player comes two and a half metres over towards the partner: the partner moves aside.

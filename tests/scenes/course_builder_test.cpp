@@ -112,7 +112,7 @@ TEST_P(CourseTest, WheelRaysFindTheRoadEverywhereAcrossItsWidth) {
       ++rays;
     }
   }
-  EXPECT_GT(rays, 4000);
+  EXPECT_GT(rays, 2000);  // seven across every metre of some 400 m at least
 }
 
 // Beyond either edge a vehicle falls to the ground: no curb, no rail holds it.

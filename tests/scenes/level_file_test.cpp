@@ -386,26 +386,29 @@ TEST_P(ShippedLevelTest, ParsesWithPlausibleLimitsAndSavePoints) {
   EXPECT_FALSE(lf.name.empty());
   EXPECT_EQ(lf.levelReward, s.reward);
   const float length = lf.FinishDistance();
-  // Courses lengthen: from about 700 m on the first level to about 2.7 km on the last.
-  EXPECT_GE(length, 600 + 60 * (s.level - 1));
-  EXPECT_LE(length, 1400 + 70 * (s.level - 1));
-  // The limits come from driving (the balance test holds them to it); a pair at the computer
-  // driver's speed, losing time to the start and the brake taps, still needs about half as long
-  // again as the bare distance.
+  // Courses are brisk: at the computer driver's speed the bare distance takes about a minute on
+  // the first level and under three on the last; later levels ask more of the road, not more road.
   const float drive = (length - lf.start) / (s.aiSpeedKmh / 3.6f);
+  EXPECT_GE(drive, 40 + 4 * (s.level - 1));
+  EXPECT_LE(drive, 70 + 5 * (s.level - 1));
+  EXPECT_LE(lf.timeToReach, 240) << "more than four minutes on the clock";
+  // The limits come from driving (the balance test holds them to it); a pair at the computer
+  // driver's speed, losing time to the count-down, the start and the brake taps, needs a third
+  // as long again as the bare distance, and the early levels leave the most to spare.
   EXPECT_GT(lf.timeToReach, drive * 1.2f);
-  EXPECT_LT(lf.timeToReach, drive * 1.9f);
-  // Two to four save points, so that a crash costs at most about a third of the course.
+  EXPECT_LT(lf.timeToReach, drive * 2.2f);
+  // Two to four save points, so that a crash costs at most about a third of the course (a little
+  // more where a save point moves off a slope, never more than --check-levels allows).
   ASSERT_GE(lf.savePoints.size(), 2u);
   ASSERT_LE(lf.savePoints.size(), 4u);
   float previous = lf.start;
   for (float d : lf.savePoints) {
     EXPECT_GT(d - previous, length * 0.12f);
-    EXPECT_LT(d - previous, length * 0.4f);
+    EXPECT_LT(d - previous, length * 0.45f);
     previous = d;
   }
   EXPECT_GT(length - previous, length * 0.12f);
-  EXPECT_LT(length - previous, length * 0.4f);
+  EXPECT_LT(length - previous, length * 0.45f);
 }
 
 // Themes and computer speeds as the game's tables give them; rewards growing level by level.
