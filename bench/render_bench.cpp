@@ -1,6 +1,7 @@
 // What a frame costs to draw: a menu-like scene (road, vehicles, sky, shadows, interface) at
 // 1280x720, and the CPU work of building vehicle models and laying out text.
 #include <benchmark/benchmark.h>
+#include <memory>
 
 #include "platform/assets.h"
 #include "platform/engine.h"
@@ -82,15 +83,27 @@ void BuildScene(Engine& e) {
   }
 }
 
-void BM_DrawMenuScene(benchmark::State& state) {
+// The menu-like scene in a 1280x720 offscreen frame; null (the benchmark skipped) without GL.
+struct MenuScene {
   RuntimeEngine engine;
-  engine.Get<Log>().SetEcho(false);
-  OffscreenGraphics gfx(engine, 1280, 720);
-  if (!gfx.Ok()) {
-    state.SkipWithError(gfx.Error().c_str());
-    return;
+  OffscreenGraphics gfx{engine, 1280, 720};
+};
+std::unique_ptr<MenuScene> OpenMenuScene(benchmark::State& state) {
+  auto scene = std::make_unique<MenuScene>();
+  scene->engine.Get<Log>().SetEcho(false);
+  if (!scene->gfx.Ok()) {
+    state.SkipWithError(scene->gfx.Error().c_str());
+    return nullptr;
   }
-  BuildScene(engine);
+  BuildScene(scene->engine);
+  return scene;
+}
+
+void BM_DrawMenuScene(benchmark::State& state) {
+  auto scene = OpenMenuScene(state);
+  if (!scene) return;
+  RuntimeEngine& engine = scene->engine;
+  OffscreenGraphics& gfx = scene->gfx;
   engine.Get<RenderSettings>().shadows = state.range(0) != 0;
   RenderSystem& r = gfx.Renderer();
   r.SetQualityChoice(state.range(1) ? QualityChoice::High : QualityChoice::Low);
@@ -112,15 +125,9 @@ BENCHMARK(BM_DrawMenuScene)
 // Each rung of auto's ladder, one switch off per rung: the frame as drawn, then the mean of
 // each pass with the GPU finished after it (ms; counters named after the passes).
 void BM_DrawMenuSceneRung(benchmark::State& state) {
-  RuntimeEngine engine;
-  engine.Get<Log>().SetEcho(false);
-  OffscreenGraphics gfx(engine, 1280, 720);
-  if (!gfx.Ok()) {
-    state.SkipWithError(gfx.Error().c_str());
-    return;
-  }
-  BuildScene(engine);
-  RenderSystem& r = gfx.Renderer();
+  auto scene = OpenMenuScene(state);
+  if (!scene) return;
+  RenderSystem& r = scene->gfx.Renderer();
   const int rung = static_cast<int>(state.range(0));
   r.SetQualityStep(rung);
   state.SetLabel(std::string(QualityLadder()[rung].name));
