@@ -1,9 +1,7 @@
 #include "level/run_stars.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "frontend/labels.h"
 #include "level/game_manager.h"
 #include "level/hud_gauges.h"
 #include "level/level_data.h"
@@ -14,30 +12,17 @@ namespace tethered {
 
 Ref<RunStars> RunStars::_instance;
 
-namespace {
-// Measured with the built-in players on every level (docs/stars.md): the expert finishes with 19
-// to 36 % of the clock left, so this is in reach of a steady beginner too.
-constexpr float kClockStarShare = 0.10f;
-}  // namespace
-
-float ClockStarShare() { return kClockStarShare; }
-
-int ClockStarSeconds(float limit) {
-  return static_cast<int>(std::ceil(std::max(limit, 0.0f) * kClockStarShare - 1e-3f));
-}
-
+// The partner sets the pace and a continue puts the clock back to its save point's reading, so
+// every finish leaves about the level's margin on the clock (docs/stars.md): time left would be
+// a star for nothing. A continue, after a crash or a clock run out, is what a run can be without.
 int StarsFor(const RunRecord& run) {
-  const bool spare =
-      !run.clockRanOut && run.left >= static_cast<float>(ClockStarSeconds(run.limit));
-  if (!spare) return 1;
-  return run.crashed || run.chainRed ? 2 : 3;
+  if (run.crashed || run.clockRanOut) return 1;
+  return run.chainRed ? 2 : 3;
 }
 
-std::vector<std::string> StarRuleLines(float limit) {
-  return {"\u2605 Reach the finish",
-          "\u2605\u2605 Finish with " + FormatClock(static_cast<float>(ClockStarSeconds(limit))) +
-              " left",
-          "\u2605\u2605\u2605 Also no crash, chain never stays red"};
+std::vector<std::string> StarRuleLines() {
+  return {"\u2605 Reach the finish", "\u2605\u2605 Finish without a continue",
+          "\u2605\u2605\u2605 Also the chain never stays red"};
 }
 
 // ---------------------------------------------------------------- watching the run
@@ -90,7 +75,7 @@ void StarsPage::OnEnable() {
   const RunRecord run = watch ? watch->Record() : RunRecord{};
   shown_ = watch ? StarsFor(run) : 1;
   FillStars(stars, shown_, earnedColor, missedColor);
-  const std::vector<std::string> lines = StarRuleLines(run.limit);
+  const std::vector<std::string> lines = StarRuleLines();
   for (size_t i = 0; i < rules.size() && i < lines.size(); ++i) {
     Text* t = rules[i].get();
     if (!t) continue;

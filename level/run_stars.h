@@ -1,6 +1,6 @@
 #pragma once
-// The stars a finished run earns: one for the finish, two with a share of the clock to spare,
-// three when also the pair came through clean (no crash, the chain gauge never in the red).
+// The stars a finished run earns: one for the finish, two for a finish without a continue (no
+// crash, the clock never run out), three when also the chain gauge never stayed in the red.
 // RunStars watches the run; the level-complete page shows its stars and the rule, and keeps
 // the level's best in the store.
 #include <string>
@@ -26,14 +26,10 @@ struct RunRecord {
 // reaction time): it does not cost the third star; staying in the red longer does.
 inline constexpr double kRedGrace = 0.25;
 
-// The share of the level's clock to have left at the finish for the second star.
-float ClockStarShare();
-// That share of a level's clock in whole seconds, as the clock shows them.
-int ClockStarSeconds(float limit);
 // 1 to 3 for a finished run.
 int StarsFor(const RunRecord& run);
-// The three lines of the rule for a level with this clock.
-std::vector<std::string> StarRuleLines(float limit);
+// The three lines of the rule, as the level-complete page shows them.
+std::vector<std::string> StarRuleLines();
 
 class RunStars : public Component {
  public:

@@ -6,6 +6,7 @@
 
 #include "level/hud_gauges.h"
 #include "level/run_stars.h"
+#include "level/save_point.h"
 #include "shell/game_enum.h"
 #include "tests/level/level_fixture.h"
 
@@ -52,10 +53,27 @@ int GoldStars(LevelRun& run) {
   return gold;
 }
 
-// The three ways a run ends at the finish, each against what the store held before: the page
-// shows the run's own stars, the store keeps the best, and a worse run writes nothing.
+// Takes the save point and lets the run need a continue, by a crash or the clock run out, then
+// continues from it as the pre-fail page offers.
+void ContinueFromTheSavePoint(LevelRun& run, bool timedOut) {
+  GameObject* save = run.game.FindAny("SavePoint1");
+  ASSERT_NE(save, nullptr);
+  run.TouchSavePoint(*save);
+  ASSERT_TRUE(run.RunUntil([] { return SavePointHandler::HasSavePoint(); }, 1));
+  if (timedOut)
+    run.clock().timeToReach = 1;
+  else
+    run.DropOffTheCourse();
+  ASSERT_TRUE(run.RunUntil([&] { return run.Shown(run.gm().preLevelFailPage); }, 6));
+  run.game.Press("WatchVideoAndContinue");
+  run.game.Run(0.5);
+  ASSERT_FALSE(run.Shown(run.gm().preLevelFailPage));
+}
+
+// The ways a run ends at the finish, each against what the store held before: the page shows the
+// run's own stars, the store keeps the best, and a worse run writes nothing.
 TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
-  enum class Run { Clean, ChainTorn, Late, RedFlash, RedHeld };
+  enum class Run { Clean, ChainTorn, Crashed, TimedOut, RedFlash, RedHeld };
   struct Case {
     const char* what;
     Run run;
@@ -66,8 +84,8 @@ TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
   const Case cases[] = {
       {"clean and early, first win", Run::Clean, std::nullopt, 3, 3},
       {"chain torn just before the finish, beats 1", Run::ChainTorn, 1, 2, 2},
-      {"late, does not lower 3", Run::Late, 3, 1, 3},
-      {"late, beats a hand-edited -2", Run::Late, -2, 1, 1},
+      {"continued after a crash, does not lower 3", Run::Crashed, 3, 1, 3},
+      {"continued after the clock ran out, beats a hand-edited -2", Run::TimedOut, -2, 1, 1},
       {"clean, a hand-edited 7 stays", Run::Clean, 7, 3, 7},
       {"the gauge red for a flash", Run::RedFlash, std::nullopt, 3, 3},
       {"the gauge held in the red", Run::RedHeld, std::nullopt, 2, 2},
@@ -76,7 +94,6 @@ TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
     SCOPED_TRACE(c.what);
     LevelRun run;
     StartLevel1(run, c.before);
-    const float limit = run.clock().timeToReach + 1;  // a second has gone
     if (c.run == Run::Clean) {
       // The chain is taken out: put through the gate, it would be pulled apart.
       run.Unchain();
@@ -96,18 +113,18 @@ TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
       EXPECT_EQ(gauge->CurrentBand(), ChainGauge::Band::Slack);
     } else {
       run.Unchain();
-      // The clock a second under what the second star asks, as if the drive had dawdled.
-      run.clock().timeToReach = static_cast<float>(ClockStarSeconds(limit) - 1);
+      ContinueFromTheSavePoint(run, c.run == Run::TimedOut);
     }
     DriveThroughTheFinish(run);
     EXPECT_EQ(PageOf(run).Shown(), c.shown);
     EXPECT_EQ(GoldStars(run), c.shown);
-    // The rule is on the page, with this level's clock.
-    Text* second = run.Label("starRule2");
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(second->text.find(FormatClock(static_cast<float>(ClockStarSeconds(limit)))),
-              std::string::npos)
-        << second->text;
+    // The rule is on the page, the lines the run met lit.
+    for (int line = 1; line <= 3; ++line) {
+      Text* rule = run.Label("starRule" + std::to_string(line));
+      ASSERT_NE(rule, nullptr);
+      EXPECT_EQ(rule->text, StarRuleLines()[static_cast<size_t>(line - 1)]);
+      EXPECT_EQ(rule->color, line <= c.shown ? PageOf(run).metColor : PageOf(run).unmetColor);
+    }
     ASSERT_EQ(run.game.Events("stars").size(), 1u);
     bool found = false;
     for (const auto& [key, value] : run.game.prefs().Entries())
@@ -119,23 +136,18 @@ TEST(Stars, ARunEarnsItsStarsAndTheStoreKeepsTheBest) {
   }
 }
 
-// The rule at its edges: the clock's share is met at the second it asks for, not one below; a
-// clock that ran out and was continued has been given time and earns no second star.
+// The rule alone: time left does not count, any continue costs the second star, a chain held
+// red costs the third.
 TEST(Stars, TheRuleAtItsEdges) {
-  const float limit = 188;
-  const int need = ClockStarSeconds(limit);
-  ASSERT_GT(need, 0);
+  const float limit = 105;
   struct Case {
     RunRecord run;
     int stars;
   };
   const Case cases[] = {
-      {{limit, static_cast<float>(need), false, false, false}, 3},
-      {{limit, static_cast<float>(need - 1), false, false, false}, 1},
-      {{limit, limit, true, false, false}, 1},
-      {{limit, limit, false, true, false}, 2},
-      {{limit, limit, false, false, true}, 2},
-      {{limit, 0, false, true, true}, 1},
+      {{limit, 30, false, false, false}, 3},   {{limit, 0.5f, false, false, false}, 3},
+      {{limit, limit, true, false, false}, 1}, {{limit, limit, false, true, false}, 1},
+      {{limit, limit, false, false, true}, 2}, {{limit, 0, true, true, true}, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(StarsFor(c.run), c.stars)
