@@ -8,6 +8,7 @@
 #include "level/game_manager.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
+#include "props/road_hazards.h"
 #include "shell/game_enum.h"
 #include "shell/page_handler.h"
 
@@ -218,12 +219,24 @@ void Autoplay::Drive(Engine& e) {
   } else {
     float gap = them.distance - me.distance;
     float desired = aiCar->CurrentSpeedKmh() + std::clamp(gap * 4.0f, -10.0f, 10.0f);
+    // A hazard ahead: the pair stops for it together, or goes through together.
+    bool hazard = false;
+    if (heedHazards) {
+      HazardAdvice advice = AdviseOnHazards(
+          e, std::min(me.distance, them.distance), std::max(me.distance, them.distance),
+          std::fabs(speed) / 3.6f, gm.aiSped / 3.6f, HazardPacer::kDecel);
+      if (advice.waitingFor && advice.speedLimit * 3.6f < desired) {
+        desired = advice.speedLimit * 3.6f;
+        hazard = true;
+      }
+    }
     gas = speed < desired - 0.3f;
     // The brake pedal is all or nothing: taps, more often the faster it runs ahead, brake
-    // gently enough for the chain (a held brake against the pull tears it).
+    // gently enough for the chain (a held brake against the pull tears it). Stopping for a
+    // hazard it taps harder, the partner braking beside it.
     float over = speed - desired;
-    if (over > 1.5f && speed > 3) {
-      brakeDuty_ += std::clamp(over / 12.0f, 0.08f, 0.5f);
+    if ((over > 1.5f || (hazard && over > 0.5f)) && speed > 3) {
+      brakeDuty_ += std::clamp(over / (hazard ? 5.0f : 12.0f), 0.08f, hazard ? 0.8f : 0.5f);
       if (brakeDuty_ >= 1 && !fingers_[kBrake].down) {
         brakeDuty_ -= 1;
         brake = true;

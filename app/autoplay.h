@@ -18,6 +18,9 @@ class Autoplay : public EngineSystem {
   void DriveAsNovice(uint64_t seed) { novice_.emplace(seed); }
   const NoviceDriver* Novice() const { return novice_ ? &*novice_ : nullptr; }
 
+  // Off, it drives into the road's hazards as if they were not there (for tests of the hazards).
+  bool heedHazards = true;
+
   // Levels finished so far in this run.
   int Completed() const { return completed_; }
 

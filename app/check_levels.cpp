@@ -84,6 +84,15 @@ std::vector<LevelProblem> CheckLevels(std::ostream& out) {
       for (size_t i = 0; i < lf.savePoints.size(); ++i)
         line << (i ? ", " : " ") << Metres(lf.savePoints[i]);
       if (!lf.savePoints.empty()) line << " m";
+      line << ", hazards";
+      if (lf.hazards.empty()) line << " none";
+      for (size_t i = 0; i < lf.hazards.size(); ++i)
+        line << (i ? ", " : " ") << HazardKindName(lf.hazards[i].kind) << ' '
+             << Metres(lf.hazards[i].at);
+      if (!lf.hazards.empty()) line << " m";
+      // A hazard the reader left out plays as if it were not there: the designer meant it.
+      for (const std::string& w : lf.warnings)
+        if (w.find(": hazards") != std::string::npos) problem("hazard left out", w);
 
       const float speed = lf.aiSpeed / 3.6f;
       const float drive = (finish - lf.start) / speed;

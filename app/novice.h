@@ -17,13 +17,14 @@ namespace tethered::app {
 
 // What a person takes in from one frame of the level.
 struct NoviceView {
-  double t = 0;           // game time it was seen
-  int speedometer = 0;    // the player's speed as the speedometer shows it, whole km/h
-  float advised = 0;      // the speed the advice label asks for, km/h; 0 when none is read
-  float ahead = 0;        // the computer vehicle's lead along the camera's view, m; < 0 behind
-  float aside = 0;        // how far to the side of the player it is, across the view, m
-  float chainTaut = 0;    // how straight the chain lies: its ends' distance over its length
-  float roadBearing = 0;  // from the car's heading to its lane's centre ahead, radians; > 0 right
+  double t = 0;            // game time it was seen
+  int speedometer = 0;     // the player's speed as the speedometer shows it, whole km/h
+  float advised = 0;       // the speed the advice label asks for, km/h; 0 when none is read
+  float ahead = 0;         // the computer vehicle's lead along the camera's view, m; < 0 behind
+  float aside = 0;         // how far to the side of the player it is, across the view, m
+  float chainTaut = 0;     // how straight the chain lies: its ends' distance over its length
+  float roadBearing = 0;   // from the car's heading to its lane's centre ahead, radians; > 0 right
+  float hazardAhead = -1;  // metres to the stop line of a hazard ahead whose lamps flash; < 0 none
 };
 
 struct NoviceKeys {

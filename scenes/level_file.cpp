@@ -124,6 +124,52 @@ std::vector<LevelProp> ReadProps(const DataField& list) {
   return out;
 }
 
+constexpr std::pair<HazardKind, std::string_view> kHazardKinds[] = {
+    {HazardKind::Gate, "gate"}, {HazardKind::Train, "train"}, {HazardKind::Swing, "swing"}};
+
+// Like props, a hazard that cannot be used is left out with a warning; one placed where a driver
+// could not see it in time, or on top of another or of a save point, is left out too.
+std::vector<LevelHazard> ReadHazards(const DataField& list, const LevelFile& lf) {
+  std::vector<LevelHazard> out;
+  if (!list.present() || !list.List(0, SIZE_MAX, "hazards", "ignored")) return out;
+  std::vector<std::string_view> kinds;
+  for (const auto& [k, n] : kHazardKinds) kinds.push_back(n);
+  const float first = lf.start + kHazardRunUp, last = lf.FinishDistance() - kHazardBeforeFinish;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const DataField h = list[i];
+    if (!h.Object("left out")) continue;
+    LevelHazard hazard;
+    const std::optional<size_t> k = h["kind"].Choice(kinds, "left out");
+    if (!k) continue;
+    hazard.kind = kHazardKinds[*k].first;
+    if (last < first) {
+      h.Fail("the course is too short for a hazard; left out");
+      continue;
+    }
+    const auto at = h["at"].Number(first, last, "left out");
+    if (!at) continue;
+    hazard.at = static_cast<float>(*at);
+    hazard.left = h["side"].ChoiceOr({"left", "right"}, 0) == 0;
+    hazard.offset = static_cast<float>(h["offset"].NumberOr(0, 60, 0));
+    h.NoteUnknown({"kind", "at", "side", "offset"});
+    if (!out.empty() && hazard.at - out.back().at < kHazardSpacing) {
+      h["at"].Fail("must be at least " + Num(kHazardSpacing) + " m after the hazard before it (" +
+                   Num(out.back().at) + " m), got " + Num(hazard.at) + "; left out");
+      continue;
+    }
+    bool nearSave = false;
+    for (float s : lf.savePoints)
+      if (std::fabs(s - hazard.at) < kHazardFromSavePoint) {
+        h["at"].Fail("must be at least " + Num(kHazardFromSavePoint) + " m from a save point (" +
+                     Num(s) + " m), got " + Num(hazard.at) + "; left out");
+        nearSave = true;
+        break;
+      }
+    if (!nearSave) out.push_back(hazard);
+  }
+  return out;
+}
+
 // The road may pass over itself as a bridge, never run into itself: two places far apart along
 // the course must be a road's width and a margin apart on the ground, or well above each other.
 void CheckCrossings(const DataField& root, const LevelFile& lf) {
@@ -213,7 +259,7 @@ bool Parse(const DataFile& file, LevelFile& lf) {
   if (!file.parsed() || !j.Object()) return false;
   j.NoteUnknown({"format", "level", "name", "theme", "aiSpeed", "timeToReach", "levelReward",
                  "roadWidth", "deckHeight", "pillarSpacing", "start", "finish", "runOut",
-                 "savePoints", "pieces", "props", "storm"});
+                 "savePoints", "pieces", "props", "hazards", "storm"});
   lf.format = static_cast<int>(j["format"].IntegerOr(1, kLevelFormat, 1));
   lf.level = static_cast<int>(j["level"].Integer(1, kMaxLevels).value_or(0));
   lf.name = j["name"].String(1, kMaxNameLength).value_or("");
@@ -227,6 +273,7 @@ bool Parse(const DataFile& file, LevelFile& lf) {
   lf.runOut = static_cast<float>(j["runOut"].NumberOr(20, 300, 40));
   lf.storm = j["storm"].BoolOr(false);
   CheckPropCounts(j["props"]);
+  if (const DataField h = j["hazards"]; h.IsList()) h.List(0, kMaxHazards, "hazards");
   if (!file.ok()) return false;
 
   const DataField pieces = j["pieces"];
@@ -294,6 +341,7 @@ bool Parse(const DataFile& file, LevelFile& lf) {
   DataFile props = file;
   props.SetOnFault(OnFault::KeepFallback);
   lf.props = ReadProps(j["props"]);
+  lf.hazards = ReadHazards(j["hazards"], lf);
   props.SetOnFault(OnFault::RefuseFile);
   lf.warnings.assign(file.Faults().begin() + static_cast<std::ptrdiff_t>(faults),
                      file.Faults().end());

@@ -8,6 +8,7 @@
 
 #include "platform/data_file.h"
 #include "platform/engine.h"
+#include "props/road_hazards.h"
 
 namespace tethered::scenes {
 
@@ -21,6 +22,14 @@ inline constexpr float kMaxCourseLength = 10000;  // metres along the pieces, ru
 inline constexpr size_t kMaxPieces = 200;
 inline constexpr size_t kMaxProps = 120;  // entries in the list, whether usable or not
 inline constexpr size_t kMaxPropsOfAKind = 30;
+inline constexpr size_t kMaxHazards = 30;  // entries in the list, whether usable or not
+// A hazard stands at least this far past the start, before the finish and from a save point
+// (the pair needs room to see it and stop; a continue never puts it in the danger), and this far
+// from the next, so a driver meets one at a time.
+inline constexpr float kHazardRunUp = 60;
+inline constexpr float kHazardBeforeFinish = 30;
+inline constexpr float kHazardFromSavePoint = 30;
+inline constexpr float kHazardSpacing = 80;
 
 enum class PieceType { Straight, Bend, BankedBend, Ramp, Narrow, Drop };
 
@@ -65,6 +74,14 @@ struct LevelProp {
 
 std::string_view PropKindName(PropKind kind);
 
+// A hazard across the road ("hazards", built by scenes/level_hazards.h): it can end a run.
+struct LevelHazard {
+  HazardKind kind = HazardKind::Gate;
+  float at = 0;      // metres along the course: where it crosses the road
+  bool left = true;  // swing: the arm stands at the left edge and reaches into the left lane
+  float offset = 0;  // seconds into its cycle when the level starts
+};
+
 // Level numbers run from 1 to this; the game has as many levels as there are files.
 inline constexpr int kMaxLevels = 99;
 
@@ -86,7 +103,9 @@ struct LevelFile {
   bool storm = false;             // lightning flashes over the course once the race starts
   std::vector<CoursePiece> pieces;
   std::vector<LevelProp> props;
-  // Fields this reader does not know (ignored), and props left out or given their defaults.
+  std::vector<LevelHazard> hazards;  // in course order
+  // Fields this reader does not know (ignored), props and hazards left out or given their
+  // defaults.
   std::vector<std::string> warnings;
 
   // Metres along the centre line from the start of the first piece to the end of the last.

@@ -15,6 +15,7 @@
 #include "scenes/content.h"
 #include "scenes/level_dressing.h"
 #include "scenes/level_file.h"
+#include "scenes/level_hazards.h"
 #include "scenes/level_pages.h"
 #include "scenes/level_props.h"
 #include "scenes/level_scene.h"
@@ -199,6 +200,7 @@ void BuildLevelScene(Engine& e, const GameContent& content) {
   world.dressing.course = &world.course;
   MapIcons icons = DressLevelScene(e, world.cameraRig, world.dressing);
   if (world.played) BuildLevelProps(e, *world.played, world.course, file->props, icons);
+  if (world.played) BuildLevelHazards(e, *world.played, world.course, file->hazards);
 
   GameObject& celebration = e.CreateObject("LCEffect");
   auto& fx = celebration.AddComponent<LCEffect>();

@@ -27,6 +27,9 @@ TEST(CheckLevels, TheShippedLevelsHaveNoProblem) {
       << report;
   EXPECT_NE(report.find("level 25: \"Valentiaga Park\", desert2, 35 km/h, "), std::string::npos)
       << report;
+  // Every level from the fourth has its hazards, listed with where they stand.
+  EXPECT_NE(report.find("hazards none: ok"), std::string::npos) << report;
+  EXPECT_NE(report.find("hazards gate "), std::string::npos) << report;
   EXPECT_NE(report.find("25 levels, 0 problems"), std::string::npos) << report;
 }
 
@@ -100,6 +103,10 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
   json nameless = Read(14);
   nameless.erase("name");
   Write(14, nameless);
+  json crowded = Read(15);  // a train straight after a gate: the driver meets two at once
+  crowded["hazards"] =
+      json::parse(R"([{"kind": "gate", "at": 700}, {"kind": "train", "at": 720}])");
+  Write(15, crowded);
 
   std::ostringstream out;
   auto problems = app::CheckLevels(out);
@@ -120,6 +127,7 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
       {12, "missing file", "level12.json"},
       {13, "unknown theme", "theme: \"jungle\" is not a theme of data/themes.json (sunny, "},
       {14, "no name", "levels/level14.json: name: is missing"},
+      {15, "hazard left out", "hazards[1].at: must be at least 80 m after the hazard before it"},
   };
   ASSERT_EQ(problems.size(), std::size(expected)) << report;
   for (size_t i = 0; i < problems.size(); ++i) {
@@ -129,7 +137,9 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
     EXPECT_NE(report.find(std::string("PROBLEM ") + expected[i].kind), std::string::npos);
   }
   EXPECT_NE(report.find("level 09: \"Pescara Circuit\", city, "), std::string::npos) << report;
-  EXPECT_NE(report.find("25 levels, 10 problems"), std::string::npos) << report;
+  EXPECT_NE(report.find("level 15: \"" + Read(15)["name"].get<std::string>()), std::string::npos);
+  EXPECT_NE(report.find("hazards gate 700 m\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("25 levels, 11 problems"), std::string::npos) << report;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(app::Run({"--check-levels"}), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("PROBLEM overlap"), std::string::npos);

@@ -50,6 +50,9 @@ const Expected kSounds[] = {
     {"impact_body", 0.02, 1.5, false},
     {"chain_creak", 0.02, 1.5, false},
     {"chain_snap", 0.02, 1.5, false},
+    {"crossing_bell", 0.3, 1.0, true},
+    {"gate_alarm", 0.3, 1.0, true},
+    {"swing_horn", 0.3, 1.0, true},
 };
 
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.file; }

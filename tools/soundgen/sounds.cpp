@@ -199,6 +199,47 @@ Mix EngineLoop() {
   return mix;
 }
 
+// --- Hazard warnings: each a loop the hazard repeats while its lamps flash ----------------------
+
+// A level crossing's bell: one strike every half second, its tail dying before the next.
+Mix CrossingBell() {
+  Mix mix(0.5, true);
+  Bell(mix, 0.04, 0.44, 1180.0, 0.8);
+  Bell(mix, 0.04, 0.3, 2360.0 * 1.003, 0.15);
+  Normalize(mix, 0.7);
+  return mix;
+}
+
+// A crossing gate's alarm: a two-tone electronic pulse, high then low.
+Mix GateAlarm() {
+  Mix mix(0.6, true);
+  const double tones[] = {988.0, 740.0};
+  for (int i = 0; i < 2; ++i) {
+    Osc a, b;
+    Adsr env{0.006, 0.05, 0.8, 0.03};
+    const double hz = tones[i];
+    mix.Render(0.03 + 0.28 * i, env.Length(0.2), [&, hz](double t) {
+      return env.At(t, 0.2) * (a.Triangle(hz) + 0.25 * b.Sine(3 * hz));
+    });
+  }
+  Normalize(mix, 0.65);
+  return mix;
+}
+
+// A swinging arm's klaxon: a rasping two-note horn through a resonant band.
+Mix SwingHorn() {
+  Mix mix(0.8, true);
+  Osc a, b;
+  Svf f;
+  Adsr env{0.02, 0.1, 0.85, 0.06};
+  mix.Render(0.05, env.Length(0.42), [&](double t) {
+    f.Run(a.Saw(233.0) + 0.8 * b.Saw(294.0), 1400.0, 2.2);
+    return env.At(t, 0.42) * f.band;
+  });
+  Normalize(mix, 0.7);
+  return mix;
+}
+
 }  // namespace
 
 std::vector<Sound> AllSounds() {
@@ -214,6 +255,9 @@ std::vector<Sound> AllSounds() {
       {"control_press", ControlPress},
       {"countdown", Countdown},
       {"engine_loop", EngineLoop},
+      {"crossing_bell", CrossingBell},
+      {"gate_alarm", GateAlarm},
+      {"swing_horn", SwingHorn},
   };
   all.insert(all.end(), effects.begin(), effects.end());
   for (const Sound& s : DriveSounds()) all.push_back(s);
