@@ -222,11 +222,10 @@ void Autoplay::Drive(Engine& e) {
     // A hazard ahead: the pair stops for it together, or goes through together.
     bool hazard = false;
     if (heedHazards) {
-      HazardAdvice advice = AdviseOnHazards(
-          e, std::min(me.distance, them.distance), std::max(me.distance, them.distance),
-          std::fabs(speed) / 3.6f, gm.aiSped / 3.6f, HazardPacer::kDecel);
-      if (advice.waitingFor && advice.speedLimit * 3.6f < desired) {
-        desired = advice.speedLimit * 3.6f;
+      const float cap = hazardCalls_.Cap(LitHazardsInSight(e, std::min(me.distance, them.distance),
+                                                           std::max(me.distance, them.distance)));
+      if (cap * 3.6f < desired) {
+        desired = cap * 3.6f;
         hazard = true;
       }
     }

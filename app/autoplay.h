@@ -8,6 +8,7 @@
 
 #include "app/novice.h"
 #include "platform/engine.h"
+#include "props/road_hazards.h"
 
 namespace tethered::app {
 
@@ -44,6 +45,7 @@ class Autoplay : public EngineSystem {
   double pageSince_ = 0;
   double advertSince_ = -1;
   float brakeDuty_ = 0;
+  HazardCalls hazardCalls_;  // the stop-or-go calls for the lamps lit now
   bool inLevel_ = false;
   int completed_ = 0;
   bool tapRelease_ = false;

@@ -27,9 +27,6 @@ constexpr float kAnticipate = 0.6f;        // seconds ahead it judges where the 
 constexpr float kSlack = 0.25f;  // radians it steers towards a chain pulled straight across
 constexpr float kSteerDeadband = 0.035f;  // radians off the lane ahead it lets be
 constexpr float kHoldSteer = 0.5f;        // radians off from which it holds the key
-constexpr float kHazardSight = 150;       // metres at which it makes out a hazard's lamps
-constexpr float kHazardBrake = 3.0f;      // m/s^2: closer than this brakes for, it drives on
-constexpr float kHazardStop = 1.5f;       // m/s^2 it slows with to stop at the line
 
 Vec3 Flat(Vec3 v) {
   v.y = 0;
@@ -108,12 +105,9 @@ std::optional<NoviceView> NoviceDriver::Look(Engine& e, GameManager& gm) {
   Vec3 local = me.InverseTransformPoint(lane);
   v.roadBearing = std::atan2(local.x, std::max(local.z, 0.1f));
 
-  // Flashing lamps ahead, near enough to make out.
-  for (const RoadHazard* h : RoadHazard::InPlay(e)) {
-    const float gap = h->StopLine() - at.distance;
-    if (h->LampsOn() && gap > 0 && gap < kHazardSight && (v.hazardAhead < 0 || gap < v.hazardAhead))
-      v.hazardAhead = gap;
-  }
+  // Flashing lamps ahead, near enough to make out, and where the pair stands to their lines.
+  const float partner = course->NearestTo(aiCar->transform().Position()).distance;
+  v.hazards = LitHazardsInSight(e, std::min(at.distance, partner), std::max(at.distance, partner));
   return v;
 }
 
@@ -126,6 +120,7 @@ void NoviceDriver::Forget() {
   keys_ = wanted_ = {};
   brakeSince_ = -1;
   actedOn_ = -1;
+  hazardCalls_.Forget();
 }
 
 NoviceKeys NoviceDriver::Step(double now, const NoviceView& seen) {
@@ -173,17 +168,11 @@ NoviceKeys NoviceDriver::Decide(double now, const NoviceView& v, const NoviceVie
   if (v.chainTaut > 0.92f) target += v.ahead >= 0 ? 4 : -4;
   target = std::max(target, 0.0f);
   float sensed = SensedSpeed(v.speedometer);
-  // Lamps flashing ahead: it stops at the line if it still can, and waits there until they go
-  // out; too close to stop, it drives on through.
-  bool forHazard = false;
-  if (v.hazardAhead >= 0) {
-    const float ms = sensed / 3.6f;
-    if (ms * ms / (2 * kHazardBrake) < v.hazardAhead || ms < 1) {
-      target =
-          std::min(target, std::sqrt(2 * kHazardStop * std::max(0.0f, v.hazardAhead - 2)) * 3.6f);
-      forHazard = true;
-    }
-  }
+  // Lamps flashing ahead: short of the decision line as they come on, it stops at the stop line
+  // and waits there until they go out; past it, it drives on through.
+  const float cap = hazardCalls_.Cap(v.hazards) * 3.6f;
+  const bool forHazard = cap < target;
+  target = std::min(target, cap);
   k.gas = sensed < target - 1 || (keys_.gas && sensed < target + 1);
   // The brake in dabs: held a moment, then let go, as a held brake would tear the chain.
   bool over = sensed > target + (forHazard ? 2 : 6);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/engine.h"
+#include "props/road_hazards.h"
 
 namespace tethered {
 class GameManager;
@@ -17,14 +18,14 @@ namespace tethered::app {
 
 // What a person takes in from one frame of the level.
 struct NoviceView {
-  double t = 0;            // game time it was seen
-  int speedometer = 0;     // the player's speed as the speedometer shows it, whole km/h
-  float advised = 0;       // the speed the advice label asks for, km/h; 0 when none is read
-  float ahead = 0;         // the computer vehicle's lead along the camera's view, m; < 0 behind
-  float aside = 0;         // how far to the side of the player it is, across the view, m
-  float chainTaut = 0;     // how straight the chain lies: its ends' distance over its length
-  float roadBearing = 0;   // from the car's heading to its lane's centre ahead, radians; > 0 right
-  float hazardAhead = -1;  // metres to the stop line of a hazard ahead whose lamps flash; < 0 none
+  double t = 0;           // game time it was seen
+  int speedometer = 0;    // the player's speed as the speedometer shows it, whole km/h
+  float advised = 0;      // the speed the advice label asks for, km/h; 0 when none is read
+  float ahead = 0;        // the computer vehicle's lead along the camera's view, m; < 0 behind
+  float aside = 0;        // how far to the side of the player it is, across the view, m
+  float chainTaut = 0;    // how straight the chain lies: its ends' distance over its length
+  float roadBearing = 0;  // from the car's heading to its lane's centre ahead, radians; > 0 right
+  std::vector<LitHazard> hazards;  // flashing lamps ahead near enough to make out, and the lines
 };
 
 struct NoviceKeys {
@@ -69,6 +70,7 @@ class NoviceDriver {
   double changed_[4] = {-1e9, -1e9, -1e9, -1e9};
   double brakeSince_ = -1, brakeFree_ = 0;
   double actedOn_ = -1;
+  HazardCalls hazardCalls_;  // its stop-or-go calls, made as it sees the lamps come on
 };
 
 }  // namespace tethered::app

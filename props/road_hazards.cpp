@@ -13,17 +13,25 @@ namespace tethered {
 
 namespace {
 
-constexpr float kGateRaised = 85;     // degrees the booms stand up from level
-constexpr float kGateMove = 1.5f;     // seconds a boom takes to come down or go up
-constexpr float kSwingMove = 1.0f;    // seconds the arm takes to swing across or back
-constexpr float kFlashRate = 1.6f;    // lamp changes per second, each pair in turn
-constexpr float kHearing = 160;       // metres from the camera at which a warning falls silent
-constexpr float kClearMargin = 1.0f;  // seconds a driver wants to be through before a danger
-constexpr float kPickUp = 1.2f;       // m/s^2 the pair gathers speed with, for its estimates
-constexpr float kLookAhead = 220;     // metres ahead a driver takes hazards into account
-constexpr float kPortalGap = 1;       // metres from the road edge the train counts from
-constexpr float kFirmBrake = 3.0f;    // m/s^2 a driver can still stop with when the lamps start
-constexpr float kStopShort = 2.5f;    // metres short of the stop line a planned stop aims for
+constexpr float kGateRaised = 85;   // degrees the booms stand up from level
+constexpr float kGateMove = 1.5f;   // seconds a boom takes to come down or go up
+constexpr float kSwingMove = 1.0f;  // seconds the arm takes to swing across or back
+constexpr float kFlashRate = 1.6f;  // lamp changes per second, each pair in turn
+constexpr float kHearing = 160;     // metres from the camera at which a warning falls silent
+constexpr float kPortalGap = 1;     // metres from the road edge the train counts from
+constexpr float kStopShort =
+    6;  // metres short of the stop line a stop aims for (it runs on 2 to 4)
+// The stop-or-go rule and the warning it needs. A driver who sees the lamps come on stops if it
+// can with at most kDecideDecel after kReaction; one closer drives on, and the warning must then
+// see its rear vehicle through with kClearMargin to spare, even a pair going at kSlowest of the
+// course speed and picking up no faster than kPickUp; the pair's vehicles lie up to kPairSpread
+// apart along the road.
+constexpr float kDecideDecel = 3.0f;  // m/s^2
+constexpr float kReaction = 0.5f;     // seconds
+constexpr float kClearMargin = 1.0f;  // seconds
+constexpr float kSlowest = 0.75f;
+constexpr float kPickUp = 1.2f;   // m/s^2
+constexpr float kPairSpread = 8;  // metres
 
 std::vector<RoadHazard*>& Registry() {
   static std::vector<RoadHazard*> all;
@@ -216,35 +224,59 @@ void HazardContact::OnCollisionEnter(const Collision& collision) {
   PlayerManager::RegisterCrash(engine());
 }
 
-HazardAdvice AdviseOnHazards(Engine& e, float rear, float front, float speed, float cruise,
-                             float decel) {
-  HazardAdvice advice;
+float DecisionGap(float speed) {
   speed = std::max(speed, 0.0f);
-  decel = std::max(decel, 0.5f);
+  return speed * kReaction + speed * speed / (2 * kDecideDecel) + kStopShort;
+}
+
+float WarningNeeded(float speed, float zone) {
+  return TimeToCover(DecisionGap(speed) + zone + kPairSpread, kSlowest * speed, speed) +
+         kClearMargin;
+}
+
+float ClearNeeded(float speed, float zone, float warning) {
+  const float fromRest = kReaction + TimeToCover(kStopShort + zone + kPairSpread, 0, speed);
+  return std::max(0.0f, fromRest + kClearMargin - warning);
+}
+
+std::vector<LitHazard> LitHazardsInSight(Engine& e, float rear, float front) {
+  std::vector<LitHazard> out;
   for (const RoadHazard* h : RoadHazard::InPlay(e)) {
     const float gap = h->StopLine() - front;
-    // Past its stop line a driver is committed, and behind it once through.
-    if (gap <= 0 || gap > kLookAhead) continue;
-    const float stopping = speed * speed / (2 * std::max(decel, kFirmBrake));
-    const float through = TimeToCover(h->ClearLine() - rear, speed, cruise);
-    const float until = h->UntilDanger();
-    bool go = through + kClearMargin < until;
-    // Once the lamps flash a driver stops if it can; one too close goes on, and the warning is
-    // long enough for it to be through.
-    if (h->Phase() == HazardPhase::Warning && gap >= stopping) go = false;
-    if (h->Phase() == HazardPhase::Warning && gap < stopping) go = through < until;
-    if (go) continue;
-    const float limit = std::sqrt(2 * decel * std::max(0.0f, gap - kStopShort));
-    if (limit < advice.speedLimit) {
-      advice.speedLimit = limit;
-      advice.waitingFor = h;
-    }
+    if (!h->LampsOn() || gap > HazardCalls::kSight || rear > h->ClearLine()) continue;
+    out.push_back({h, gap, DecisionGap(h->speed), h->speed});
   }
-  return advice;
+  return out;
+}
+
+float HazardCalls::Cap(const std::vector<LitHazard>& lit) {
+  auto seen = [&](const Call& c) {
+    return std::any_of(lit.begin(), lit.end(), [&](const LitHazard& l) { return l.id == c.id; });
+  };
+  calls_.erase(
+      std::remove_if(calls_.begin(), calls_.end(), [&](const Call& c) { return !seen(c); }),
+      calls_.end());
+  float cap = std::numeric_limits<float>::infinity();
+  float nearest = std::numeric_limits<float>::infinity();
+  waiting_ = nullptr;
+  for (const LitHazard& l : lit) {
+    auto call =
+        std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == l.id; });
+    if (call == calls_.end()) {
+      // Decided now, once: from where the pair stands, never from how the cycle runs.
+      const bool stop = l.gap >= l.decideGap;
+      const float room = std::max(l.gap - kStopShort, 1.0f);
+      calls_.push_back({l.id, stop, std::max(kPlanDecel, l.speed * l.speed / (2 * room))});
+      call = calls_.end() - 1;
+    }
+    if (!call->stop) continue;
+    cap = std::min(cap, std::sqrt(2 * call->decel * std::max(0.0f, l.gap - kStopShort)));
+    if (l.gap < nearest) nearest = l.gap, waiting_ = l.id;
+  }
+  return cap;
 }
 
 void HazardPacer::Update() {
-  waiting_ = nullptr;
   GameManager* gm = GameManager::_instance.get();
   if (!gm || !gm->aiVehicle || !gm->myLevel) return;
   auto* driver = gm->aiVehicle->GetComponentInChildren<AIDriver>();
@@ -252,16 +284,12 @@ void HazardPacer::Update() {
   auto* course = gm->myLevel->GetComponent<CourseInfo>();
   GameObject* body = gm->PlayerBody();
   if (!driver || !car || !course || !body || course->centreLine.size() < 2) return;
-  // The pair passes as one: the vehicle in front stops at the line, the one behind must be
-  // through in time.
+  // The pair passes as one: the call is made for its front, and holds until its rear is through.
   const float mine = course->NearestTo(body->transform().Position()).distance;
   const float theirs = course->NearestTo(car->transform().Position()).distance;
-  const float distance = std::min(mine, theirs);
-  HazardAdvice advice =
-      AdviseOnHazards(engine(), distance, std::max(mine, theirs),
-                      std::fabs(car->CurrentSpeedKmh()) / 3.6f, gm->aiSped / 3.6f, kDecel);
-  waiting_ = advice.waitingFor;
-  if (waiting_ && std::fabs(car->CurrentSpeedKmh()) < 1)
+  const float cap =
+      calls_.Cap(LitHazardsInSight(engine(), std::min(mine, theirs), std::max(mine, theirs)));
+  if (WaitingFor() && std::fabs(car->CurrentSpeedKmh()) < 1)
     stood_ += static_cast<float>(engine().time().deltaTime);
   for (const RoadHazard* h : RoadHazard::InPlay(engine()))
     if (mine > h->ClearLine() && mine < h->ClearLine() + 30 &&
@@ -274,7 +302,7 @@ void HazardPacer::Update() {
                                                {"stood", static_cast<double>(stood_)}});
       stood_ = 0;
     }
-  driver->maxSpeed = std::min(gm->aiSped, advice.speedLimit * 3.6f);
+  driver->maxSpeed = std::min(gm->aiSped, cap * 3.6f);
 }
 
 }  // namespace tethered

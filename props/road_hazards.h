@@ -31,6 +31,16 @@ struct HazardCycle {
 // The cycle each kind runs with; the builder and the tests take it from here.
 HazardCycle CycleOf(HazardKind kind);
 
+// The stop-or-go rule for a hazard laid out for `speed` m/s: how far before its stop line a
+// driver who can still stop gently (DecideDecel, after a reaction) decides to.
+float DecisionGap(float speed);
+// The seconds of warning a hazard whose danger runs `zone` metres from stop line to clear line
+// needs at `speed`: for a pair just past the decision line to get its rear vehicle through.
+float WarningNeeded(float speed, float zone);
+// The seconds of quiet after a danger a pair stood at the line needs to get through from rest,
+// with the next warning's seconds after it.
+float ClearNeeded(float speed, float zone, float warning);
+
 class RoadHazard : public Component {
  public:
   // Fairness: a player sees and hears every danger at least this long before it starts.
@@ -45,7 +55,8 @@ class RoadHazard : public Component {
   float at = 0;        // metres along the course where it crosses the road
   float zoneNear = 0;  // metres along the course: the moving part's reach on the road
   float zoneFar = 0;
-  float roadWidth = 12;  // where it stands, for the train's run and the lamps
+  float roadWidth = 12;     // where it stands, for the train's run and the lamps
+  float speed = 35 / 3.6f;  // m/s: the course speed its warning and decision line are set for
   // The moving parts: a gate's two boom pivots (left, then right), the train, the arm's pivot.
   std::vector<Ref<GameObject>> movers;
   std::vector<Ref<MeshRenderer>> lamps;  // flash in pairs while it warns or is dangerous
@@ -63,6 +74,8 @@ class RoadHazard : public Component {
   // A vehicle's centre before this is short of the danger; past ClearLine it is through.
   float StopLine() const { return zoneNear - kVehicleReach; }
   float ClearLine() const { return zoneFar + kVehicleReach; }
+  // Where a driver who sees the lamps come on is too close to stop gently and drives on.
+  float DecisionLine() const { return StopLine() - DecisionGap(speed); }
   // Where the train's nose is along its track now (the road's middle at 0), for the train.
   float TrainNose() const;
 
@@ -89,31 +102,57 @@ class HazardContact : public Component {
   bool WantsUpdate() const override { return false; }
 };
 
-// What a driver of the pair does about the hazards ahead.
-struct HazardAdvice {
-  float speedLimit = std::numeric_limits<float>::infinity();  // m/s
-  const RoadHazard* waitingFor = nullptr;                     // the hazard it stops for, if any
+// How a driver who heeds the lamps meets a hazard. The call is made once, as the lamps come on
+// (or come into sight), from where the pair's front stands and nothing else: short of the
+// hazard's decision line it stops at the stop line, past it it drives on through. Every driver
+// that heeds them (the computer partner, the built-in player, the novice) makes the same call
+// from the same view, so the pair never splits at the line; the hazard's warning is long enough
+// for either answer at the course's speeds (WarningNeeded).
+struct LitHazard {
+  const void* id = nullptr;  // which hazard: compared, never followed
+  float gap = 0;             // metres from the pair's front to its stop line; < 0 past it
+  float decideGap = 0;       // how far short of the stop line its decision line lies
+  float speed = 0;           // the course speed it was laid out for, m/s
 };
 
-// The advice for a pair whose vehicles' centres are `rear` and `front` metres along the course,
-// going `speed` m/s, cruising at `cruise` m/s when free and planning its stops at `decel` m/s^2. It
-// goes through when it can be past the danger a margin before it starts, and stops short of the
-// stop line otherwise; a warning that starts too close to stop in, even braking firmly, is driven
-// through, which the warning's length allows.
-HazardAdvice AdviseOnHazards(Engine& engine, float rear, float front, float speed, float cruise,
-                             float decel);
+// The lit hazards a pair whose vehicles' centres are `rear` and `front` metres along the course
+// can make out, and has not yet got past.
+std::vector<LitHazard> LitHazardsInSight(Engine& engine, float rear, float front);
+
+class HazardCalls {
+ public:
+  static constexpr float kSight = 150;       // metres at which a hazard's lamps are made out
+  static constexpr float kPlanDecel = 1.2f;  // m/s^2 a stop called early is planned with
+
+  // Takes in what is lit now and answers the speed the pair may go at, m/s (infinity when no
+  // stop is called). A hazard whose lamps went out, or that is behind, is forgotten.
+  float Cap(const std::vector<LitHazard>& lit);
+  // The hazard a stop is called for, the nearest when several.
+  const void* WaitingFor() const { return waiting_; }
+  void Forget() { calls_.clear(), waiting_ = nullptr; }
+
+ private:
+  struct Call {
+    const void* id;
+    bool stop;
+    float decel;  // m/s^2 the stop is made with
+  };
+  std::vector<Call> calls_;
+  const void* waiting_ = nullptr;
+};
 
 // Keeps the computer driver of the pair from driving into a hazard: caps its top speed at the
 // advice for the pair, and gives the level's speed back once through. Each hazard the player
 // gets past is a "hazard" event ("what": "passed") with the seconds the pair stood at its line.
 class HazardPacer : public Component {
  public:
-  static constexpr float kDecel = 1.2f;  // m/s^2 it plans its stops with, gently for the chain
   void Update() override;
-  const RoadHazard* WaitingFor() const { return waiting_; }
+  const RoadHazard* WaitingFor() const {
+    return static_cast<const RoadHazard*>(calls_.WaitingFor());
+  }
 
  private:
-  const RoadHazard* waiting_ = nullptr;
+  HazardCalls calls_;
   std::vector<const RoadHazard*> passed_;
   float stood_ = 0;  // seconds stood still at the next hazard's line
 };

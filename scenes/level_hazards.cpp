@@ -1,5 +1,7 @@
 #include "scenes/level_hazards.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/audio.h"
@@ -40,12 +42,31 @@ void Hits(GameObject& part, Vec3 size, RoadHazard& hazard) {
   part.AddComponent<HazardContact>().hazard = hazard.refAs<RoadHazard>();
 }
 
-// Where the front of a waiting vehicle stops: a white line across the road.
+// Where the front of a waiting vehicle stops: a white line across the road; and before it, in
+// amber dashes, the decision line: short of it when the lamps come on, a driver stops at the
+// white line; past it, it drives on through.
 void StopLine(Engine& e, GameObject& root, const RoadHazard& h, float at, float width) {
   const float front = h.StopLine() + RoadHazard::kVehicleReach - 0.6f;
   Block(e, root, "StopLine", {width - 0.6f, 0.03f, 0.45f}, {0.95f, 0.95f, 0.92f, 1})
       .transform()
       .SetLocalPosition({0, 0.025f, front - at});
+  const float decide = h.DecisionLine() + RoadHazard::kVehicleReach - 0.6f;
+  constexpr int kDashes = 7;
+  const float dash = (width - 0.6f) / (2 * kDashes - 1);
+  for (int i = 0; i < kDashes; ++i)
+    Block(e, root, "DecisionLine", {dash, 0.03f, 0.6f}, kAmber)
+        .transform()
+        .SetLocalPosition({-(width - 0.6f) / 2 + dash * (2 * i + 0.5f), 0.025f, decide - at});
+}
+
+// The cycle from the kind's own, lengthened where the course's speed asks: a warning that sees
+// a pair just past the decision line through, and quiet enough after the danger for a pair
+// stood at the line to cross before the next.
+void Time(RoadHazard& h) {
+  auto up = [](float s) { return std::ceil(s * 2) / 2; };
+  const float zone = h.ClearLine() - h.StopLine();
+  h.cycle.warning = std::max(h.cycle.warning, up(WarningNeeded(h.speed, zone)));
+  h.cycle.clear = std::max(h.cycle.clear, up(ClearNeeded(h.speed, zone, h.cycle.warning)));
 }
 
 GameObject& Root(Engine& e, GameObject& level, const RoadFrame& f, const char* name) {
@@ -55,9 +76,10 @@ GameObject& Root(Engine& e, GameObject& level, const RoadFrame& f, const char* n
   return o;
 }
 
-RoadHazard& Hazard(GameObject& root, const LevelHazard& h, float width, Engine& e,
+RoadHazard& Hazard(GameObject& root, const LevelHazard& h, float width, float speed, Engine& e,
                    const char* sound) {
   auto& hazard = root.AddComponent<RoadHazard>();
+  hazard.speed = speed;
   hazard.kind = h.kind;
   hazard.cycle = CycleOf(h.kind);
   hazard.offset = h.offset;
@@ -71,11 +93,13 @@ RoadHazard& Hazard(GameObject& root, const LevelHazard& h, float width, Engine& 
 }
 
 // Two booms from the road's edges that come down across both lanes.
-void BuildGate(Engine& e, GameObject& level, const RoadFrame& f, const LevelHazard& h) {
+void BuildGate(Engine& e, GameObject& level, const RoadFrame& f, const LevelHazard& h,
+               float speed) {
   GameObject& root = Root(e, level, f, "CrossingGate");
-  RoadHazard& hazard = Hazard(root, h, f.width, e, "gate_alarm.wav");
+  RoadHazard& hazard = Hazard(root, h, f.width, speed, e, "gate_alarm.wav");
   hazard.zoneNear = h.at - 0.4f;
   hazard.zoneFar = h.at + 0.4f;
+  Time(hazard);
   const float edge = f.width / 2 + 0.6f, boom = f.width / 2 + 0.4f;
   for (float side : {-1.0f, 1.0f}) {
     Block(e, root, "Post", {0.35f, 2.6f, 0.35f}, kPostGrey)
@@ -101,14 +125,15 @@ void BuildGate(Engine& e, GameObject& level, const RoadFrame& f, const LevelHaza
 // A railway across the deck on its own viaduct, with a shed at either end the train comes out
 // of as the lamps start.
 void BuildTrain(Engine& e, GameObject& level, const RoadFrame& f, const LevelHazard& h,
-                float groundHeight) {
+                float groundHeight, float speed) {
   GameObject& root = Root(e, level, f, "LevelCrossing");
-  RoadHazard& hazard = Hazard(root, h, f.width, e, "crossing_bell.wav");
+  RoadHazard& hazard = Hazard(root, h, f.width, speed, e, "crossing_bell.wav");
   const float cars = 3, carLength = 12, carGap = 1;
   hazard.trainLength = cars * carLength + (cars - 1) * carGap;
   hazard.cycle.danger = (f.width + 2 + hazard.trainLength) / hazard.trainSpeed;
   hazard.zoneNear = h.at - 1.6f;
   hazard.zoneFar = h.at + 1.6f;
+  Time(hazard);
   const float portal = f.width / 2 + 1 + hazard.trainSpeed * hazard.cycle.warning;
   const float shed = hazard.trainLength + 4;
 
@@ -166,9 +191,10 @@ void BuildTrain(Engine& e, GameObject& level, const RoadFrame& f, const LevelHaz
 }
 
 // An arm on a pillar at one edge that swings across that side's lane and back.
-void BuildSwing(Engine& e, GameObject& level, const RoadFrame& f, const LevelHazard& h) {
+void BuildSwing(Engine& e, GameObject& level, const RoadFrame& f, const LevelHazard& h,
+                float speed) {
   GameObject& root = Root(e, level, f, "SwingArm");
-  RoadHazard& hazard = Hazard(root, h, f.width, e, "swing_horn.wav");
+  RoadHazard& hazard = Hazard(root, h, f.width, speed, e, "swing_horn.wav");
   hazard.lampGlow = kAmber;
   const float side = h.left ? -1.0f : 1.0f;
   const float edge = f.width / 2 + 1.0f, length = f.width / 2 + 1.6f;
@@ -176,6 +202,7 @@ void BuildSwing(Engine& e, GameObject& level, const RoadFrame& f, const LevelHaz
   const float laneNear = edge - (kLaneOffset + 1.0f);
   hazard.zoneNear = h.at - std::sqrt(std::max(0.0f, length * length - laneNear * laneNear)) - 0.3f;
   hazard.zoneFar = h.at + 0.4f;
+  Time(hazard);
   Block(e, root, "Pillar", {0.9f, 3.2f, 0.9f}, {0.9f, 0.75f, 0.1f}, "stripes")
       .transform()
       .SetLocalPosition({side * edge, 1.6f, 0});
@@ -199,19 +226,20 @@ void BuildSwing(Engine& e, GameObject& level, const RoadFrame& f, const LevelHaz
 }  // namespace
 
 void BuildLevelHazards(Engine& e, GameObject& levelObject, const BuiltCourse& course,
-                       const std::vector<LevelHazard>& hazards) {
+                       const std::vector<LevelHazard>& hazards, float aiSpeedKmh) {
   if (hazards.empty()) return;
+  const float speed = aiSpeedKmh / 3.6f;
   for (const LevelHazard& h : hazards) {
     const RoadFrame f = course.FrameAt(h.at);
     switch (h.kind) {
       case HazardKind::Gate:
-        BuildGate(e, levelObject, f, h);
+        BuildGate(e, levelObject, f, h, speed);
         break;
       case HazardKind::Train:
-        BuildTrain(e, levelObject, f, h, course.groundHeight);
+        BuildTrain(e, levelObject, f, h, course.groundHeight, speed);
         break;
       case HazardKind::Swing:
-        BuildSwing(e, levelObject, f, h);
+        BuildSwing(e, levelObject, f, h, speed);
         break;
     }
   }

@@ -10,9 +10,10 @@
 
 namespace tethered::scenes {
 
-// Builds each hazard under `levelObject`, and, when there is one, the pacer that keeps the
-// computer driver of the pair clear of them.
+// Builds each hazard under `levelObject`, its warning and decision line set for the level's
+// computer speed, and, when there is one, the pacer that keeps the computer driver of the pair
+// clear of them.
 void BuildLevelHazards(Engine& e, GameObject& levelObject, const BuiltCourse& course,
-                       const std::vector<LevelHazard>& hazards);
+                       const std::vector<LevelHazard>& hazards, float aiSpeedKmh);
 
 }  // namespace tethered::scenes

@@ -200,7 +200,7 @@ void BuildLevelScene(Engine& e, const GameContent& content) {
   world.dressing.course = &world.course;
   MapIcons icons = DressLevelScene(e, world.cameraRig, world.dressing);
   if (world.played) BuildLevelProps(e, *world.played, world.course, file->props, icons);
-  if (world.played) BuildLevelHazards(e, *world.played, world.course, file->hazards);
+  if (world.played) BuildLevelHazards(e, *world.played, world.course, file->hazards, file->aiSpeed);
 
   GameObject& celebration = e.CreateObject("LCEffect");
   auto& fx = celebration.AddComponent<LCEffect>();

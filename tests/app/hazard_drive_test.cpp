@@ -30,8 +30,12 @@ namespace fs = std::filesystem;
 
 constexpr int kLevel = 26;        // after the shipped ones, so they stay as they are
 constexpr float kHazardAt = 300;  // metres along the stand-in course
-// Where the lamps start for the pair: as far out as a pair at the level's speed sees them.
+// Where the lamps start for the pair's front, metres short of the stop line: well before the
+// decision line at the level's 35 km/h, so a driver who heeds them stops.
 constexpr float kWarnedAt = 60;
+// The lamps start so that a pair that drives on at the level's speed meets the middle of the
+// danger.
+constexpr float kMidDanger = -1;
 
 struct KindCase {
   const char* name;
@@ -73,11 +77,13 @@ class HazardDrive : public ::testing::TestWithParam<KindCase> {
     bool passed = false;     // the pair got beyond the hazard with the run going on
     float dangerStart = -1;  // the player's distance as the danger began
     bool inDanger = false;   // a vehicle of the pair was between the lines during the danger
+    float slowest = 1e9f;    // km/h: the player's least speed from the lamps' start to the hazard
   };
 
   // Drives the stand-in level with the built-in player (as a novice, or ignoring the hazards
-  // with its partner), the lamps starting as the pair comes within kWarnedAt of the stop line.
-  Run Drive(bool heed, bool novice) {
+  // with its partner), the lamps starting as the pair's front comes within `warnedAt` metres of
+  // the stop line (kMidDanger: in time to meet the danger's middle).
+  Run Drive(bool heed, bool novice, float warnedAt = kWarnedAt) {
     Run run;
     RuntimeEngine engine;
     engine.Get<Log>().SetEcho(false);
@@ -112,12 +118,23 @@ class HazardDrive : public ::testing::TestWithParam<KindCase> {
         if (GameObject* pacer = engine.FindIncludingInactive("HazardPacer"))
           pacer->SetActive(false);
       const float at = course->NearestTo(body->transform().Position()).distance;
-      if (!timed && at >= h.StopLine() - kWarnedAt) {
+      const float partner = course->NearestTo(gm->aiVehicle->transform().Position()).distance;
+      const float front = std::max(at, partner);
+      const float onset =
+          warnedAt != kMidDanger
+              ? warnedAt
+              : h.StopLine() - h.at + gm->aiSped / 3.6f * (h.cycle.warning + h.cycle.danger / 2);
+      if (!timed && front >= h.StopLine() - onset) {
         // The warning starts now: the cycle is moved to its beginning.
         h.offset -= static_cast<float>(h.CycleTime());
         timed = true;
+      } else if (!timed) {
+        // Until then the lamps stay dark, the hazard held in its quiet.
+        h.offset -= static_cast<float>(h.CycleTime() - h.cycle.warning - h.cycle.danger - 0.5);
       }
-      const float partner = course->NearestTo(gm->aiVehicle->transform().Position()).distance;
+      if (timed && at < h.ClearLine())
+        if (auto* car = body->GetComponent<VehicleController>())
+          run.slowest = std::min(run.slowest, std::fabs(car->CurrentSpeedKmh()));
       auto between = [&](float d) { return d > h.StopLine() && d < h.ClearLine(); };
       if (timed && h.Phase() == HazardPhase::Danger && (between(at) || between(partner)))
         run.inDanger = true;
@@ -139,7 +156,7 @@ class HazardDrive : public ::testing::TestWithParam<KindCase> {
 };
 
 TEST_P(HazardDrive, APairThatIgnoresItHasItsRunEnded) {
-  Run run = Drive(/*heed=*/false, /*novice=*/false);
+  Run run = Drive(/*heed=*/false, /*novice=*/false, kMidDanger);
   EXPECT_TRUE(run.inDanger);
   EXPECT_TRUE(run.hit) << "the moving part never touched the pair";
   EXPECT_TRUE(run.crashed) << "the touch did not end the run as a crash";
@@ -166,6 +183,37 @@ TEST_P(HazardDrive, TheNoviceHoldsBackForTheLampsAndPasses) {
   EXPECT_FALSE(run.inDanger) << "a vehicle of the pair was at the hazard while it was dangerous";
   ASSERT_GT(run.dangerStart, 0);
   EXPECT_LT(run.dangerStart, kHazardAt - 2 * RoadHazard::kVehicleReach);
+}
+
+// The lamps come on just either side of the decision line: a pair a little short of it stops
+// at the stop line, one a little past it drives on and is through before the danger, the
+// computer partner and the player (built in or novice) making the same call, so the chain holds.
+struct Onset {
+  const char* name;
+  bool novice;
+  float pastLine;  // metres the pair's front is past the decision line as the lamps come on
+  bool stops;
+};
+
+TEST_P(HazardDrive, EitherSideOfTheDecisionLineThePairStopsOrGoesTogether) {
+  const float speed = 35 / 3.6f;  // the stand-in level's
+  const Onset onsets[] = {{"built-in, 1 m short", false, -1, true},
+                          {"built-in, 1 m past", false, 1, false},
+                          {"novice, 1 m short", true, -1, true},
+                          {"novice, 1 m past", true, 1, false},
+                          {"built-in, at the stop line", false, DecisionGap(speed), false}};
+  for (const Onset& o : onsets) {
+    SCOPED_TRACE(o.name);
+    Run run = Drive(/*heed=*/true, o.novice, DecisionGap(speed) - o.pastLine);
+    EXPECT_FALSE(run.hit);
+    EXPECT_FALSE(run.crashed || run.otherEnd) << "the run ended (the chain, if not a crash)";
+    EXPECT_TRUE(run.passed);
+    EXPECT_FALSE(run.inDanger) << "a vehicle of the pair was at the hazard while it was dangerous";
+    if (o.stops)
+      EXPECT_LT(run.slowest, 2) << "it did not stop at the line";
+    else
+      EXPECT_GT(run.slowest, 0.6f * 35) << "it held back, too close to stop gently";
+  }
 }
 
 // The moving part's boxes, seen from the hazard's own place: any of them over the road, below
