@@ -127,11 +127,44 @@ std::vector<LevelProp> ReadProps(const DataField& list) {
 constexpr std::pair<HazardKind, std::string_view> kHazardKinds[] = {
     {HazardKind::Gate, "gate"}, {HazardKind::Train, "train"}, {HazardKind::Swing, "swing"}};
 
+// A level crossing's track runs straight across the road for this far either side, sheds and
+// all: where it passes over or under the course elsewhere, a train would come out of nowhere.
+constexpr float kTrackReach = 200;
+
+// Where else along the course the track of a train crossing at `at` meets the road, if it does.
+std::optional<float> TrackMeetsRoad(const CourseTrace& trace, float at) {
+  const CourseStation* here = nullptr;
+  for (const auto& piece : trace.pieces)
+    for (const CourseStation& s : piece)
+      if (!here || std::fabs(s.distance - at) < std::fabs(here->distance - at)) here = &s;
+  if (!here) return std::nullopt;
+  const Vec3 forward{std::sin(here->heading), 0, std::cos(here->heading)};
+  const Vec3 right{forward.z, 0, -forward.x};
+  constexpr float kStep = 4;
+  for (const auto& piece : trace.pieces)
+    for (size_t i = 1; i < piece.size(); ++i) {
+      const CourseStation &a = piece[i - 1], &b = piece[i];
+      const int n = std::max(1, static_cast<int>(std::ceil((b.distance - a.distance) / kStep)));
+      for (int m = 0; m <= n; ++m) {
+        const float t = static_cast<float>(m) / static_cast<float>(n);
+        const float d = a.distance + (b.distance - a.distance) * t;
+        if (std::fabs(d - at) < 30) continue;
+        const Vec3 off = Vec3::Lerp(a.pos, b.pos, t) - here->pos;
+        const float along = off.x * right.x + off.z * right.z;
+        const float across = off.x * forward.x + off.z * forward.z;
+        if (std::fabs(along) < kTrackReach && std::fabs(across) < a.width / 2 + 6) return d;
+      }
+    }
+  return std::nullopt;
+}
+
 // Like props, a hazard that cannot be used is left out with a warning; one placed where a driver
-// could not see it in time, or on top of another or of a save point, is left out too.
+// could not see it in time, or on top of another or of a save point, or a train whose track
+// would meet the course again, is left out too.
 std::vector<LevelHazard> ReadHazards(const DataField& list, const LevelFile& lf) {
   std::vector<LevelHazard> out;
   if (!list.present() || !list.List(0, SIZE_MAX, "hazards", "ignored")) return out;
+  const CourseTrace trace = TraceCourse(lf);
   std::vector<std::string_view> kinds;
   for (const auto& [k, n] : kHazardKinds) kinds.push_back(n);
   const float first = lf.start + kHazardRunUp, last = lf.FinishDistance() - kHazardBeforeFinish;
@@ -165,7 +198,15 @@ std::vector<LevelHazard> ReadHazards(const DataField& list, const LevelFile& lf)
         nearSave = true;
         break;
       }
-    if (!nearSave) out.push_back(hazard);
+    if (nearSave) continue;
+    if (hazard.kind == HazardKind::Train) {
+      if (const auto other = TrackMeetsRoad(trace, hazard.at)) {
+        h["at"].Fail("the train's track would cross the road again " + Num(*other) +
+                     " m along the course; left out");
+        continue;
+      }
+    }
+    out.push_back(hazard);
   }
   return out;
 }
