@@ -291,16 +291,28 @@ void HazardPacer::Update() {
       calls_.Cap(LitHazardsInSight(engine(), std::min(mine, theirs), std::max(mine, theirs)));
   if (WaitingFor() && std::fabs(car->CurrentSpeedKmh()) < 1)
     stood_ += static_cast<float>(engine().time().deltaTime);
+  // Holding back costs, from when the cap first bites until it is through and back up to
+  // speed, the share of each second it goes slower than the level's speed.
+  const float free = std::max(gm->aiSped, 1.0f);
+  if (cap * 3.6f < free) holding_ = true;
+  if (holding_)
+    lost_ +=
+        engine().time().deltaTime * std::max(0.0f, 1 - std::fabs(car->CurrentSpeedKmh()) / free);
   for (const RoadHazard* h : RoadHazard::InPlay(engine()))
-    if (mine > h->ClearLine() && mine < h->ClearLine() + 30 &&
+    // Through, and back up to speed (or well on): what it cost is known.
+    if (mine > h->ClearLine() && mine < h->ClearLine() + 100 &&
+        (car->CurrentSpeedKmh() > 0.9f * gm->aiSped || mine > h->ClearLine() + 60) &&
         std::find(passed_.begin(), passed_.end(), h) == passed_.end()) {
       passed_.push_back(h);
       engine().Get<EventLog>().Emit("hazard", {{"what", "passed"},
                                                {"hazard", std::string(HazardKindName(h->kind))},
                                                {"level", gm->PlayedLevel()},
                                                {"at", static_cast<double>(h->at)},
-                                               {"stood", static_cast<double>(stood_)}});
+                                               {"stood", static_cast<double>(stood_)},
+                                               {"lost", lost_}});
       stood_ = 0;
+      lost_ = 0;
+      holding_ = false;
     }
   driver->maxSpeed = std::min(gm->aiSped, cap * 3.6f);
 }

@@ -4,7 +4,9 @@
 // into one lane. Each warns with flashing lamps and a sound before anything reaches the lanes;
 // a vehicle of the pair touched by the moving part has crashed.
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/audio.h"
@@ -143,7 +145,8 @@ class HazardCalls {
 
 // Keeps the computer driver of the pair from driving into a hazard: caps its top speed at the
 // advice for the pair, and gives the level's speed back once through. Each hazard the player
-// gets past is a "hazard" event ("what": "passed") with the seconds the pair stood at its line.
+// gets past is a "hazard" event ("what": "passed") with the seconds the pair stood at its line
+// ("stood") and the seconds holding back for it cost ("lost").
 class HazardPacer : public Component {
  public:
   void Update() override;
@@ -154,7 +157,9 @@ class HazardPacer : public Component {
  private:
   HazardCalls calls_;
   std::vector<const RoadHazard*> passed_;
-  float stood_ = 0;  // seconds stood still at the next hazard's line
+  float stood_ = 0;       // seconds stood still at the next hazard's line
+  bool holding_ = false;  // held back for the next hazard, and not yet back up to speed
+  double lost_ = 0;       // seconds that has cost
 };
 
 }  // namespace tethered

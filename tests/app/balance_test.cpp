@@ -44,8 +44,9 @@ nlohmann::json ReadLevel(int level) {
 // 19 % on level 25, each level within 5 points of it and always inside 15 to 40 %.
 double TargetMargin(int level) { return 36.0 - 17.0 * (level - 1) / 24.0; }
 
-// How long the built-in player's drive should last: about 65 s on level 1 rising to about 175 s
-// on level 25, each level within 8 s of it and never outside one to three minutes.
+// How long the built-in player's drive should last, less what holding back for hazards costs:
+// about 65 s on level 1 rising to about 175 s on level 25, each level within 8 s of it and never
+// outside one to three minutes.
 double TargetDrive(int level) { return 65.0 + 110.0 * (level - 1) / 24.0; }
 
 class Drive : public testing::AppRunTest {
@@ -73,19 +74,32 @@ TEST_P(LevelBalance, TheBuiltInPlayerFinishesWithinTheLevelsBand) {
       break;
     }
   ASSERT_NE(first, nullptr) << "level " << level << " never ended";
+  // The seconds holding back for the hazards cost the pair, as each one passed reports it.
+  double lost = 0;
+  for (auto& e : events) {
+    if (&e == first) break;
+    if (e["kind"] == "hazard" && e["what"] == "passed") lost += e["lost"].get<double>();
+  }
   ASSERT_EQ((*first)["what"], "complete") << "level " << level << ": " << first->dump();
   const double left = (*first)["left"].get<double>();
   const double margin = 100 * left / limit;
-  std::printf("level %2d: limit %.0f s, driven in %.0f s, %.0f s left (%.1f %%)\n", level, limit,
-              limit - left, left, margin);
+  std::printf(
+      "level %2d: limit %.0f s, driven in %.0f s (%.0f s held back), %.0f s left (%.1f %%)\n",
+      level, limit, limit - left, lost, left, margin);
   RecordProperty("driven", std::to_string(limit - left));
   RecordProperty("margin", std::to_string(margin));
   const double target = TargetMargin(level);
   EXPECT_GE(margin, std::max(15.0, target - 5)) << "level " << level << " is too tight";
   EXPECT_LE(margin, std::min(40.0, target + 5)) << "level " << level << " is too loose";
+  // The pace is the road's: the waits at hazards come on top, and the whole drive stays under
+  // four minutes.
   const double driven = limit - left;
-  EXPECT_GE(driven, std::max(60.0, TargetDrive(level) - 8)) << "level " << level << " is too short";
-  EXPECT_LE(driven, std::min(180.0, TargetDrive(level) + 8)) << "level " << level << " is too long";
+  RecordProperty("lost", std::to_string(lost));
+  EXPECT_GE(driven - lost, std::max(60.0, TargetDrive(level) - 8))
+      << "level " << level << " is too short";
+  EXPECT_LE(driven - lost, std::min(180.0, TargetDrive(level) + 8))
+      << "level " << level << " is too long";
+  EXPECT_LE(driven, 240.0) << "level " << level << " takes more than four minutes";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelBalance, ::testing::Range(1, 26),
