@@ -243,6 +243,10 @@ void Autoplay::Drive(Engine& e) {
     } else {
       brakeDuty_ = 0;
     }
+    // Running on past a partner that has stopped for a hazard (a heavy vehicle, or one going
+    // downhill, that taps do not hold): the brake held, which the chain, pulled from behind,
+    // allows.
+    if (hazard && over > 3 && speed > 1 && gap < 0.5f) brake = true;
   }
 
   // Steering: pursue a point ahead on the left lane.

@@ -33,8 +33,9 @@ struct HazardCycle {
 // The cycle each kind runs with; the builder and the tests take it from here.
 HazardCycle CycleOf(HazardKind kind);
 
-// The stop-or-go rule for a hazard laid out for `speed` m/s: how far before its stop line a
-// driver who can still stop gently (DecideDecel, after a reaction) decides to.
+// The stop-or-go rule for a hazard laid out for `speed` m/s: how far before its stop line its
+// decision line lies, from where a driver at that speed still stops gently (at most 3 m/s^2,
+// after half a second's reaction).
 float DecisionGap(float speed);
 // The seconds of warning a hazard whose danger runs `zone` metres from stop line to clear line
 // needs at `speed`: for a pair just past the decision line to get its rear vehicle through.
