@@ -76,6 +76,26 @@ TEST(LevelHazards, ReaderLeavesOutWhatADriverCouldNotMeetFairly) {
   }
 }
 
+// On a course that turns back alongside itself a level crossing's track would run across the
+// road coming back, and its train come out of nowhere there: left out. A gate there stays.
+TEST(LevelHazards, ATrainWhoseTrackMeetsTheCourseAgainIsLeftOut) {
+  const std::string text = R"({"level": 9, "name": "Hairpin", "theme": "city", "aiSpeed": 30,
+      "timeToReach": 200, "levelReward": 10, "start": 10,
+      "pieces": [{"type": "straight", "length": 300},
+                 {"type": "bend", "direction": "right", "radius": 60, "angle": 180},
+                 {"type": "straight", "length": 300}],
+      "hazards": [{"kind": "train", "at": 150}, {"kind": "gate", "at": 250}]})";
+  scenes::LevelFile lf;
+  std::string error;
+  ASSERT_TRUE(scenes::ParseLevelFile(text, "levels/level09.json", lf, &error)) << error;
+  ASSERT_EQ(lf.hazards.size(), 1u);
+  EXPECT_EQ(lf.hazards[0].kind, HazardKind::Gate);
+  EXPECT_TRUE(Warned(lf,
+                     "levels/level09.json: hazards[0].at: the train's track would cross the "
+                     "road again"))
+      << (lf.warnings.empty() ? "no warning" : lf.warnings.back());
+}
+
 TEST(LevelHazards, ABadOptionalFieldTakesItsDefault) {
   scenes::LevelFile lf;
   ASSERT_TRUE(Read(R"([{"kind": "swing", "at": 200, "side": "up", "offset": 90}])", lf));
