@@ -94,7 +94,7 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
   poor["levelReward"] = 0;
   Write(10, poor);
   json sparse = Read(11);
-  sparse["savePoints"] = {100};
+  sparse["savePoints"] = {150};
   Write(11, sparse);
   fs::remove(File(12));
   json jungle = Read(13);
@@ -123,7 +123,7 @@ TEST_F(BrokenLevels, EachProblemIsNamedAtItsLevel) {
       {7, "limit out of range", "timeToReach"},
       {8, "finish not reachable", "60 s"},
       {10, "reward out of range", "levelReward: 0"},
-      {11, "save points too far apart", "without one from 100 m"},
+      {11, "save points too far apart", "without one from 150 m"},
       {12, "missing file", "level12.json"},
       {13, "unknown theme", "theme: \"jungle\" is not a theme of data/themes.json (sunny, "},
       {14, "no name", "levels/level14.json: name: is missing"},
