@@ -206,9 +206,9 @@ NovicePad NoviceDriver::StepPad(double now, const NoviceView& seen) {
   stick_ = towards(stick_, wantedPad_.steer, kStickRate);
   // What the pad reports: its own dead zones, as PadInput reads a real one.
   NovicePad out;
-  out.gas = trigger_ > 0 ? DeadZoned(std::clamp(trigger_ + shakeGas_, 0.f, 1.f),
-                                     PadInput::kTriggerDeadZone)
-                         : 0;
+  out.gas = trigger_ > 0
+                ? DeadZoned(std::clamp(trigger_ + shakeGas_, 0.f, 1.f), PadInput::kTriggerDeadZone)
+                : 0;
   out.brake = brakeTrigger_ > 0 ? DeadZoned(std::clamp(brakeTrigger_ + shakeGas_, 0.f, 1.f),
                                             PadInput::kTriggerDeadZone)
                                 : 0;
@@ -274,8 +274,8 @@ void NoviceDriver::DecidePad(const NoviceView& v, const NoviceView* before, doub
   // Far too fast: off the gas and a light squeeze of the brake, more the further over.
   if (-error > kPadBrakeOver) {
     want.gas = 0;
-    want.brake = std::clamp(kPadBrakeLight + kPadBrakePerKmh * (-error - kPadBrakeOver), 0.f,
-                            kPadBrakeMost);
+    want.brake =
+        std::clamp(kPadBrakeLight + kPadBrakePerKmh * (-error - kPadBrakeOver), 0.f, kPadBrakeMost);
   }
   // The stick: left at rest near the lane; otherwise pushed in proportion to how far off the
   // lane ahead is, from where it felt the stick begin to bite, all the way when far off.

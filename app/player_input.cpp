@@ -134,7 +134,8 @@ void PlayerInput::BeginFrame(Engine& engine) {
   const float tilt = tilt_.Update(engine);
   if (axesFresh_ || tilt_.Steering()) {
     AnalogDriveInput a;
-    if (axesFresh_) a = {.gas = axes_.rightTrigger, .brake = axes_.leftTrigger, .steer = axes_.leftX};
+    if (axesFresh_)
+      a = {.gas = axes_.rightTrigger, .brake = axes_.leftTrigger, .steer = axes_.leftX};
     // The stick, while the thumb turns it, wins over the lean: whichever the player touches.
     if (a.steer == 0) a.steer = tilt;
     v.SetAnalogInput(a);

@@ -30,8 +30,8 @@ void TiltRows::Refresh() {
   const TiltPrefs t = ReadTiltPrefs(engine());
   shownPresent_ = sensor.Present();
   SetLabel(toggleCaption, t.on ? "ON" : "OFF");
-  SetLabel(sensitivityText, std::to_string(t.sensitivity) + " / " +
-                                std::to_string(kMostTiltSensitivity));
+  SetLabel(sensitivityText,
+           std::to_string(t.sensitivity) + " / " + std::to_string(kMostTiltSensitivity));
   Interactable(toggle, shownPresent_);
   Interactable(less, shownPresent_ && t.sensitivity > kLeastTiltSensitivity);
   Interactable(more, shownPresent_ && t.sensitivity < kMostTiltSensitivity);

@@ -48,7 +48,7 @@ class TiltSensor : public EngineSystem {
 
  private:
   bool present_ = false;
-  std::string unavailable_ = "no tilt sensor on this device";
+  std::string unavailable_ = "No tilt sensor on this device";
   float lean_ = 0;
   uint64_t readings_ = 0;
   std::function<void(bool)> want_;

@@ -54,8 +54,8 @@ inline std::optional<PrefKind> KeyKind(std::string_view key) {
   if (key == GameEnum::vehiclePurchased || key == GameEnum::isShareDone || key == "HELP")
     return PrefKind::kString;
   if (key == GameEnum::totalCoins || key == GameEnum::levelUnlocked || key == GameEnum::carIndex ||
-      key == "handhelp" || key == "sessioncount" || key == "Rateclick" || LevelOfStarsKey(key) > 0 ||
-      key == kTiltSteeringKey || key == kTiltSensitivityKey)
+      key == "handhelp" || key == "sessioncount" || key == "Rateclick" ||
+      LevelOfStarsKey(key) > 0 || key == kTiltSteeringKey || key == kTiltSensitivityKey)
     return PrefKind::kInt;
   return std::nullopt;
 }

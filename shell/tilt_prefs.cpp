@@ -43,8 +43,8 @@ void StoreTiltSteering(Engine& engine, bool on) {
 }
 
 void StoreTiltSensitivity(Engine& engine, int sensitivity) {
-  engine.Get<Prefs>().SetInt(kTiltSensitivityKey, std::clamp(sensitivity, kLeastTiltSensitivity,
-                                                              kMostTiltSensitivity));
+  engine.Get<Prefs>().SetInt(kTiltSensitivityKey,
+                             std::clamp(sensitivity, kLeastTiltSensitivity, kMostTiltSensitivity));
 }
 
 float TiltFullLockDegrees(int sensitivity) {

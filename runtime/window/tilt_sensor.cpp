@@ -29,8 +29,8 @@ float ScreenLeanDegrees(Vec3 up, int screenTurn) {
 
 void TiltSensor::SetPresent(bool present, std::string unavailable) {
   present_ = present;
-  unavailable_ = present ? std::string{}
-                 : unavailable.empty() ? std::string("no tilt sensor on this device")
+  unavailable_ = present               ? std::string{}
+                 : unavailable.empty() ? std::string("No tilt sensor on this device")
                                        : std::move(unavailable);
 }
 

@@ -205,7 +205,8 @@ TEST(Options, NoviceInputTakesPadOrKeysAndWarnsOfAnythingElse) {
   std::string error;
   auto o = app::ParseOptions({"--autoplay", "novice", "--novice-input", "wheel"}, &error);
   ASSERT_TRUE(o && !o->warnings.empty());
-  EXPECT_EQ(o->warnings[0], "--novice-input takes pad or keys, not \"wheel\"; the novice drives by keys");
+  EXPECT_EQ(o->warnings[0],
+            "--novice-input takes pad or keys, not \"wheel\"; the novice drives by keys");
 }
 
 // With a pad: nothing before a reaction time has passed; the trigger travels as a finger does
@@ -216,12 +217,12 @@ TEST(Novice, WithAPadHoldsTheTriggerPartWayAndPushesTheStickInProportion) {
   std::vector<app::NovicePad> out;
   for (int frame = 0; frame < 600; ++frame) {
     const double now = frame / 60.0;
-    // Standing, then at the advised 25 from 4 s (sensed within its bias), the road straight.
-    out.push_back(novice.StepPad(now, View(now, now < 4 ? 0 : 25, 0)));
+    // Standing, then at the advised 25 from 1.5 s (sensed within its bias), the road straight.
+    out.push_back(novice.StepPad(now, View(now, now < 1.5 ? 0 : 25, 0)));
   }
   for (int f = 0; f < 15; ++f) EXPECT_EQ(out[f], app::NovicePad{}) << "frame " << f;
   float most = 0;
-  for (size_t f = 1; f < 60; ++f) {
+  for (size_t f = 1; f < 90; ++f) {
     EXPECT_LE(out[f].gas - out[f - 1].gas, 4.0f / 60 + 0.08f) << "a finger travels; frame " << f;
     most = std::max(most, out[f].gas);
   }
@@ -237,7 +238,8 @@ TEST(Novice, WithAPadHoldsTheTriggerPartWayAndPushesTheStickInProportion) {
   auto stickFor = [](float bearing) {
     app::NoviceDriver n(5);
     app::NovicePad p;
-    for (int frame = 0; frame < 120; ++frame) p = n.StepPad(frame / 60.0, View(frame / 60.0, 25, bearing));
+    for (int frame = 0; frame < 120; ++frame)
+      p = n.StepPad(frame / 60.0, View(frame / 60.0, 25, bearing));
     return p.steer;
   };
   EXPECT_EQ(stickFor(0.02f), 0) << "near the lane it lets be";
@@ -249,7 +251,8 @@ TEST(Novice, WithAPadHoldsTheTriggerPartWayAndPushesTheStickInProportion) {
   // Far too fast: off the gas, a light squeeze of the brake, never a stamp.
   app::NoviceDriver fast(5);
   app::NovicePad p;
-  for (int frame = 0; frame < 120; ++frame) p = fast.StepPad(frame / 60.0, View(frame / 60.0, 45, 0));
+  for (int frame = 0; frame < 120; ++frame)
+    p = fast.StepPad(frame / 60.0, View(frame / 60.0, 45, 0));
   EXPECT_EQ(p.gas, 0);
   EXPECT_GT(p.brake, 0.05f);
   EXPECT_LE(p.brake, 0.55f);

@@ -19,7 +19,8 @@ constexpr float kG = 9.81f;
 // is leaned back by `back` degrees, in the device's own axes for a device turned `turn` degrees.
 Vec3 DeviceUp(float lean, int turn, float back) {
   const float l = lean * kDegToRad, b = back * kDegToRad;
-  const Vec3 screen{-std::sin(l) * kG, std::cos(l) * std::cos(b) * kG, std::cos(l) * std::sin(b) * kG};
+  const Vec3 screen{-std::sin(l) * kG, std::cos(l) * std::cos(b) * kG,
+                    std::cos(l) * std::sin(b) * kG};
   switch (turn) {
     case 90:
       return {screen.y, -screen.x, screen.z};
@@ -82,7 +83,7 @@ class TiltSteeringTest : public ::testing::Test {
 };
 
 TEST_F(TiltSteeringTest, TheCentreIsTakenAtTheStartAndTheLeanFromItSteersInProportion) {
-  Store(true, 3);  // full lock at 22 degrees from the centre
+  Store(true, 3);        // full lock at 22 degrees from the centre
   const float held = 8;  // the player holds the phone a little turned
   StartLevel(held);
   ASSERT_TRUE(input.Tilt().Centre());
@@ -92,9 +93,9 @@ TEST_F(TiltSteeringTest, TheCentreIsTakenAtTheStartAndTheLeanFromItSteersInPropo
     float steer;
   };
   const Case cases[] = {
-      {0, 0},      {2, 0},       // the dead zone: a steady hand drives straight
-      {-2, 0},     {12.25f, 0.5f}, {-12.25f, -0.5f},  // (12.25 - 2.5) / (22 - 2.5)
-      {6.4f, 0.2f}, {30, 1},     {-40, -1},
+      {0, 0},       {2, 0},  // the dead zone: a steady hand drives straight
+      {-2, 0},      {12.25f, 0.5f}, {-12.25f, -0.5f},  // (12.25 - 2.5) / (22 - 2.5)
+      {6.4f, 0.2f}, {30, 1},        {-40, -1},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(Hold(held + c.from), c.steer, 0.02f) << c.from << " degrees from the centre";

@@ -37,9 +37,9 @@ class TiltRowsTest : public ::testing::Test {
     auto* t = c ? c->GetComponent<Text>() : nullptr;
     return t ? t->text : "?";
   }
-  // A press on a row, then the frames its sound and refresh take.
+  // A press on a row (a greyed one takes it and does nothing), then the frames its refresh takes.
   void Tap(const char* name) {
-    ASSERT_TRUE(game.Press(name)) << name;
+    game.Press(name);
     game.Frames(2);
   }
   testing::GameHarness game;
@@ -50,7 +50,7 @@ TEST_F(TiltRowsTest, WithoutASensorTheRowsAreGreyedWithTheReasonAndStoreNothing)
   for (const char* b : {"TiltSteering", "TiltLess", "TiltMore"})
     EXPECT_FALSE(Interactable(b)) << b << " must not be offered without a sensor";
   ASSERT_TRUE(Shown("TiltReason"));
-  EXPECT_EQ(Caption("TiltReason"), "no tilt sensor on this device");
+  EXPECT_EQ(Caption("TiltReason"), "No tilt sensor on this device");
   Tap("TiltSteering");
   Tap("TiltMore");
   EXPECT_FALSE(game.prefs().HasKey(kTiltSteeringKey));
@@ -100,12 +100,9 @@ TEST(TiltPrefsTest, BadStoredValuesFallBackToTheDefaultsWithAWarning) {
     int warnings;
   };
   const Case cases[] = {
-      {"absent", std::nullopt, std::nullopt, false, 3, 0},
-      {"set", 1, 5, true, 5, 0},
-      {"switch out of range", 2, std::nullopt, false, 3, 1},
-      {"sensitivity 0", 1, 0, true, 3, 1},
-      {"sensitivity 99", std::nullopt, 99, false, 3, 1},
-      {"both negative", -1, -4, false, 3, 2},
+      {"absent", std::nullopt, std::nullopt, false, 3, 0},   {"set", 1, 5, true, 5, 0},
+      {"switch out of range", 2, std::nullopt, false, 3, 1}, {"sensitivity 0", 1, 0, true, 3, 1},
+      {"sensitivity 99", std::nullopt, 99, false, 3, 1},     {"both negative", -1, -4, false, 3, 2},
   };
   for (const Case& c : cases) {
     testing::GameHarness game;

@@ -48,7 +48,7 @@ TEST(TiltSensorTest, SaysWhyTiltCannotBeUsed) {
   RuntimeEngine engine;
   TiltSensor& t = TiltSensor::Of(engine);
   EXPECT_FALSE(t.Present());
-  EXPECT_EQ(t.Unavailable(), "no tilt sensor on this device");
+  EXPECT_EQ(t.Unavailable(), "No tilt sensor on this device");
   t.SetPresent(true);
   EXPECT_TRUE(t.Unavailable().empty());
   t.SetPresent(false, "refused");
