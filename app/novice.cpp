@@ -7,10 +7,10 @@
 #include "level/chain_link.h"
 #include "level/course_info.h"
 #include "level/game_manager.h"
+#include "platform/gamepad.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
-#include "runtime/window/pad_input.h"
 
 namespace tethered::app {
 
@@ -206,13 +206,12 @@ NovicePad NoviceDriver::StepPad(double now, const NoviceView& seen) {
   stick_ = towards(stick_, wantedPad_.steer, kStickRate);
   // What the pad reports: its own dead zones, as PadInput reads a real one.
   NovicePad out;
-  out.gas = trigger_ > 0
-                ? DeadZoned(std::clamp(trigger_ + shakeGas_, 0.f, 1.f), PadInput::kTriggerDeadZone)
-                : 0;
-  out.brake = brakeTrigger_ > 0 ? DeadZoned(std::clamp(brakeTrigger_ + shakeGas_, 0.f, 1.f),
-                                            PadInput::kTriggerDeadZone)
-                                : 0;
-  out.steer = DeadZoned(std::clamp(stick_ + shakeSteer_, -1.f, 1.f), PadInput::kStickDeadZone);
+  out.gas =
+      trigger_ > 0 ? DeadZoned(std::clamp(trigger_ + shakeGas_, 0.f, 1.f), kPadTriggerDeadZone) : 0;
+  out.brake = brakeTrigger_ > 0
+                  ? DeadZoned(std::clamp(brakeTrigger_ + shakeGas_, 0.f, 1.f), kPadTriggerDeadZone)
+                  : 0;
+  out.steer = DeadZoned(std::clamp(stick_ + shakeSteer_, -1.f, 1.f), kPadStickDeadZone);
   return out;
 }
 

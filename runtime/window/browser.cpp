@@ -56,10 +56,11 @@ EM_JS(void, tethered_sync_store, (), {
   if (Module.syncStore) Module.syncStore();
 });
 
+// clang-format off
 // A phone or tablet whose browser gives the device orientation. A desktop browser has the event
-// too, but no sensor to fill it.
+// too, but no sensor to fill it. (The macro takes the script as C tokens: no === here.)
 EM_JS(int, tethered_tilt_offered, (), {
-  return typeof DeviceOrientationEvent != = "undefined" && navigator.maxTouchPoints > 0 ? 1 : 0;
+  return typeof DeviceOrientationEvent != "undefined" && navigator.maxTouchPoints > 0 ? 1 : 0;
 });
 
 // How far the device is turned from its natural orientation for the picture to stand upright,
@@ -72,8 +73,8 @@ EM_JS(int, tethered_screen_turn, (), {
 // Where the browser wants the player's leave first (iOS), a button on the page asks on its tap,
 // since only a tap may ask; once given, it is not asked again while the page lives.
 EM_JS(void, tethered_tilt_want, (int on), {
-  const ask = typeof DeviceOrientationEvent !=
-      = "undefined" && typeof DeviceOrientationEvent.requestPermission == = "function";
+  const ask = typeof DeviceOrientationEvent != "undefined" &&
+              typeof DeviceOrientationEvent.requestPermission == "function";
   const old = document.getElementById("tiltAsk");
   if (!on || !ask || Module.tiltAllowed) {
     if (old) old.remove();
@@ -86,21 +87,19 @@ EM_JS(void, tethered_tilt_want, (int on), {
   b.style.cssText = "position:fixed;left:50%;top:12%;transform:translateX(-50%);z-index:10;" +
                     "padding:14px 22px;font:bold 18px sans-serif;color:#fff;background:#2980e6;" +
                     "border:0;border-radius:12px";
-  b.addEventListener(
-      "click", function(e) {
-        e.stopPropagation();
-        b.remove();
-        DeviceOrientationEvent.requestPermission()
-            .then(function(state) {
-              if (state == = "granted")
-                Module.tiltAllowed = true;
-              else
-                Module._tethered_tilt_refused();
-            })
-            .catch(function() { Module._tethered_tilt_refused(); });
-      });
+  b.addEventListener("click", function(e) {
+    e.stopPropagation();
+    b.remove();
+    DeviceOrientationEvent.requestPermission()
+        .then(function(state) {
+          if (state == "granted") Module.tiltAllowed = true;
+          else Module._tethered_tilt_refused();
+        })
+        .catch(function() { Module._tethered_tilt_refused(); });
+  });
   document.body.appendChild(b);
 });
+// clang-format on
 
 namespace tethered {
 
