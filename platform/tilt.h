@@ -23,7 +23,7 @@ float ScreenLeanDegrees(Vec3 up, int screenTurn);
 
 class TiltSensor : public EngineSystem {
  public:
-  explicit TiltSensor(Engine&) {}
+  explicit TiltSensor(Engine& engine) : engine_(engine) {}
   static TiltSensor& Of(Engine& engine) { return engine.Get<TiltSensor>(); }
 
   // The device has an accelerometer the game can read.
@@ -47,6 +47,7 @@ class TiltSensor : public EngineSystem {
   void SetWantMeans(std::function<void(bool on)> means) { want_ = std::move(means); }
 
  private:
+  Engine& engine_;
   bool present_ = false;
   std::string unavailable_ = "No tilt sensor on this device";
   float lean_ = 0;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "platform/log.h"
 #include "platform/tilt.h"
 
 namespace tethered {
@@ -36,7 +38,12 @@ void TiltSensor::SetPresent(bool present, std::string unavailable) {
 
 void TiltSensor::Feed(Vec3 up, int screenTurn) {
   lean_ = ScreenLeanDegrees(up, screenTurn);
-  ++readings_;
+  // The first says the sensor is read at all, and which way round.
+  if (readings_++ == 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "tilt: first reading, the screen leaning %.1f degrees", lean_);
+    engine_.Get<Log>().Info(line);
+  }
 }
 
 }  // namespace tethered

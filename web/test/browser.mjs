@@ -320,6 +320,23 @@ try {
   await sleep(2500);
   await shot('menu-after-reload');
 
+  // Tilt steering on a touch screen: offered by the settings and stored, and the device's
+  // orientation read as the lean of the screen (the right side 20 degrees down).
+  await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 0, gamma: 20 });
+  await open('SettingsOpen', 'settingsPages');
+  i = since();
+  await tap('TiltSteering');
+  const tiltOn = await waitEvent('tilt steering stored',
+                                 after(i, (e) => e.kind === 'pref' && e.key === 'tiltSteering'), 10000)
+    .catch(() => null);
+  check(tiltOn && tiltOn.value === 1, 'the settings offer tilt steering on a touch screen and store it');
+  const reading = await waitFor('a tilt reading', () => lines.find((l) => l.includes('tilt: first reading')),
+                                10000).catch(() => '');
+  check(/leaning 20\.0 degrees/.test(reading), 'the device orientation is read as the screen\'s lean: ' +
+        reading.replace(/^.*tilt: /, ''));
+  await shot('settings-tilt');
+  await tap('SettingsClose');
+
   // What the browser kept, read back by the game itself.
   lines.length = 0;
   await page.goto(url + '?print-prefs');
