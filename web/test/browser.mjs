@@ -309,8 +309,11 @@ try {
   check(!outcome, `no outcome in the first seconds of driving (${driven.toFixed(2)} s of game time)` +
         (outcome ? ':\n  ' + seen.map((e) => JSON.stringify(e)).join('\n  ') : ''));
 
-  // A reload is a new session of the same store.
+  // A reload is a new session of the same store; the device is held turned from here on (the
+  // tilt steering check below).
+  await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 0, gamma: 20 });
   events.length = 0;
+  lines.length = 0;
   await page.reload();
   await waitEvent('the main menu after the reload', (e) => e.kind === 'page' && e.name === 'menuPage', 60000);
   check(events.some((e) => e.kind === 'pref' && e.key === 'sessioncount' && e.value === 2),
@@ -322,7 +325,6 @@ try {
 
   // Tilt steering on a touch screen: offered by the settings and stored, and the device's
   // orientation read as the lean of the screen (the right side 20 degrees down).
-  await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 0, gamma: 20 });
   await open('SettingsOpen', 'settingsPages');
   i = since();
   await tap('TiltSteering');
