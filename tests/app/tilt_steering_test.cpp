@@ -160,18 +160,17 @@ TEST_F(TiltSteeringTest, OffOrWithoutASensorTheLeanSteersNothing) {
   EXPECT_NEAR(Hold(30), 1, 0.02f);
 }
 
-TEST_F(TiltSteeringTest, AKeyOrTheStickWinsOverTheLean) {
+TEST_F(TiltSteeringTest, AnArrowOrTheStickWinsOverTheLean) {
   Store(true, 3);
   StartLevel(0);
   VehicleSystem& v = VehicleSystem::Of(run.game.engine());
   EXPECT_NEAR(Hold(30), 1, 0.02f);
-  KeyEvent left;
-  left.key = Key::Left;
-  input.Key(left);
+  // A thumb on the on-screen left arrow (a held key meets the lean the same way: both are the
+  // on/off part of the steering).
+  v.PressControl(DriveKind::Left, true);
   run.game.Frames(2);
-  EXPECT_EQ(v.Steer(), -1) << "a held key wins over the lean";
-  left.down = false;
-  input.Key(left);
+  EXPECT_EQ(v.Steer(), -1) << "a held arrow wins over the lean";
+  v.PressControl(DriveKind::Left, false);
   run.game.Frames(2);
   EXPECT_NEAR(v.Steer(), 1, 0.02f) << "let go, the lean steers again";
   // A pad's stick turned left, its axes arriving each frame as the window sends them.
