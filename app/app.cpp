@@ -296,6 +296,7 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   w.seconds = opt.seconds;
   w.stats = opt.stats;
   w.passTimes = opt.passTimes;
+  w.standInTilt = opt.standInTilt;
   w.quality = ChooseQuality(opt.quality, &engine.Get<Log>());
   for (auto& s : opt.screenshots) w.screenshots.push_back({s.name, s.t});
   w.onStart = [](Engine& e) { e.LoadSceneNow(scenes::kStartupScene); };
@@ -329,6 +330,7 @@ int RunInWindow(Engine& engine, const Options& opt, Monkey* monkey) {
   ws.loop = std::make_unique<WindowLoop>(engine, w);
   if (const int status = ws.loop->Open(); status != 0) return status;
   SetPageLoop(ws.loop.get());
+  UseBrowserTilt(engine);
   g_pageEngine = &engine;
   emscripten_set_main_loop_arg(
       [](void* p) {
@@ -414,6 +416,7 @@ int Run(const std::vector<std::string>& args) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
+  for (const std::string& w : opt.warnings) Warn(w);
   if (opt.checkLevels) return CheckLevels(std::cout).empty() ? 0 : 1;
   // A player meets a different computer vehicle from run to run; a scripted run repeats
   // exactly unless --seed says otherwise. Either way each run starts its draws afresh, also when
@@ -483,7 +486,9 @@ int Run(const std::vector<std::string>& args) {
     }
     if (g_engineHook) g_engineHook(engine);
     if (st.monkey) game.monkeying.emplace(engine, *st.monkey);
-    if (opt.novice) game.autoplay.DriveAsNovice(opt.seed.value_or(NoviceDriver::kDefaultSeed));
+    if (opt.novice)
+      game.autoplay.DriveAsNovice(opt.seed.value_or(NoviceDriver::kDefaultSeed),
+                                  opt.novicePad ? NoviceInput::Pad : NoviceInput::Keys);
     if (opt.autoplay) game.playing.emplace(engine, game.autoplay);
     if (opt.level) {
       auto& test = scenes::LevelSceneTestMode();

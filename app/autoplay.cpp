@@ -79,6 +79,10 @@ void Autoplay::Hold(Engine& e, int finger, bool down) {
 void Autoplay::ReleaseAll(Engine& e) {
   for (int i = 0; i < 4; ++i) Hold(e, i, false);
   if (novice_) novice_->Forget();
+  if (padHeld_) {
+    VehicleSystem::Of(e).SetAnalogInput({});
+    padHeld_ = false;
+  }
 }
 
 void Autoplay::BeginFrame(Engine& e) {
@@ -96,6 +100,7 @@ void Autoplay::BeginFrame(Engine& e) {
     inLevel_ = false;
     for (auto& f : fingers_) f.down = false;
     if (novice_) novice_->Forget();
+    padHeld_ = false;  // the scene's unload let go of every control
   }
   if (gm)
     Level(e);
@@ -188,6 +193,12 @@ void Autoplay::DriveNovice(Engine& e) {
   std::optional<NoviceView> view = NoviceDriver::Look(e, *GameManager::_instance.get());
   if (!view) {
     ReleaseAll(e);
+    return;
+  }
+  if (noviceInput_ == NoviceInput::Pad) {
+    const NovicePad pad = novice_->StepPad(e.time().unscaledTime, *view);
+    VehicleSystem::Of(e).SetAnalogInput({.gas = pad.gas, .brake = pad.brake, .steer = pad.steer});
+    padHeld_ = true;
     return;
   }
   NoviceKeys keys = novice_->Step(e.time().unscaledTime, *view);

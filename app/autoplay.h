@@ -15,8 +15,12 @@ namespace tethered::app {
 class Autoplay : public EngineSystem {
  public:
   void BeginFrame(Engine& engine) override;
-  // From now on it drives as a beginner whose misjudgements come from `seed`.
-  void DriveAsNovice(uint64_t seed) { novice_.emplace(seed); }
+  // From now on it drives as a beginner whose misjudgements come from `seed`, on the on-screen
+  // controls (keys: on or off) or with a pad's trigger and stick.
+  void DriveAsNovice(uint64_t seed, NoviceInput input = NoviceInput::Keys) {
+    novice_.emplace(seed);
+    noviceInput_ = input;
+  }
   const NoviceDriver* Novice() const { return novice_ ? &*novice_ : nullptr; }
 
   // Off, it drives into the road's hazards as if they were not there (for tests of the hazards).
@@ -55,6 +59,8 @@ class Autoplay : public EngineSystem {
     Vec2 at{};
   } fingers_[4];
   std::optional<NoviceDriver> novice_;
+  NoviceInput noviceInput_ = NoviceInput::Keys;
+  bool padHeld_ = false;  // the novice's pad sent something since it last let go
 };
 
 }  // namespace tethered::app

@@ -7,6 +7,7 @@
 #include "level/chain_link.h"
 #include "level/course_info.h"
 #include "level/game_manager.h"
+#include "platform/gamepad.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -27,6 +28,20 @@ constexpr float kAnticipate = 0.6f;        // seconds ahead it judges where the 
 constexpr float kSlack = 0.25f;  // radians it steers towards a chain pulled straight across
 constexpr float kSteerDeadband = 0.035f;  // radians off the lane ahead it lets be
 constexpr float kHoldSteer = 0.5f;        // radians off from which it holds the key
+// With a pad.
+constexpr float kTriggerPerKmh = 0.02f;   // further on the trigger per km/h too slow
+constexpr float kLearnHold = 0.004f;      // how fast it learns where the trigger holds a speed
+constexpr float kPadBrakeOver = 6;        // km/h too fast before it brakes
+constexpr float kPadBrakeLight = 0.1f;    // the first squeeze of the brake trigger...
+constexpr float kPadBrakePerKmh = 0.02f;  // ...more per km/h beyond...
+constexpr float kPadBrakeMost = 0.3f;     // ...never a stamp: a hard brake tears the chain
+constexpr float kStickBite = 0.25f;       // where it feels the stick begin to steer
+constexpr float kFullStickAim = 0.6f;     // radians off the lane at which the stick goes over
+constexpr float kTriggerRate = 4;         // a finger's travel, of the whole, per second
+constexpr float kStickRate = 8;           // a thumb's, per second (over in a quarter second)
+constexpr float kTriggerShake = 0.02f;    // how unsteadily a finger holds the trigger
+constexpr float kStickShake = 0.04f;      // and a thumb the stick
+constexpr double kShakeInterval = 0.2;
 
 Vec3 Flat(Vec3 v) {
   v.y = 0;
@@ -121,9 +136,13 @@ void NoviceDriver::Forget() {
   brakeSince_ = -1;
   actedOn_ = -1;
   hazardCalls_.Forget();
+  wantedPad_ = {};
+  trigger_ = brakeTrigger_ = stick_ = 0;
+  lastPadStep_ = -1;
 }
 
-NoviceKeys NoviceDriver::Step(double now, const NoviceView& seen) {
+const NoviceView* NoviceDriver::Recall(double now, const NoviceView& seen,
+                                       const NoviceView** before) {
   if (now >= nextDrift_) {
     // The sense of speed wanders a little, once a second.
     drift_ = std::clamp(drift_ + std::normal_distribution<float>(0, 0.006f)(rng_), -kDrift, kDrift);
@@ -132,19 +151,29 @@ NoviceKeys NoviceDriver::Step(double now, const NoviceView& seen) {
   seen_.push_back(seen);
   // What it acts on: the latest look at least a reaction time old, and one a little before it.
   const NoviceView* v = nullptr;
-  const NoviceView* before = nullptr;
+  *before = nullptr;
   for (const NoviceView& s : seen_) {
     if (s.t > now - kReaction + 1e-9) break;
     v = &s;
   }
-  if (v) {
-    for (const NoviceView& s : seen_) {
-      if (s.t > v->t - kRateBase + 1e-9) break;
-      before = &s;
-    }
-    actedOn_ = v->t;
+  if (!v) return nullptr;
+  for (const NoviceView& s : seen_) {
+    if (s.t > v->t - kRateBase + 1e-9) break;
+    *before = &s;
+  }
+  actedOn_ = v->t;
+  return v;
+}
+
+void NoviceDriver::ForgetOld(const NoviceView* v) {
+  while (seen_.size() > 2 && seen_[1].t <= v->t - kRateBase - 1e-9) seen_.pop_front();
+}
+
+NoviceKeys NoviceDriver::Step(double now, const NoviceView& seen) {
+  const NoviceView* before = nullptr;
+  if (const NoviceView* v = Recall(now, seen, &before)) {
     wanted_ = Decide(now, *v, before);
-    while (seen_.size() > 2 && seen_[1].t <= v->t - kRateBase - 1e-9) seen_.pop_front();
+    ForgetOld(v);
   }
   // A thumb goes on and off a key no faster than ten times a second.
   bool* keys[] = {&keys_.gas, &keys_.brake, &keys_.left, &keys_.right};
@@ -159,18 +188,70 @@ NoviceKeys NoviceDriver::Step(double now, const NoviceView& seen) {
   return keys_;
 }
 
-NoviceKeys NoviceDriver::Decide(double now, const NoviceView& v, const NoviceView* before) {
-  NoviceKeys k;
-  // Speed: what the label asks, more when the computer vehicle draws ahead, less when it falls
-  // behind, and more of either when the chain looks about to pull straight.
+NovicePad NoviceDriver::StepPad(double now, const NoviceView& seen) {
+  const double dt = lastPadStep_ < 0 ? 0 : std::clamp(now - lastPadStep_, 0.0, 0.1);
+  lastPadStep_ = now;
+  const NoviceView* before = nullptr;
+  if (const NoviceView* v = Recall(now, seen, &before)) {
+    DecidePad(*v, before, dt);
+    ForgetOld(v);
+  }
+  if (now >= nextShake_) {
+    // Fingers never hold quite still: a new small error every fifth of a second.
+    shakeGas_ = std::normal_distribution<float>(0, kTriggerShake)(rng_);
+    shakeSteer_ = std::normal_distribution<float>(0, kStickShake)(rng_);
+    nextShake_ = now + kShakeInterval;
+  }
+  // A finger travels, it does not jump.
+  auto towards = [&](float at, float want, float rate) {
+    const float step = rate * static_cast<float>(dt);
+    return std::clamp(want, at - step, at + step);
+  };
+  trigger_ = towards(trigger_, wantedPad_.gas, kTriggerRate);
+  brakeTrigger_ = towards(brakeTrigger_, wantedPad_.brake, kTriggerRate);
+  stick_ = towards(stick_, wantedPad_.steer, kStickRate);
+  // What the pad reports: its own dead zones, as PadInput reads a real one.
+  NovicePad out;
+  out.gas =
+      trigger_ > 0 ? DeadZoned(std::clamp(trigger_ + shakeGas_, 0.f, 1.f), kPadTriggerDeadZone) : 0;
+  out.brake = brakeTrigger_ > 0
+                  ? DeadZoned(std::clamp(brakeTrigger_ + shakeGas_, 0.f, 1.f), kPadTriggerDeadZone)
+                  : 0;
+  out.steer = DeadZoned(std::clamp(stick_ + shakeSteer_, -1.f, 1.f), kPadStickDeadZone);
+  return out;
+}
+
+float NoviceDriver::TargetSpeed(const NoviceView& v) const {
+  // What the label asks, more when the computer vehicle draws ahead, less when it falls behind,
+  // and more of either when the chain looks about to pull straight.
   float target = v.advised > 0 ? v.advised : 25;
   target += std::clamp(v.ahead * 1.5f, -8.0f, 8.0f);
   if (v.chainTaut > 0.92f) target += v.ahead >= 0 ? 4 : -4;
-  target = std::max(target, 0.0f);
-  float sensed = SensedSpeed(v.speedometer);
+  return std::max(target, 0.0f);
+}
+
+float NoviceDriver::Aim(const NoviceView& v, const NoviceView* before) const {
+  // Towards the lane ahead, judged by where it lies and how fast it swings across the screen.
+  float rate = before && v.t > before->t
+                   ? (v.roadBearing - before->roadBearing) / static_cast<float>(v.t - before->t)
+                   : 0;
+  float aim = v.roadBearing + kAnticipate * rate;
+  // A chain pulled straight across: towards the computer vehicle, to give it slack.
+  if (v.chainTaut > 0.9f) aim += std::copysign(kSlack * (v.chainTaut - 0.9f) / 0.1f, v.aside);
+  return aim;
+}
+
+float NoviceDriver::HazardCap(const NoviceView& v) {
   // Lamps flashing ahead: short of the decision line as they come on, it stops at the stop line
   // and waits there until they go out; past it, it drives on through.
-  const float cap = hazardCalls_.Cap(v.hazards) * 3.6f;
+  return hazardCalls_.Cap(v.hazards) * 3.6f;
+}
+
+NoviceKeys NoviceDriver::Decide(double now, const NoviceView& v, const NoviceView* before) {
+  NoviceKeys k;
+  float target = TargetSpeed(v);
+  float sensed = SensedSpeed(v.speedometer);
+  const float cap = HazardCap(v);
   const bool forHazard = cap < target;
   target = std::min(target, cap);
   k.gas = sensed < target - 1 || (keys_.gas && sensed < target + 1);
@@ -182,14 +263,8 @@ NoviceKeys NoviceDriver::Decide(double now, const NoviceView& v, const NoviceVie
     k.brake = over && now >= brakeFree_;
   if (k.brake) k.gas = false;
 
-  // Steering: towards the lane ahead, judged by where it lies and how fast it swings across
-  // the screen. Far off, the key is held; a little off, it is tapped.
-  float rate = before && v.t > before->t
-                   ? (v.roadBearing - before->roadBearing) / static_cast<float>(v.t - before->t)
-                   : 0;
-  float aim = v.roadBearing + kAnticipate * rate;
-  // A chain pulled straight across: towards the computer vehicle, to give it slack.
-  if (v.chainTaut > 0.9f) aim += std::copysign(kSlack * (v.chainTaut - 0.9f) / 0.1f, v.aside);
+  // Steering: far off the lane ahead, the key is held; a little off, it is tapped.
+  const float aim = Aim(v, before);
   auto steer = [&](bool on, int key, bool want) {
     if (!want) return false;
     if (std::fabs(aim) > kHoldSteer) return true;
@@ -200,6 +275,33 @@ NoviceKeys NoviceDriver::Decide(double now, const NoviceView& v, const NoviceVie
   k.left = steer(keys_.left, 2, aim < -kSteerDeadband);
   k.right = steer(keys_.right, 3, aim > kSteerDeadband);
   return k;
+}
+
+void NoviceDriver::DecidePad(const NoviceView& v, const NoviceView* before, double dt) {
+  const float cap = HazardCap(v);
+  const bool forHazard = cap < TargetSpeed(v);
+  const float target = std::min(TargetSpeed(v), cap);
+  const float error = target - SensedSpeed(v.speedometer);  // km/h too slow
+  // The trigger: held where it believes the speed holds, pressed further while too slow and eased
+  // off while too fast; where it holds is learnt slowly from how the speed answers.
+  triggerHold_ = std::clamp(triggerHold_ + kLearnHold * error * static_cast<float>(dt), 0.f, 1.f);
+  NovicePad want;
+  want.gas = std::clamp(triggerHold_ + kTriggerPerKmh * error, 0.f, 1.f);
+  // Far too fast: off the gas and a light squeeze of the brake, more the further over.
+  if (-error > (forHazard ? 2 : kPadBrakeOver)) {
+    want.gas = 0;
+    want.brake =
+        std::clamp(kPadBrakeLight + kPadBrakePerKmh * (-error - kPadBrakeOver), 0.f, kPadBrakeMost);
+  }
+  // Stopping at a hazard's line: off the trigger, and a light squeeze to stand there.
+  if (forHazard && target < 1) want.gas = 0, want.brake = std::max(want.brake, kPadBrakeLight);
+  // The stick: left at rest near the lane; otherwise pushed in proportion to how far off the
+  // lane ahead is, from where it felt the stick begin to bite, all the way when far off.
+  const float aim = Aim(v, before);
+  if (std::fabs(aim) > kSteerDeadband)
+    want.steer = std::copysign(
+        kStickBite + (1 - kStickBite) * std::min(std::fabs(aim) / kFullStickAim, 1.f), aim);
+  wantedPad_ = want;
 }
 
 }  // namespace tethered::app

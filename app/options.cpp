@@ -94,10 +94,14 @@ std::string Usage() {
          "                        unless the run is scripted\n"
          "  --autoplay [novice]   a built-in player presses through the menus and drives;\n"
          "                        novice: with a person's reactions, keys and sense of speed\n"
+         "  --novice-input I      with --autoplay novice: keys (on and off, the default) or pad\n"
+         "                        (a trigger held part way and the stick, as unsteady fingers)\n"
          "  --check-levels        read every level file, report each and its problems; status 1\n"
          "                        when there is one\n"
          "  --level N             start level N directly, in test mode\n"
          "  --vehicle K           with --level: drive garage vehicle K (1-30)\n"
+         "  --stand-in-tilt       window builds: a stand-in accelerometer held level, so the tilt\n"
+         "                        steering settings are offered on a machine without one\n"
          "  --quality Q           lowest, low, high or auto (the default: low on a software\n"
          "                        renderer, then a step down each time frames keep running\n"
          "                        late); overrides assets/settings/graphics.json\n"
@@ -128,6 +132,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.passTimes = o.stats = true;
     else if (a == "--verbose")
       o.verbose = true;
+    else if (a == "--stand-in-tilt")
+      o.standInTilt = true;
     else if (a == "--check-levels")
       o.checkLevels = true;
     else if (a == "--autoplay") {
@@ -141,6 +147,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
         o.novice = v == "novice";
       }
+    } else if (a == "--novice-input") {
+      if (!value(&v)) return std::nullopt;
+      if (v == "pad" || v == "keys")
+        o.novicePad = v == "pad";
+      else
+        o.warnings.push_back("--novice-input takes pad or keys, not \"" + v +
+                             "\"; the novice drives by keys");
     } else if (a == "--level" || a == "--vehicle") {
       double n = 0;
       if (!value(&v)) return std::nullopt;
@@ -238,6 +251,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
   }
+  if (o.novicePad && !o.novice)
+    o.warnings.push_back("--novice-input pad is for --autoplay novice; ignored");
   return o;
 }
 

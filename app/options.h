@@ -47,10 +47,14 @@ struct Options {
   bool help = false;
   bool autoplay = false;
   bool novice = false;       // with autoplay: the built-in player drives with a person's limits
+  bool novicePad = false;    // --novice-input pad: the novice drives with a pad, not keys
+  bool standInTilt = false;  // window builds: a stand-in accelerometer held level
   bool checkLevels = false;  // judge every level file and exit
   int level = 0;             // a level number: start that level in test mode; 0: the menu
   int vehicle = 1;           // 1..30: the garage vehicle for --level
   std::string quality;       // --quality as given: "low", "high", "auto"; empty: the setting
+  // What was given but cannot be used as it stands, with what is done instead; the run goes on.
+  std::vector<std::string> warnings;
 };
 
 // True when presses, drags, a built-in player or test mode drive the run: without --seed such a

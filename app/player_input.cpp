@@ -128,11 +128,22 @@ void PlayerInput::BeginFrame(Engine& engine) {
                       .brake = keys_[kDown] || dpad_[kDown],
                       .left = keys_[kLeft] || dpad_[kLeft],
                       .right = keys_[kRight] || dpad_[kRight]});
-  // Only while a pad sends its axes: with none plugged in the analog side stays at rest.
-  if (axesFresh_)
-    v.SetAnalogInput({.gas = axes_.rightTrigger, .brake = axes_.leftTrigger, .steer = axes_.leftX});
-  else
+  // The analog side only while a pad sends its axes or the device's lean steers, and once more
+  // at rest when they stop: with neither, whoever else drives the analog controls (the built-in
+  // novice with its pad) is left alone.
+  const float tilt = tilt_.Update(engine);
+  if (axesFresh_ || tilt_.Steering()) {
+    AnalogDriveInput a;
+    if (axesFresh_)
+      a = {.gas = axes_.rightTrigger, .brake = axes_.leftTrigger, .steer = axes_.leftX};
+    // The stick, while the thumb turns it, wins over the lean: whichever the player touches.
+    if (a.steer == 0) a.steer = tilt;
+    v.SetAnalogInput(a);
+    sentAnalog_ = true;
+  } else if (sentAnalog_) {
     v.SetAnalogInput({});
+    sentAnalog_ = false;
+  }
   axesFresh_ = false;
 }
 

@@ -4,6 +4,7 @@
 // the pad's A press it, Escape and B go back; in a level the same directions drive, the
 // triggers and the stick drive in proportion, the shoulders change gear and start pauses. A pad
 // pulled out while a level is played pauses it.
+#include "app/tilt_steering.h"
 #include "platform/engine.h"
 #include "platform/vehicle.h"
 #include "runtime/window/window.h"
@@ -19,6 +20,7 @@ class PlayerInput : public EngineSystem {
   void Axes(const PadAxes& axes);
   // Hands what is held to the driving controls.
   void BeginFrame(Engine& engine) override;
+  const TiltSteering& Tilt() const { return tilt_; }
 
  private:
   enum Direction { kUp, kDown, kLeft, kRight };
@@ -32,6 +34,8 @@ class PlayerInput : public EngineSystem {
   PadAxes axes_;
   bool axesFresh_ = false;       // a pad is plugged in and sent its axes
   int stickX_ = 0, stickY_ = 0;  // the last flick of the stick, for the menu
+  TiltSteering tilt_;
+  bool sentAnalog_ = false;  // the last frame gave the analog controls something
 };
 
 }  // namespace tethered::app

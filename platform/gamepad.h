@@ -38,6 +38,13 @@ inline constexpr int kPadButtonCount = 17;
 std::string_view PadButtonName(PadButton button);
 std::optional<PadButton> PadButtonNamed(std::string_view name);
 
+// How far a stick or a trigger goes before it counts, of its travel: a worn stick at rest does not
+// steer by itself.
+inline constexpr float kPadStickDeadZone = 0.2f;
+inline constexpr float kPadTriggerDeadZone = 0.05f;
+// Past the dead zone a stick or trigger reads from 0, so the whole travel beyond it is still there.
+float DeadZoned(float value, float deadZone);
+
 // Whose labels the buttons carry.
 enum class PadStyle { Xbox, PlayStation, Nintendo };
 

@@ -18,6 +18,7 @@
 #include "frontend/settings_brix.h"
 #include "frontend/showroom.h"
 #include "frontend/store.h"
+#include "frontend/tilt_rows.h"
 #include "frontend/upgrade.h"
 #include "platform/links.h"
 #include "platform/physics.h"
@@ -447,6 +448,20 @@ void WireQuitPrompt(Engine& e, GameObject& page, LayoutOperations& ops) {
   };
 }
 
+// The tilt steering rows, inside the settings panel below the sound switch.
+void WireTiltRows(PageLayouts& ui, LayoutOperations& ops) {
+  GameObject& group = ui.Load("ui/menu_settings_tilt.json", &ui.Object("settingsPages/Panel"));
+  auto& rows = group.AddComponent<TiltRows>();
+  rows.toggleCaption = ui.TextAt("TiltSteering/Caption").refAs<Text>();
+  for (auto [field, name] : {std::pair{&rows.toggle, "TiltSteering"},
+                             std::pair{&rows.less, "TiltLess"}, std::pair{&rows.more, "TiltMore"}})
+    if (auto* b = ui.Object(name).GetComponent<Button>()) *field = b->refAs<Button>();
+  rows.sensitivityText = ui.TextAt("TiltSensitivity").refAs<Text>();
+  rows.reason = ui.TextAt("TiltReason").refAs<Text>();
+  for (const char* op : {"ToggleTilt", "LessSensitive", "MoreSensitive"})
+    ops[std::string("TiltRows.") + op] = CallOperation(rows, op);
+}
+
 }  // namespace
 
 void BuildMenuScene(Engine& e, const GameContent& content) {
@@ -486,6 +501,7 @@ void BuildMenuScene(Engine& e, const GameContent& content) {
   Image& soundIcon = ui.ImageAt("settingsPages/Panel/Sound/SoundIcon");
   soundIcon.picture = settings.soundOn;
   settings.soundBtn = soundIcon.refAs<Image>();
+  WireTiltRows(ui, ops);
   WireQuitPrompt(e, quitPage, ops);
   GameObject& focus = ui.Load("ui/menu_focus.json", nullptr);
   focus.AddComponent<KeyFocus>().ring = ui.Object("FocusRing").ref();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/tilt_prefs.h"
+
 namespace tethered {
 
 struct GameEnum {
@@ -52,7 +54,8 @@ inline std::optional<PrefKind> KeyKind(std::string_view key) {
   if (key == GameEnum::vehiclePurchased || key == GameEnum::isShareDone || key == "HELP")
     return PrefKind::kString;
   if (key == GameEnum::totalCoins || key == GameEnum::levelUnlocked || key == GameEnum::carIndex ||
-      key == "handhelp" || key == "sessioncount" || key == "Rateclick" || LevelOfStarsKey(key) > 0)
+      key == "handhelp" || key == "sessioncount" || key == "Rateclick" ||
+      LevelOfStarsKey(key) > 0 || key == kTiltSteeringKey || key == kTiltSensitivityKey)
     return PrefKind::kInt;
   return std::nullopt;
 }

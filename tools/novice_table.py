@@ -3,9 +3,11 @@
 in parallel, and prints per level the seeds that won and the time left on the clock.
 
     python3 tools/novice_table.py --game build/release/app/tethered --levels 1-5 --seeds 10
+    python3 tools/novice_table.py --input pad ...   # the novice holding a pad instead of keys
 
-Each run is `--headless --level N --seed S --autoplay novice` in a fresh data directory, and ends
-at the level's first outcome: complete (a win), crash, chain or timeout.
+Each run is `--headless --level N --seed S --autoplay novice --novice-input I` in a fresh data
+directory; the level's first outcome counts: complete (a win), crash, chain or timeout, and the
+run is stopped there.
 """
 
 import argparse
@@ -16,6 +18,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def parse_range(text):
@@ -30,22 +33,45 @@ def parse_range(text):
     return out
 
 
-def run_one(game, level, seed, seconds):
+def first_outcome(events, level):
+    """The level's first outcome in the events file so far, or None."""
+    try:
+        with open(events) as f:
+            for line in f:
+                if not line.endswith("\n"):
+                    break  # still being written
+                e = json.loads(line)
+                if e.get("kind") == "outcome" and e.get("level") == level:
+                    return e
+    except FileNotFoundError:
+        pass
+    return None
+
+
+def run_one(game, level, seed, seconds, novice_input):
     """The level's first outcome for this seed: (what, seconds left, game time) or an error."""
     with tempfile.TemporaryDirectory(prefix="novice-") as tmp:
         events = os.path.join(tmp, "events.jsonl")
         args = [game, "--headless", "--level", str(level), "--seed", str(seed),
-                "--autoplay", "novice", "--seconds", str(seconds),
+                "--autoplay", "novice", "--novice-input", novice_input,
+                "--seconds", str(seconds),
                 "--data-dir", os.path.join(tmp, "data"), "--events", events]
-        proc = subprocess.run(args, capture_output=True, text=True)
-        if proc.returncode != 0:
-            return ("error", 0.0, 0.0, proc.stderr.strip().splitlines()[-1:] or ["?"])
+        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                text=True)
         first = None
-        with open(events) as f:
-            for line in f:
-                e = json.loads(line)
-                if e.get("kind") == "outcome" and e.get("level") == level and first is None:
-                    first = e
+        # Once the level's first outcome is written the rest of the run cannot change the row:
+        # the game is stopped there (SIGTERM ends it cleanly) instead of running out its seconds.
+        while proc.poll() is None:
+            first = first_outcome(events, level)
+            if first is not None:
+                proc.terminate()
+                break
+            time.sleep(0.2)
+        _, stderr = proc.communicate()
+        if first is None:
+            if proc.returncode != 0:
+                return ("error", 0.0, 0.0, stderr.strip().splitlines()[-1:] or ["?"])
+            first = first_outcome(events, level)
         if first is None:
             return ("none", 0.0, seconds, [])
         return (first["what"], float(first.get("left", 0)), float(first["t"]), [])
@@ -60,6 +86,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=700,
                     help="game seconds per run (more than any level's limit)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    ap.add_argument("--input", choices=["keys", "pad"], default="keys",
+                    help="the novice's hands: on/off keys (the on-screen controls) or a pad")
     args = ap.parse_args()
     if not os.access(args.game, os.X_OK):
         sys.exit(f"novice_table: no game at {args.game}; build it first (scripts/build.sh release)")
@@ -68,12 +96,12 @@ def main():
 
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pool.submit(run_one, args.game, lv, s, args.seconds): (lv, s)
+        futures = {pool.submit(run_one, args.game, lv, s, args.seconds, args.input): (lv, s)
                    for lv in levels for s in seeds}
         for fut in concurrent.futures.as_completed(futures):
             results[futures[fut]] = fut.result()
 
-    print(f"novice, {len(seeds)} seeds ({seeds[0]}-{seeds[-1]}) per level")
+    print(f"novice ({args.input}), {len(seeds)} seeds ({seeds[0]}-{seeds[-1]}) per level")
     print(f"{'level':>5}  {'won':>6}  {'left (s) median/min/max':>24}  "
           f"{'losses':<28}  seeds won")
     total_won = 0

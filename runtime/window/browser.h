@@ -3,6 +3,7 @@
 // does not give. Off the browser they do nothing.
 #include <string>
 
+#include "platform/engine.h"
 #include "platform/share.h"
 
 namespace tethered {
@@ -21,5 +22,10 @@ void SyncStoreToBrowser();
 
 // The loop the page pauses when the player leaves it (the back gesture); null for none.
 void SetPageLoop(WindowLoop* loop);
+
+// Tilt from the page's device orientation: present on a touch device whose browser offers it;
+// where the browser asks the player first (iOS), turning tilt steering on shows a button on the
+// page whose tap asks, and a refusal says so on the settings page.
+void UseBrowserTilt(Engine& engine);
 
 }  // namespace tethered

@@ -60,7 +60,7 @@ Vec2 InputMap::FingerPos(float x, float y) const {
 }
 
 bool InputMap::Handle(const SDL_Event& ev) {
-  if (pads_.Handle(ev)) return true;
+  if (pads_.Handle(ev) || tilt_.Handle(ev)) return true;
   UISystem& ui = engine_.Get<UISystem>();
   // A key, click or touch puts the pad down: its hints give way to the keys' and the screen's.
   if (ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERDOWN)

@@ -1,13 +1,15 @@
 #pragma once
 // The player's input as SDL reports it, turned into the game's: keys into KeyEvents for the app,
 // the mouse into one finger and each touch into a finger of its own for the interface, placed in
-// the drawable's pixels from its bottom-left, and game controllers (runtime/window/pad_input.h).
+// the drawable's pixels from its bottom-left, game controllers (runtime/window/pad_input.h) and
+// the accelerometer (runtime/window/tilt_input.h).
 #include <SDL2/SDL.h>
 
 #include <map>
 
 #include "platform/engine.h"
 #include "runtime/window/pad_input.h"
+#include "runtime/window/tilt_input.h"
 #include "runtime/window/window.h"
 
 namespace tethered {
@@ -17,7 +19,7 @@ KeyEvent MapKey(const SDL_KeyboardEvent& key);
 class InputMap {
  public:
   InputMap(Engine& engine, const WindowOptions& options)
-      : engine_(engine), o_(options), pads_(engine, options) {}
+      : engine_(engine), o_(options), pads_(engine, options), tilt_(engine, options) {}
 
   // The drawable's size in pixels and the window's in SDL's points, which differ on high-density
   // screens.
@@ -25,6 +27,7 @@ class InputMap {
   // True when the event was input, and so taken here.
   bool Handle(const SDL_Event& event);
   PadInput& Pads() { return pads_; }
+  TiltInput& Tilt() { return tilt_; }
 
  private:
   Vec2 MousePos(int x, int y) const;
@@ -38,6 +41,7 @@ class InputMap {
   std::map<SDL_FingerID, int> fingers_;
   int nextFinger_ = 1;
   PadInput pads_;
+  TiltInput tilt_;
 };
 
 }  // namespace tethered

@@ -13,14 +13,10 @@
 
 namespace tethered {
 
-// Past the dead zone a stick or trigger reads from 0, so a worn stick does not steer by itself
-// and the whole travel beyond it is still there.
-float DeadZoned(float value, float deadZone);
-
 class PadInput {
  public:
-  static constexpr float kStickDeadZone = 0.2f;
-  static constexpr float kTriggerDeadZone = 0.05f;
+  static constexpr float kStickDeadZone = kPadStickDeadZone;
+  static constexpr float kTriggerDeadZone = kPadTriggerDeadZone;
 
   PadInput(Engine& engine, const WindowOptions& options) : engine_(engine), o_(options) {}
   ~PadInput();

@@ -206,6 +206,7 @@ struct WindowLoop::State {
     const WindowNews news = PumpEvents(input, [this] { UpdateSize(); });
     if (news.quit) return false;
     input.Pads().EndOfEvents();
+    input.Tilt().EndOfEvents();
     for (int i = 0; i < news.fullScreenToggles; ++i) ToggleFullScreen();
     if (news.focused) focused = *news.focused;
     if (news.minimised) minimised = *news.minimised;
@@ -352,6 +353,7 @@ int WindowLoop::Open() {
   s.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (!s.padsUp)
     s.engine.Get<Log>().Warning(std::string("window: no game controllers: ") + SDL_GetError());
+  s.input.Tilt().Open(s.w.window);
   s.engine.Get<Log>().Info("window: " + render.GraphicsDescription() + "; quality " +
                            std::string(render.QualityStepName()));
   // The budget of a frame is the display's refresh interval (60 Hz when it does not say).
@@ -455,6 +457,7 @@ void WindowLoop::Close() {
 
   UseShareMeans(engine, {});
   s.input.Pads().CloseAll();
+  s.input.Tilt().Close();
   if (s.padsUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   s.render->ShutdownGraphics();
   SDL_GL_DeleteContext(s.w.context);

@@ -69,6 +69,9 @@ struct WindowOptions {
   bool passTimes = false;
   double maxFrameTime = 0.1;  // longer frames (a stall, a debugger) step only this much
   double fixedStep = 0;       // > 0: every frame steps exactly this, whatever the wall clock
+  // A stand-in accelerometer held level instead of the device's own: the tilt settings offered
+  // on a machine without one (pictures of the page, trying the rows).
+  bool standInTilt = false;
 
   // After the window and the renderer are up, before the first frame (load the first scene).
   std::function<void(Engine&)> onStart;

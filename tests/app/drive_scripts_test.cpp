@@ -41,6 +41,9 @@ TEST(Options, HoldsAutoplayStylesAndSeeds) {
       {{"--autoplay", "expert"}, true},
       {{"--autoplay", "--level", "2"}, true},
       {{"--autoplay", "beginner"}, false},
+      {{"--autoplay", "novice", "--novice-input", "pad"}, true},
+      {{"--autoplay", "novice", "--novice-input", "keys"}, true},
+      {{"--autoplay", "novice", "--novice-input"}, false},  // no value
       {{"--seed", "18446744073709551615"}, true},
       {{"--seed"}, false},
       {{"--seed", "-3"}, false},
@@ -176,13 +179,94 @@ TEST(Novice, MisjudgesSpeedByItsSeedWithinATenth) {
   EXPECT_GT(sensed.back() - sensed.front(), 8);  // seeds spread over the range
 }
 
+// The novice's hands on a pad: a value the pad does not know is a warning and the keys, never a
+// refusal to run.
+TEST(Options, NoviceInputTakesPadOrKeysAndWarnsOfAnythingElse) {
+  struct Case {
+    std::vector<std::string> args;
+    bool pad;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {{"--autoplay", "novice"}, false, 0},
+      {{"--autoplay", "novice", "--novice-input", "pad"}, true, 0},
+      {{"--novice-input", "keys", "--autoplay", "novice"}, false, 0},
+      {{"--autoplay", "novice", "--novice-input", "wheel"}, false, 1},
+      {{"--autoplay", "novice", "--novice-input", "PAD"}, false, 1},
+      {{"--autoplay", "--novice-input", "pad"}, true, 1},  // the expert has no pad mode
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = app::ParseOptions(c.args, &error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(o->novicePad, c.pad) << c.args.back();
+    EXPECT_EQ(o->warnings.size(), c.warnings) << c.args.back();
+  }
+  std::string error;
+  auto o = app::ParseOptions({"--autoplay", "novice", "--novice-input", "wheel"}, &error);
+  ASSERT_TRUE(o && !o->warnings.empty());
+  EXPECT_EQ(o->warnings[0],
+            "--novice-input takes pad or keys, not \"wheel\"; the novice drives by keys");
+}
+
+// With a pad: nothing before a reaction time has passed; the trigger travels as a finger does
+// and, once the speed is right, rests part way; the stick pushes further the further off the lane
+// is, and rests near it. What it gives is what the pad would report, past its dead zones.
+TEST(Novice, WithAPadHoldsTheTriggerPartWayAndPushesTheStickInProportion) {
+  app::NoviceDriver novice(5);
+  std::vector<app::NovicePad> out;
+  for (int frame = 0; frame < 600; ++frame) {
+    const double now = frame / 60.0;
+    // Standing, then at the advised 25 from 1.5 s (sensed within its bias), the road straight.
+    out.push_back(novice.StepPad(now, View(now, now < 1.5 ? 0 : 25, 0)));
+  }
+  for (int f = 0; f < 15; ++f) EXPECT_EQ(out[f], app::NovicePad{}) << "frame " << f;
+  float most = 0;
+  for (size_t f = 1; f < 90; ++f) {
+    EXPECT_LE(out[f].gas - out[f - 1].gas, 4.0f / 60 + 0.08f) << "a finger travels; frame " << f;
+    most = std::max(most, out[f].gas);
+  }
+  EXPECT_GT(most, 0.7f) << "well on the trigger while far too slow";
+  for (size_t f = 400; f < 600; ++f) {
+    EXPECT_GT(out[f].gas, 0.05f) << "on the trigger at the right speed; frame " << f;
+    EXPECT_LT(out[f].gas, 0.8f) << "but only part way; frame " << f;
+    EXPECT_EQ(out[f].brake, 0);
+    EXPECT_EQ(out[f].steer, 0) << "the road straight ahead: the thumb rests";
+  }
+
+  // The lane ahead off to one side or the other, by a little and by a lot.
+  auto stickFor = [](float bearing) {
+    app::NoviceDriver n(5);
+    app::NovicePad p;
+    for (int frame = 0; frame < 120; ++frame)
+      p = n.StepPad(frame / 60.0, View(frame / 60.0, 25, bearing));
+    return p.steer;
+  };
+  EXPECT_EQ(stickFor(0.02f), 0) << "near the lane it lets be";
+  EXPECT_GT(stickFor(0.1f), 0);
+  EXPECT_GT(stickFor(0.3f), stickFor(0.1f) + 0.2f);
+  EXPECT_LT(stickFor(-0.3f), -0.3f);
+  EXPECT_NEAR(stickFor(1.0f), 1, 0.1f) << "all the way over, far off";
+
+  // Far too fast: off the gas, a light squeeze of the brake, never a stamp.
+  app::NoviceDriver fast(5);
+  app::NovicePad p;
+  for (int frame = 0; frame < 120; ++frame)
+    p = fast.StepPad(frame / 60.0, View(frame / 60.0, 45, 0));
+  EXPECT_EQ(p.gas, 0);
+  EXPECT_GT(p.brake, 0.05f);
+  EXPECT_LE(p.brake, 0.55f);
+}
+
 // Level 1 driven by the novice: every change of an on-screen control, as the scene sees it.
 struct NoviceTrace {
   std::vector<std::tuple<double, int, bool>> changes;  // time, control, pressed
   Vec3 start, end;
 };
 
-NoviceTrace DriveLevelOne(uint64_t seed, double seconds) {
+NoviceTrace DriveLevelOne(uint64_t seed, double seconds,
+                          app::NoviceInput input = app::NoviceInput::Keys,
+                          std::vector<AnalogDriveInput>* analog = nullptr) {
   NoviceTrace trace;
   testing::GameHarness::ResetClassState();
   {
@@ -194,7 +278,7 @@ NoviceTrace DriveLevelOne(uint64_t seed, double seconds) {
     test.enabled = true;
     test.level = 1;
     app::Autoplay player;
-    player.DriveAsNovice(seed);
+    player.DriveAsNovice(seed, input);
     engine.AddSystem(&player);
     engine.LoadSceneNow(scenes::kLevelScene);
     trace.start = GameManager::_instance.get()->PlayerBody()->transform().Position();
@@ -209,6 +293,7 @@ NoviceTrace DriveLevelOne(uint64_t seed, double seconds) {
         if (now != was[i]) trace.changes.emplace_back(engine.time().unscaledTime, i, now);
         was[i] = now;
       }
+      if (analog) analog->push_back(VehicleSystem::Of(engine).Analog());
     }
     if (GameManager* gm = GameManager::_instance.get())
       trace.end = gm->PlayerBody()->transform().Position();
@@ -239,6 +324,24 @@ TEST(Novice, PressesEachControlAtMostTenTimesASecondAndRepeatsByItsSeed) {
   EXPECT_EQ(again.end.z, a.end.z);
   NoviceTrace other = DriveLevelOne(4, 45);
   EXPECT_NE(other.changes, a.changes);
+}
+
+// Level 1 with the pad: it drives down the course on the trigger held part way and the stick,
+// never touching an on-screen control.
+TEST(Novice, WithAPadDrivesLevelOneOnTheTriggerPartWay) {
+  std::vector<AnalogDriveInput> analog;
+  NoviceTrace t = DriveLevelOne(3, 45, app::NoviceInput::Pad, &analog);
+  EXPECT_TRUE(t.changes.empty()) << "no on-screen control was pressed";
+  EXPECT_GT((t.end - t.start).Length(), 100) << "it drove on down the course";
+  int partWay = 0, steered = 0, driving = 0;
+  for (const AnalogDriveInput& a : analog) {
+    driving += a.gas > 0 || a.steer != 0;
+    partWay += a.gas > 0.05f && a.gas < 0.9f;
+    steered += a.steer != 0;
+  }
+  ASSERT_GT(driving, 600);
+  EXPECT_GT(partWay, driving / 2) << "the trigger is mostly held part way, not on or off";
+  EXPECT_GT(steered, 30) << "the stick steered";
 }
 
 }  // namespace

@@ -309,8 +309,11 @@ try {
   check(!outcome, `no outcome in the first seconds of driving (${driven.toFixed(2)} s of game time)` +
         (outcome ? ':\n  ' + seen.map((e) => JSON.stringify(e)).join('\n  ') : ''));
 
-  // A reload is a new session of the same store.
+  // A reload is a new session of the same store; the device is held turned from here on (the
+  // tilt steering check below).
+  await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 0, gamma: 20 });
   events.length = 0;
+  lines.length = 0;
   await page.reload();
   await waitEvent('the main menu after the reload', (e) => e.kind === 'page' && e.name === 'menuPage', 60000);
   check(events.some((e) => e.kind === 'pref' && e.key === 'sessioncount' && e.value === 2),
@@ -319,6 +322,22 @@ try {
         'the first-run defaults are not written again');
   await sleep(2500);
   await shot('menu-after-reload');
+
+  // Tilt steering on a touch screen: offered by the settings and stored, and the device's
+  // orientation read as the lean of the screen (the right side 20 degrees down).
+  await open('SettingsOpen', 'settingsPages');
+  i = since();
+  await tap('TiltSteering');
+  const tiltOn = await waitEvent('tilt steering stored',
+                                 after(i, (e) => e.kind === 'pref' && e.key === 'tiltSteering'), 10000)
+    .catch(() => null);
+  check(tiltOn && tiltOn.value === 1, 'the settings offer tilt steering on a touch screen and store it');
+  const reading = await waitFor('a tilt reading', () => lines.find((l) => l.includes('tilt: first reading')),
+                                10000).catch(() => '');
+  check(/leaning 20\.0 degrees/.test(reading), 'the device orientation is read as the screen\'s lean: ' +
+        reading.replace(/^.*tilt: /, ''));
+  await shot('settings-tilt');
+  await tap('SettingsClose');
 
   // What the browser kept, read back by the game itself.
   lines.length = 0;
