@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "frontend/key_focus.h"
 #include "level/hud_gauges.h"
 #include "level/pad_hints.h"
 #include "level/run_stars.h"
@@ -176,6 +177,14 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
     p.celebration.push_back(&ui.Object(part));
   p.loading = &ui.Object("loading");
   p.screenFader = &ui.ImageAt("screenFader");
+  // The menu's ring, over the pages that ask the player something; while none shows, the keys
+  // and the pad drive.
+  GameObject& focus = ui.Load("ui/menu_focus.json", nullptr);
+  auto& ring = focus.AddComponent<KeyFocus>();
+  ring.ring = ui.Object("FocusRing").ref();
+  for (GameObject* page : {p.instruction_1, p.instruction_2, p.pausePage, p.preLevelFailPage,
+                           p.levelCompletePage, p.levelFailPage})
+    ring.pages.push_back(page->ref());
   ui.Bind(Operations(actions));
   return p;
 }
