@@ -9,6 +9,11 @@ namespace {
 void ShowOnce(const Ref<GameObject>& o, bool shown) {
   if (GameObject* p = o.get(); p && p->ActiveSelf() != shown) p->SetActive(shown);
 }
+// The d-pad's labels ("Up") read as keys beside the key columns.
+bool IsDpad(PadButton b) {
+  return b == PadButton::DpadUp || b == PadButton::DpadDown || b == PadButton::DpadLeft ||
+         b == PadButton::DpadRight;
+}
 }  // namespace
 
 void ControlsPage::Awake() {
@@ -71,12 +76,12 @@ void ControlsPage::Redraw() {
       const std::string& name = b.Bound(action, slot);
       std::string caption = "-";
       if (isWaiting) {
-        caption = "...";
+        caption = "PRESS";
       } else if (name != ControlBindings::kNone) {
         if (IsKeySlot(slot))
           caption = KeyLabel(name);
         else if (auto button = PadButtonNamed(name))
-          caption = pads.Label(*button);
+          caption = (IsDpad(*button) ? "D-pad " : "") + pads.Label(*button);
       }
       const Slot& at = slots[a][s];
       if (Text* t = at.caption.get(); t && t->text != caption) t->text = caption;

@@ -116,7 +116,7 @@ TEST(Controls, AChangedKeyDrivesTheOldOneNoLongerDoesAndItSurvivesARestart) {
     p.OpenControls();
     EXPECT_EQ(p.Caption("RowGas", "Key1"), "Up");
     p.Tap(p.Slot("RowGas", "Key1"));
-    EXPECT_EQ(p.Caption("RowGas", "Key1"), "...");
+    EXPECT_EQ(p.Caption("RowGas", "Key1"), "PRESS");
     EXPECT_TRUE(p.Shown("ControlsCancel"));
     p.Key(tethered::Key::Other, "I", true);
     p.Key(tethered::Key::Other, "I", false);
@@ -216,7 +216,7 @@ TEST_F(ControlsPageTest, ATakenKeySwapsOnThePageAndResetRestoresEveryDefault) {
   p.game.Frames(1);
   EXPECT_EQ(p.Caption("RowGearUp", "Key1"), "E");
   EXPECT_EQ(p.Caption("RowLeft", "Key1"), "Left");
-  EXPECT_EQ(p.Caption("RowBrake", "Pad2"), "Down");
+  EXPECT_EQ(p.Caption("RowBrake", "Pad2"), "D-pad Down");
   EXPECT_EQ(p.Message(), "Every control is back to its default");
   EXPECT_EQ(p.game.engine().Get<Prefs>().GetString("bindLeftKey1"), "Left");
 }
