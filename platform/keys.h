@@ -14,8 +14,9 @@ std::string KeyNamed(std::string_view name);
 // before a window is open.
 std::string KeyLabel(std::string_view name);
 
-// Whether the player may have a keyboard: true on a desktop; false on a touch device without
-// one (a phone's browser), where the controls page offers only the pad's buttons.
+// Whether the player may have a keyboard: true on a desktop; in a browser, whether it has a
+// fine pointer (a mouse or trackpad), so false on a phone or tablet, where the controls page
+// offers only the pad's buttons.
 bool KeyboardPresent();
 void SetKeyboardPresent(bool present);
 

@@ -3,11 +3,31 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace tethered {
 
 namespace {
-std::atomic<bool> g_keyboard{true};
+
+// -1 until set or first asked.
+std::atomic<int> g_keyboard{-1};
+
+bool GuessKeyboard() {
+#ifdef __EMSCRIPTEN__
+  // A browser cannot see a keyboard; a fine pointer (a mouse or trackpad) stands for a desktop,
+  // and a phone's or tablet's finger alone for none.
+  return EM_ASM_INT({
+           return (typeof matchMedia == 'function' && matchMedia('(any-pointer: fine)').matches)
+                      ? 1
+                      : 0;
+         }) != 0;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 std::string KeyNamed(std::string_view name) {
@@ -29,7 +49,15 @@ std::string KeyLabel(std::string_view name) {
   return label && *label ? std::string(label) : text;
 }
 
-bool KeyboardPresent() { return g_keyboard.load(); }
-void SetKeyboardPresent(bool present) { g_keyboard.store(present); }
+bool KeyboardPresent() {
+  int known = g_keyboard.load();
+  if (known < 0) {
+    known = GuessKeyboard() ? 1 : 0;
+    g_keyboard.store(known);
+  }
+  return known != 0;
+}
+
+void SetKeyboardPresent(bool present) { g_keyboard.store(present ? 1 : 0); }
 
 }  // namespace tethered

@@ -134,6 +134,17 @@ TEST(Controls, AChangedKeyDrivesTheOldOneNoLongerDoesAndItSurvivesARestart) {
     EXPECT_FALSE(GameManager::_instance.get()->startAiController);
     EXPECT_GT(p.Hold(tethered::Key::Other, "I", 3), 3) << "the new one does";
     EXPECT_TRUE(GameManager::_instance.get()->startAiController);
+    // The gear keys, which had none before: Q steps down from drive, E back up.
+    VehicleSystem& v = VehicleSystem::Of(p.game.engine());
+    ASSERT_EQ(v.CurrentGear(), Gear::Forward);
+    p.Key(tethered::Key::Other, "Q", true);
+    p.Key(tethered::Key::Other, "Q", false);
+    p.game.Frames(1);
+    EXPECT_EQ(v.CurrentGear(), Gear::Neutral);
+    p.Key(tethered::Key::Other, "E", true);
+    p.Key(tethered::Key::Other, "E", false);
+    p.game.Frames(1);
+    EXPECT_EQ(v.CurrentGear(), Gear::Forward);
     // The arrows still work the level's pages: P pauses, the ring moves, Enter presses.
     p.Key(tethered::Key::Other, "P", true);
     p.Key(tethered::Key::Other, "P", false);
