@@ -161,6 +161,29 @@ TEST(Controls, AChangedKeyDrivesTheOldOneNoLongerDoesAndItSurvivesARestart) {
   std::filesystem::remove_all(dir);
 }
 
+// A pad's gas moved from the trigger to A: the trigger held all the way no longer drives, A does,
+// at full gas.
+TEST(Controls, APadButtonBoundToGasDrivesAndTheTriggerNoLongerDoes) {
+  testing::GameHarness::ResetClassState();
+  Player p;
+  ASSERT_TRUE(p.Bindings().Bind(DriveAction::Gas, BindSlot::Pad1, "a"));
+  p.EnterLevelOne();
+  GameObject* body = GameManager::_instance.get()->PlayerBody();
+  auto drive = [&](const PadAxes& axes, bool a) {
+    const Vec3 from = body->transform().Position();
+    if (a) p.input.Pad({.button = PadButton::A, .down = true, .name = "Test Pad"});
+    for (int f = 0; f < 180; ++f) {
+      p.input.Axes(axes);  // the window sends them every frame a pad is in
+      p.game.Frames(1);
+    }
+    if (a) p.input.Pad({.button = PadButton::A, .down = false, .name = "Test Pad"});
+    p.game.Run(1);
+    return (body->transform().Position() - from).Length();
+  };
+  EXPECT_LT(drive({.rightTrigger = 1}, false), 0.3f) << "the trigger no longer drives";
+  EXPECT_GT(drive({}, true), 3) << "A does";
+}
+
 class ControlsPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
