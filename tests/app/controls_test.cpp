@@ -255,6 +255,35 @@ TEST_F(ControlsPageTest, ATakenKeySwapsOnThePageAndResetRestoresEveryDefault) {
   EXPECT_EQ(p.game.engine().Get<Prefs>().GetString("bindLeftKey1"), "Left");
 }
 
+// A finger's page: every button big enough to touch and on the screen, from 4:3 to a phone's
+// 20:9.
+TEST_F(ControlsPageTest, EveryButtonIsLargeEnoughAndOnTheScreen) {
+  p.Tap(p.Slot("RowGas", "Key1"));  // CANCEL shows too
+  UISystem& ui = p.game.engine().Get<UISystem>();
+  for (Vec2 screen : {Vec2{1280, 720}, Vec2{800, 600}, Vec2{2400, 1080}}) {
+    ui.SetScreenSize(screen);
+    const float s = ui.Scale();
+    int buttons = 0;
+    std::vector<GameObject*> stack{p.game.FindAny("controlsPage")};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      for (GameObject* c : o->Children()) stack.push_back(c);
+      if (!o->GetComponent<Button>() || !o->ActiveInHierarchy()) continue;
+      ++buttons;
+      SCOPED_TRACE(o->Name() + " at " + std::to_string(int(screen.x)));
+      const Rect r = ui.ScreenRect(*o);
+      EXPECT_GE(r.w / s, 80);
+      EXPECT_GE(r.h / s, 80);
+      EXPECT_GE(r.x, 0);
+      EXPECT_GE(r.y, 0);
+      EXPECT_LE(r.x + r.w, screen.x + 0.5f);
+      EXPECT_LE(r.y + r.h, screen.y + 0.5f);
+    }
+    EXPECT_EQ(buttons, kDriveActionCount * kBindSlotCount + 3);  // and RESET, CANCEL, X
+  }
+}
+
 TEST_F(ControlsPageTest, WithoutAKeyboardOnlyThePadColumnsShow) {
   ASSERT_TRUE(p.game.Press("ControlsClose"));
   SetKeyboardPresent(false);
