@@ -28,8 +28,9 @@ constexpr ActionInfo kActions[kDriveActionCount] = {
 };
 constexpr std::string_view kSlotNames[kBindSlotCount] = {"Key1", "Key2", "Pad1", "Pad2"};
 
-// The menus' own: going back and pressing, whatever else is bound.
-constexpr std::string_view kMenuKeys[] = {"Escape", "Return", "Keypad Enter", "AC Back"};
+// The menus' own (going back and pressing, whatever else is bound), and the window's full-screen
+// key, which the game never hears.
+constexpr std::string_view kMenuKeys[] = {"Escape", "Return", "Keypad Enter", "AC Back", "F11"};
 constexpr std::string_view kMenuButtons[] = {"b", "back", "guide"};
 
 // The stored form of a name for a slot of that kind, or empty when it is none.
