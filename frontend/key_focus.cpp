@@ -62,16 +62,24 @@ void KeyFocus::Awake() {
   if (GameObject* r = ring.get()) r->SetActive(false);
 }
 
+bool KeyFocus::Serving() const {
+  if (!IsActiveAndEnabled()) return false;
+  if (pages.empty()) return true;
+  for (const auto& p : pages)
+    if (p && p->ActiveInHierarchy()) return true;
+  return false;
+}
+
 bool KeyFocus::Move(Engine& engine, FocusMove move) {
   KeyFocus* k = _instance.get();
-  if (!k || &k->engine() != &engine || !k->IsActiveAndEnabled()) return false;
+  if (!k || &k->engine() != &engine || !k->Serving()) return false;
   k->MoveFocus(move);
   return true;
 }
 
 bool KeyFocus::Press(Engine& engine) {
   KeyFocus* k = _instance.get();
-  if (!k || &k->engine() != &engine || !k->IsActiveAndEnabled()) return false;
+  if (!k || &k->engine() != &engine || !k->Serving()) return false;
   k->PressFocused();
   return true;
 }
@@ -86,6 +94,12 @@ std::vector<GameObject*> KeyFocus::Reachable() const {
     if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
     const Button* b = o->GetComponent<Button>();
     if (!b || !b->Enabled() || !b->interactable) continue;
+    if (!pages.empty()) {
+      bool onPage = false;
+      for (const auto& p : pages)
+        if (p && p->ActiveInHierarchy() && Within(o.get(), p.get())) onPage = true;
+      if (!onPage) continue;
+    }
     const Rect r = ui.ScreenRect(*o);
     if (r.w <= 1 || r.h <= 1) continue;
     const Vec2 c = Centre(r);
@@ -117,7 +131,11 @@ void KeyFocus::MoveFocus(FocusMove move) {
 
 bool KeyFocus::PressFocused() {
   GameObject* f = focused_.get();
-  if (!f) return false;
+  // With nothing chosen yet, the first press shows the ring rather than pressing blind.
+  if (!f) {
+    MoveFocus(FocusMove::Down);
+    return false;
+  }
   const auto buttons = Reachable();
   if (std::find(buttons.begin(), buttons.end(), f) == buttons.end()) return false;
   return engine().Get<UISystem>().Tap(*f);

@@ -1,7 +1,7 @@
 #pragma once
-// Keyboard use of the menu: the arrow keys move a visible focus from button to button (only
-// buttons a tap could reach, so nothing behind a popup), Enter presses the focused one. A touch
-// or click puts the focus away until the next arrow.
+// Keyboard use of the menu and of a level's pages: the arrow keys move a visible focus from
+// button to button (only buttons a tap could reach, so nothing behind a popup), Enter presses the
+// focused one. A touch or click puts the focus away until the next arrow.
 #include <vector>
 
 #include "platform/engine.h"
@@ -25,6 +25,9 @@ class KeyFocus : public Component {
   Ref<GameObject> ring;
   float margin = 14;  // reference pixels around the button
   float thickness = 8;
+  // When set, the ring serves only these pages (a level's): the keys reach it while one of them
+  // shows, and only its buttons; otherwise they drive.
+  std::vector<Ref<GameObject>> pages;
 
   // The app's keys; false when there is no menu to move through (the keys go on to driving).
   static bool Move(Engine& engine, FocusMove move);
@@ -41,6 +44,7 @@ class KeyFocus : public Component {
 
  private:
   void PlaceRing();
+  bool Serving() const;
   Ref<GameObject> focused_;
 };
 

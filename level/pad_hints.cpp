@@ -19,8 +19,18 @@ void PadHints::Update() {
   first_ = false;
   shown_ = show;
   style_ = pads.Style();
-  for (const Hint& h : hints) {
-    if (GameObject* badge = h.badge.get()) badge->SetActive(show);
+  const ControlBindings& bindings = ControlBindings::Of(engine());
+  for (Hint& h : hints) {
+    if (!h.actions.empty()) {
+      h.buttons.clear();
+      for (DriveAction a : h.actions)
+        for (BindSlot s : {BindSlot::Pad1, BindSlot::Pad2})
+          if (auto b = PadButtonNamed(bindings.Bound(a, s))) {
+            h.buttons.push_back(*b);
+            break;
+          }
+    }
+    if (GameObject* badge = h.badge.get()) badge->SetActive(show && !h.buttons.empty());
     if (Text* label = h.label.get(); label && show) label->text = Caption(pads, h);
   }
 }

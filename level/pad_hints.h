@@ -9,6 +9,7 @@
 #include "platform/object.h"
 #include "platform/ref.h"
 #include "platform/ui.h"
+#include "shell/control_bindings.h"
 
 namespace tethered {
 
@@ -19,6 +20,8 @@ class PadHints : public Component {
     Ref<Text> label;
     std::vector<PadButton> buttons;  // their labels, one space apart
     std::string before, after;       // around them: the stick's direction
+    // When set, `buttons` are these actions' pad buttons as bound (the first of each).
+    std::vector<DriveAction> actions;
   };
   std::vector<Hint> hints;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "frontend/key_focus.h"
 #include "level/hud_gauges.h"
 #include "level/pad_hints.h"
 #include "level/run_stars.h"
@@ -49,15 +50,22 @@ void WireControls(PageLayouts& ui, LevelPages& p) {
                   std::string before = "", std::string after = "") {
     return PadHints::Hint{ui.Object(control + "/PadHint").ref(),
                           ui.TextAt(control + "/PadHint/Label").refAs<Text>(), std::move(buttons),
-                          std::move(before), std::move(after)};
+                          std::move(before), std::move(after), {}};
+  };
+  // The pedals, the gear and pause show the buttons the player bound; the stick always steers.
+  auto bound = [&](const std::string& control, std::vector<DriveAction> actions) {
+    PadHints::Hint h = hint(control, {});
+    h.actions = std::move(actions);
+    return h;
   };
   p.controls->AddComponent<PadHints>().hints = {
       hint("SteerLeft", {PadButton::LeftStick}, "< "),
       hint("SteerRight", {PadButton::LeftStick}, "", " >"),
-      hint("BrakePedal", {PadButton::LeftTrigger}), hint("GasPedal", {PadButton::RightTrigger}),
-      hint("GearSelector", {PadButton::LeftShoulder, PadButton::RightShoulder})};
+      bound("BrakePedal", {DriveAction::Brake}), bound("GasPedal", {DriveAction::Gas}),
+      bound("GearSelector", {DriveAction::GearDown, DriveAction::GearUp})};
   // The pause button shows with the HUD, not with the controls.
-  ui.Object("PauseClick").AddComponent<PadHints>().hints = {hint("PauseClick", {PadButton::Start})};
+  ui.Object("PauseClick").AddComponent<PadHints>().hints = {
+      bound("PauseClick", {DriveAction::Pause})};
 }
 
 void WireSpeedometer(PageLayouts& ui, LevelPages& p) {
@@ -176,6 +184,14 @@ LevelPages BuildLevelPages(Engine& e, const LevelPageActions& actions) {
     p.celebration.push_back(&ui.Object(part));
   p.loading = &ui.Object("loading");
   p.screenFader = &ui.ImageAt("screenFader");
+  // The menu's ring, over the pages that ask the player something; while none shows, the keys
+  // and the pad drive.
+  GameObject& focus = ui.Load("ui/menu_focus.json", nullptr);
+  auto& ring = focus.AddComponent<KeyFocus>();
+  ring.ring = ui.Object("FocusRing").ref();
+  for (GameObject* page : {p.instruction_1, p.instruction_2, p.pausePage, p.preLevelFailPage,
+                           p.levelCompletePage, p.levelFailPage})
+    ring.pages.push_back(page->ref());
   ui.Bind(Operations(actions));
   return p;
 }

@@ -7,6 +7,7 @@
 #include "audio/audio_clip_manager.h"
 #include "camera/garage_look.h"
 #include "camera/touch_region.h"
+#include "frontend/controls_page.h"
 #include "frontend/key_focus.h"
 #include "frontend/level_selection.h"
 #include "frontend/menu.h"
@@ -435,6 +436,44 @@ void WireLevelPage(PageLayouts& ui, GameObject& page, const GameContent& content
   ops["LevelSelection.NextClick"] = CallOperation(sel, "NextClick");
 }
 
+// The controls page opens over the settings from their CONTROLS button.
+void WireControlsPage(PageLayouts& ui, GameObject& page, LayoutOperations& ops) {
+  auto& controls = page.AddComponent<ControlsPage>();
+  for (int a = 0; a < kDriveActionCount; ++a)
+    for (int s = 0; s < kBindSlotCount; ++s) {
+      const std::string id =
+          ControlBindings::PrefKey(static_cast<DriveAction>(a), static_cast<BindSlot>(s));
+      GameObject& button = ui.Object(id);
+      controls.slots[a][s] = {button.ref(), ui.TextAt(id + "/Caption").refAs<Text>()};
+      if (IsKeySlot(static_cast<BindSlot>(s))) controls.keyColumns.push_back(button.ref());
+    }
+  for (const char* heading : {"Key1Heading", "Key2Heading"})
+    controls.keyColumns.push_back(ui.Object("controlsPage/Panel/" + std::string(heading)).ref());
+  controls.message = ui.TextAt("controlsPage/Panel/ControlsMessage").refAs<Text>();
+  controls.cancelBtn = ui.Object("controlsPage/Panel/ControlsCancel").ref();
+  Ref<ControlsPage> c = controls.refAs<ControlsPage>();
+  ops["ControlsPage.Open"] = [c](GameObject&, const std::string&) {
+    if (c) c->Open();
+  };
+  ops["ControlsPage.Close"] = [c](GameObject&, const std::string&) {
+    if (c) c->Close();
+  };
+  ops["ControlsPage.Reset"] = [c](GameObject&, const std::string&) {
+    if (c) c->Reset();
+  };
+  ops["ControlsPage.Cancel"] = [c](GameObject&, const std::string&) {
+    if (c) c->Cancel();
+  };
+  // "Gas.Key1": the action and the slot.
+  ops["ControlsPage.Choose"] = [c](GameObject&, const std::string& arg) {
+    const size_t dot = arg.find('.');
+    if (dot == std::string::npos || !c) return;
+    auto action = ControlBindings::ActionNamed(std::string_view(arg).substr(0, dot));
+    auto slot = ControlBindings::SlotNamed(std::string_view(arg).substr(dot + 1));
+    if (action && slot) c->Choose(*action, *slot);
+  };
+}
+
 void WireQuitPrompt(Engine& e, GameObject& page, LayoutOperations& ops) {
   // On an object always active, so the question can be asked while its page is hidden.
   auto& prompt = e.CreateObject("QuitPrompt").AddComponent<QuitPrompt>();
@@ -490,6 +529,7 @@ void BuildMenuScene(Engine& e, const GameContent& content) {
   GameObject& levelPage = ui.Load("ui/menu_levels.json", &canvas);
   GameObject& storePage = ui.Load("ui/menu_store.json", &canvas);
   GameObject& settingsPage = ui.Load("ui/menu_settings.json", &canvas);
+  GameObject& controlsPage = ui.Load("ui/menu_controls.json", &canvas);
   GameObject& quitPage = ui.Load("ui/menu_quit.json", &canvas);
   WireMainMenuPage(e, ui, menuPage, *drive.cars, ops);
   WireGaragePage(e, ui, upgradePage, garage, cat, ops);
@@ -502,6 +542,7 @@ void BuildMenuScene(Engine& e, const GameContent& content) {
   soundIcon.picture = settings.soundOn;
   settings.soundBtn = soundIcon.refAs<Image>();
   WireTiltRows(ui, ops);
+  WireControlsPage(ui, controlsPage, ops);
   WireQuitPrompt(e, quitPage, ops);
   GameObject& focus = ui.Load("ui/menu_focus.json", nullptr);
   focus.AddComponent<KeyFocus>().ring = ui.Object("FocusRing").ref();

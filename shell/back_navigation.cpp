@@ -10,7 +10,9 @@ namespace tethered {
 namespace {
 
 // An open advert first, then the menu's popups (the quit question's No among them).
-constexpr std::string_view kPopupBacks[] = {"AdvertClose", "QuitNo", "StoreClose", "SettingsClose"};
+// The controls page's wait gives way before the page itself.
+constexpr std::string_view kPopupBacks[] = {"AdvertClose",   "QuitNo",     "ControlsCancel",
+                                            "ControlsClose", "StoreClose", "SettingsClose"};
 // Then the menu's pages.
 constexpr std::string_view kPageBacks[] = {"BackBtn", "Back"};
 

@@ -48,10 +48,19 @@ inline int LevelOfStarsKey(std::string_view key) {
   return level;
 }
 
+// A control binding's key: "bind", an action, then "Key1", "Key2", "Pad1" or "Pad2"
+// (shell/control_bindings.h).
+inline bool IsControlBindingKey(std::string_view key) {
+  if (key.size() <= 8 || key.substr(0, 4) != "bind") return false;
+  const std::string_view slot = key.substr(key.size() - 4);
+  return slot == "Key1" || slot == "Key2" || slot == "Pad1" || slot == "Pad2";
+}
+
 // The type of each key the game stores; nullopt for keys it does not know.
 enum class PrefKind { kInt, kString };
 inline std::optional<PrefKind> KeyKind(std::string_view key) {
-  if (key == GameEnum::vehiclePurchased || key == GameEnum::isShareDone || key == "HELP")
+  if (key == GameEnum::vehiclePurchased || key == GameEnum::isShareDone || key == "HELP" ||
+      IsControlBindingKey(key))
     return PrefKind::kString;
   if (key == GameEnum::totalCoins || key == GameEnum::levelUnlocked || key == GameEnum::carIndex ||
       key == "handhelp" || key == "sessioncount" || key == "Rateclick" ||

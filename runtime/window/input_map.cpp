@@ -11,6 +11,7 @@ KeyEvent MapKey(const SDL_KeyboardEvent& k) {
   e.down = k.type == SDL_KEYDOWN;
   e.repeat = k.repeat != 0;
   e.name = SDL_GetKeyName(k.keysym.sym);
+  if (const char* code = SDL_GetScancodeName(k.keysym.scancode)) e.code = code;
   switch (k.keysym.scancode) {
     case SDL_SCANCODE_UP:
     case SDL_SCANCODE_W:

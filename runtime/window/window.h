@@ -25,6 +25,7 @@ struct KeyEvent {
   bool down = true;
   bool repeat = false;  // held down: the system's auto-repeat
   std::string name;     // the key's own name ("W", "Up", "Escape", "R", ...)
+  std::string code;     // its place, as bindings store it (platform/keys.h)
 };
 
 // A game controller's button (the triggers past half way count as buttons), or a pad coming or

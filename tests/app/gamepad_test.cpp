@@ -59,7 +59,7 @@ class PadPlayer : public EngineSystem {
     switch (stage) {
       case Stage::Menus:
         if (gm && Shown(gm->instruction_1)) {
-          // The level's pages have no focus ring, as for the keys: B is the way on, as Escape.
+          // B is the page's way on, as Escape is.
           reachedLevel = true;
           if (now_ >= next_) Press(SDL_CONTROLLER_BUTTON_B);
         } else if (gm && !Shown(gm->instruction_1) && reachedLevel) {

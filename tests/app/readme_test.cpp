@@ -231,7 +231,7 @@ TEST(Readme, ButtonTableIsWhatEachPageOffers) {
   // The menus from a fresh store: every page and popup, the vehicles that show the garage's
   // other buttons, the next level's arrows, a video, and the back key on the main menu.
   auto menus = std::async(std::launch::async, RunGame, "menus",
-                          std::vector<std::string>{"--seconds",      "40",
+                          std::vector<std::string>{"--seconds",      "44",
                                                    "--list-buttons", "3",
                                                    "--press",        "Play@3.2",
                                                    "--list-buttons", "5",
@@ -256,9 +256,15 @@ TEST(Readme, ButtonTableIsWhatEachPageOffers) {
                                                    "--press",        "StoreClose@32.5",
                                                    "--press",        "SettingsOpen@34",
                                                    "--list-buttons", "35.5",
-                                                   "--press",        "SettingsClose@36",
-                                                   "--back",         "37.5",
-                                                   "--list-buttons", "39"});
+                                                   "--press",        "ControlsOpen@36",
+                                                   "--list-buttons", "37",
+                                                   "--press",        "Key1@37.5",
+                                                   "--list-buttons", "38",
+                                                   "--press",        "ControlsCancel@38.5",
+                                                   "--press",        "ControlsClose@39",
+                                                   "--press",        "SettingsClose@40",
+                                                   "--back",         "41.5",
+                                                   "--list-buttons", "43"});
   // Level 1 from the menu, driven straight off the road before its first save point, then
   // retried: the instruction, the fail page and the garage's retry button.
   auto retry = std::async(
@@ -306,7 +312,8 @@ TEST(Readme, ButtonTableIsWhatEachPageOffers) {
       {"coin shop", {}, &m, 32, 32},
       {"advert", {"coin shop"}, &m, 23, 23},
       {"settings", {}, &m, 35.5, 35.5},
-      {"quit question", {"main menu"}, &m, 39, 39},
+      {"controls", {"settings"}, &m, 37, 38},
+      {"quit question", {"main menu"}, &m, 43, 43},
       {"level: instruction, HUD", {}, &re, 10, 10},
       {"level: instruction, HUD", {}, &pa, 2.5, 4},
       {"level: pause", hud, &pa, 21.5, 21.5},

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "frontend/key_focus.h"
 #include "level/hud_gauges.h"
 #include "level/level_result.h"
 #include "platform/assets.h"
@@ -192,6 +194,56 @@ TEST_F(LevelPagesTest, EveryButtonRunsItsOwnActionOnceWhenTouched) {
 }
 
 // Pausing stops the clock first and then shows the page: it must still grow in and answer.
+// Each page that asks the player something has the menu's ring: the keys reach exactly its
+// buttons, the ring shows on the chosen one and Enter presses it; with no page up the keys are
+// not the ring's (they drive).
+TEST_F(LevelPagesTest, EveryPageHasTheFocusRingOverItsOwnButtons) {
+  struct Case {
+    GameObject* page;
+    std::vector<std::string> buttons;  // sorted
+  };
+  const Case cases[] = {
+      {p.instruction_1, {"HideInstruction_1"}},
+      {p.instruction_2, {"HideInstruction_2"}},
+      {p.pausePage, {"HomeClick", "PauseRetryClick", "ResumeClick"}},
+      {p.preLevelFailPage, {"ClosePreLevelPopUp", "WatchVideoAndContinue"}},
+      {p.levelCompletePage, {"NextBtnClick", "doubleCoins"}},
+      {p.levelFailPage, {"FailHomeClick", "RetryClick"}},
+  };
+  Engine& e = h.engine();
+  KeyFocus* ring = KeyFocus::_instance.get();
+  ASSERT_NE(ring, nullptr);
+  EXPECT_FALSE(KeyFocus::Move(e, FocusMove::Down)) << "no page: the keys drive";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page->Name());
+    c.page->SetActive(true);
+    h.Run(1);  // the page has popped in
+    std::vector<std::string> reachable;
+    for (GameObject* o : ring->Reachable()) reachable.push_back(o->Name());
+    std::sort(reachable.begin(), reachable.end());
+    EXPECT_EQ(reachable, c.buttons);
+    // Every button is reached by the arrows alone.
+    std::set<std::string> visited;
+    for (FocusMove m : {FocusMove::Down, FocusMove::Up, FocusMove::Down, FocusMove::Right,
+                        FocusMove::Left, FocusMove::Down, FocusMove::Down, FocusMove::Up}) {
+      ASSERT_TRUE(KeyFocus::Move(e, m));
+      if (ring->Focused()) visited.insert(ring->Focused()->Name());
+    }
+    EXPECT_EQ(std::vector<std::string>(visited.begin(), visited.end()), c.buttons);
+    h.Frames(1);
+    EXPECT_TRUE(ring->ring->ActiveInHierarchy()) << "the player sees the chosen one";
+    const std::string chosen = ring->Focused()->Name();
+    const int before = calls[chosen];
+    ASSERT_TRUE(KeyFocus::Press(e));
+    h.Frames(1);
+    EXPECT_EQ(calls[chosen], before + 1) << chosen;
+    c.page->SetActive(false);
+    h.Frames(1);
+    EXPECT_FALSE(KeyFocus::Move(e, FocusMove::Down));
+    EXPECT_FALSE(ring->ring->ActiveInHierarchy());
+  }
+}
+
 TEST_F(LevelPagesTest, PausePageWorksWithTimeStopped) {
   h.engine().SetTimeScale(0);
   p.pausePage->SetActive(true);
