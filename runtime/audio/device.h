@@ -40,7 +40,8 @@ class AudioDevice {
 
   // kNoBuffer when the clip has no valid format (1 or 2 channels, positive rate, whole frames).
   virtual BufferId Upload(const ClipData& clip) = 0;
-  // True when an uploaded buffer holds its own copy of the samples, so the caller's can go.
+  // True when, once uploaded, the device needs the caller's samples no more (it holds its own
+  // copy, or needs none), so the caller's can go.
   virtual bool KeepsSamples() const { return false; }
   // Frees an uploaded buffer; a voice playing it stops and is left without one.
   virtual void Release(BufferId buffer) = 0;

@@ -266,6 +266,7 @@ struct RenderSystem::Impl {
 
   MeshProgram meshProgram;
   MeshProgram vertexLitProgram;                   // the low tier's meshes
+  MeshProgram vertexLitPlainProgram;              // theirs while no lamp is lit
   const MeshProgram* drawProgram = &meshProgram;  // the one the camera being drawn uses
   ShadowProgram shadowProgram;
   SkyProgram skyProgram;

@@ -486,7 +486,9 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     return (a->centre - m.eye).Dot(a->centre - m.eye) > (b->centre - m.eye).Dot(b->centre - m.eye);
   });
 
-  drawProgram = sw.pixelLighting ? &meshProgram : &vertexLitProgram;
+  drawProgram = sw.pixelLighting ? &meshProgram
+                : points.empty() ? &vertexLitPlainProgram
+                                 : &vertexLitProgram;
   glUseProgram(drawProgram->id);
   SetSceneUniforms(vp, m.eye);
   glEnable(GL_DEPTH_TEST);

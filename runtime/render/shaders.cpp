@@ -169,6 +169,58 @@ void main() {
 }
 )";
 
+// ---- the same without lamps, while none is lit: a software rasteriser pays per pixel for every
+// branch a pixel could take, and on two slow cores the scene's pixels were most of the frame.
+// Unlit and untextured meshes take the same path (no light, the white texture), so a pixel
+// costs a texture read, a multiply and the fog.
+
+const char* kVertexLitPlainVertex = R"(
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform float uFogDensity;
+uniform float uUnlit;
+uniform vec3 uEmission;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vLight;
+out vec3 vAdd;
+out vec3 vToEye;
+out float vFogDensity;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec3 n = normalize(uNormalMat * aNormal);
+  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+  vColor = aColor;
+  bool lit = uUnlit < 0.5;
+  vLight = lit ? uAmbient * (0.75 + 0.25 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0)
+               : vec3(1.0);
+  vAdd = lit ? uEmission : vec3(0.0);
+  vToEye = uEye - world.xyz;
+  vFogDensity = lit ? max(uFogDensity, 0.0) : 0.0;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kVertexLitPlainFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vLight;
+in vec3 vAdd;
+in vec3 vToEye;
+in float vFogDensity;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform vec3 uFogColor;
+void main() {
+  vec4 base = uColor * vColor * texture(uTex, vUv);
+  float fd = vFogDensity * length(vToEye);
+  fragColor = vec4(mix(uFogColor, base.rgb * vLight + vAdd, exp(-fd * fd)), base.a);
+}
+)";
+
 // ---- sun shadow depth
 
 const char* kShadowVertex = R"(
@@ -426,6 +478,9 @@ const std::string kVertexLitVertexFull = std::string(kMeshInputs) + kVertexLitVe
 const std::string kVertexLitFragmentFull = std::string(kLampsAndFog) + kVertexLitFragment;
 const ShaderSources kVertexLit{"vertex-lit mesh", kVertexLitVertexFull.c_str(),
                                kVertexLitFragmentFull.c_str()};
+const std::string kVertexLitPlainVertexFull = std::string(kMeshInputs) + kVertexLitPlainVertex;
+const ShaderSources kVertexLitPlain{"vertex-lit mesh without lamps",
+                                    kVertexLitPlainVertexFull.c_str(), kVertexLitPlainFragment};
 const ShaderSources kShadow{"shadow", kShadowVertex, kShadowFragment};
 const ShaderSources kSky{"sky", kSkyVertex, kSkyFragment};
 const ShaderSources kSkyCube{"sky cube", kSkyVertex, kSkyCubeFragment};
@@ -458,12 +513,14 @@ GLuint Compile(GLenum type, const std::string& text, std::string* error) {
 }  // namespace
 
 const std::vector<ShaderSources>& AllShaders() {
-  static const std::vector<ShaderSources> all{kMesh,    kVertexLit, kShadow, kSky,      kSkyCube,
-                                              kPresent, kUi,        kUiText, kUiShadow, kUiFlat};
+  static const std::vector<ShaderSources> all{kMesh,   kVertexLit, kVertexLitPlain, kShadow,
+                                              kSky,    kSkyCube,   kPresent,        kUi,
+                                              kUiText, kUiShadow,  kUiFlat};
   return all;
 }
 const ShaderSources& MeshShader() { return kMesh; }
 const ShaderSources& VertexLitMeshShader() { return kVertexLit; }
+const ShaderSources& VertexLitPlainMeshShader() { return kVertexLitPlain; }
 const ShaderSources& ShadowShader() { return kShadow; }
 const ShaderSources& SkyShader() { return kSky; }
 const ShaderSources& SkyCubeShader() { return kSkyCube; }

@@ -22,6 +22,8 @@ struct ShaderSources {
 const std::vector<ShaderSources>& AllShaders();
 const ShaderSources& MeshShader();
 const ShaderSources& VertexLitMeshShader();  // the low tier's: same uniforms, fewer of them read
+// The low tier's while no lamp is lit: the same picture, with every per-pixel branch gone.
+const ShaderSources& VertexLitPlainMeshShader();
 const ShaderSources& ShadowShader();
 const ShaderSources& SkyShader();
 const ShaderSources& SkyCubeShader();
