@@ -17,9 +17,10 @@ const UiProgram& RenderSystem::Impl::UseUi(render::UiShaderKind kind) {
 void RenderSystem::Impl::UiQuad(const UiDraw& d) {
   using render::UiShaderKind;
   const bool plain = !d.texture && d.fill == FillMethod::None && d.bevel <= 0 && d.grey <= 0;
-  const UiProgram& p = UseUi(d.mode == 2 ? UiShaderKind::Shadow
-                             : plain     ? UiShaderKind::Flat
-                                         : UiShaderKind::Image);
+  const UiProgram& p = UseUi(d.mode == 2                  ? UiShaderKind::Shadow
+                             : plain                      ? UiShaderKind::Flat
+                             : d.fill != FillMethod::None ? UiShaderKind::Fill
+                                                          : UiShaderKind::Image);
   glUniform4f(p.color, d.color.r, d.color.g, d.color.b, d.color.a);
   glUniform2f(p.size, d.rect.w, d.rect.h);
   glUniform1f(p.radius, d.radius);

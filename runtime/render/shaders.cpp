@@ -430,7 +430,7 @@ bool Filled(vec2 local) {
   return true;
 }
 
-// One source, four programs (UI_TEXT, UI_SHADOW, UI_FLAT or the full image path): on a
+// One source, five programs (UI_TEXT, UI_SHADOW, UI_FLAT, UI_FILL or the image path): on a
 // software rasteriser every branch a pixel could take costs, so each program keeps only its own.
 void main() {
 #if defined(UI_TEXT)
@@ -455,15 +455,16 @@ void main() {
 #elif defined(UI_FLAT)
   fragColor = vec4(uColor.rgb, uColor.a * clamp(0.5 - d, 0.0, 1.0));
 #else
+#if defined(UI_FILL)
   if (!Filled(vLocal)) discard;
-  vec4 c = uColor;
-  if (uHasTex > 0.5) c *= texture(uTex, vUv);
-  if (uBevel > 0.0) {
-    float t = clamp(vLocal.y / max(uSize.y, 1.0), 0.0, 1.0);
-    c.rgb *= 1.0 + uBevel * (0.18 * t - 0.1);
-    float rim = 1.0 - smoothstep(0.0, 2.5, abs(d + 2.5));
-    c.rgb += uBevel * 0.14 * rim * step(0.55, t);
-  }
+#endif
+  // Without a picture the white texture is bound, and a bevel or grey of 0 changes nothing:
+  // sums instead of branches.
+  vec4 c = uColor * texture(uTex, vUv);
+  float t = clamp(vLocal.y / max(uSize.y, 1.0), 0.0, 1.0);
+  c.rgb *= 1.0 + uBevel * (0.18 * t - 0.1);
+  float rim = 1.0 - smoothstep(0.0, 2.5, abs(d + 2.5));
+  c.rgb += uBevel * 0.14 * rim * step(0.55, t);
   c.rgb = mix(c.rgb, vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114))), uGrey);
   fragColor = vec4(c.rgb, c.a * clamp(0.5 - d, 0.0, 1.0));
 #endif
@@ -488,10 +489,12 @@ const ShaderSources kPresent{"present", kSkyVertex, kPresentFragment};
 const std::string kUiTextFragment = std::string("#define UI_TEXT\n") + kUiFragment;
 const std::string kUiShadowFragment = std::string("#define UI_SHADOW\n") + kUiFragment;
 const std::string kUiFlatFragment = std::string("#define UI_FLAT\n") + kUiFragment;
+const std::string kUiFillFragment = std::string("#define UI_FILL\n") + kUiFragment;
 const ShaderSources kUi{"ui", kUiVertex, kUiFragment};
 const ShaderSources kUiText{"ui text", kUiVertex, kUiTextFragment.c_str()};
 const ShaderSources kUiShadow{"ui shadow", kUiVertex, kUiShadowFragment.c_str()};
 const ShaderSources kUiFlat{"ui flat", kUiVertex, kUiFlatFragment.c_str()};
+const ShaderSources kUiFill{"ui fill", kUiVertex, kUiFillFragment.c_str()};
 
 GLuint Compile(GLenum type, const std::string& text, std::string* error) {
   GLuint s = glCreateShader(type);
@@ -515,7 +518,7 @@ GLuint Compile(GLenum type, const std::string& text, std::string* error) {
 const std::vector<ShaderSources>& AllShaders() {
   static const std::vector<ShaderSources> all{kMesh,   kVertexLit, kVertexLitPlain, kShadow,
                                               kSky,    kSkyCube,   kPresent,        kUi,
-                                              kUiText, kUiShadow,  kUiFlat};
+                                              kUiText, kUiShadow,  kUiFlat,         kUiFill};
   return all;
 }
 const ShaderSources& MeshShader() { return kMesh; }
@@ -533,6 +536,8 @@ const ShaderSources& UiShader(UiShaderKind kind) {
       return kUiShadow;
     case UiShaderKind::Flat:
       return kUiFlat;
+    case UiShaderKind::Fill:
+      return kUiFill;
     case UiShaderKind::Image:
       break;
   }

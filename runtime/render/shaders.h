@@ -28,10 +28,10 @@ const ShaderSources& ShadowShader();
 const ShaderSources& SkyShader();
 const ShaderSources& SkyCubeShader();
 const ShaderSources& PresentShader();  // the scaled-down scene onto the output
-// The interface's programs: glyphs, soft shadows, plain rounded panels, and everything else
-// (pictures, fills, bevels, greyed buttons).
-enum class UiShaderKind { Image, Flat, Shadow, Text };
-constexpr int kUiShaderKinds = 4;
+// The interface's programs: glyphs, soft shadows, plain rounded panels, partly filled images
+// (bars, dials), and everything else (pictures, bevels, greyed buttons).
+enum class UiShaderKind { Image, Flat, Shadow, Text, Fill };
+constexpr int kUiShaderKinds = 5;
 const ShaderSources& UiShader(UiShaderKind kind);
 
 // The full text handed to the compiler.
