@@ -268,6 +268,11 @@ struct RenderSystem::Impl {
   MeshProgram vertexLitProgram;                   // the low tier's meshes
   MeshProgram vertexLitPlainProgram;              // theirs while no lamp is lit
   const MeshProgram* drawProgram = &meshProgram;  // the one the camera being drawn uses
+  struct Lamp {
+    Vec3 position;
+    float range;
+  };
+  std::vector<Lamp> lampsInShader;  // the lamps the vertex-lit program has for this camera
   ShadowProgram shadowProgram;
   SkyProgram skyProgram;
   SkyCubeProgram skyCubeProgram;

@@ -171,8 +171,8 @@ TEST_F(Draw, ALampLightsWhatIsWithinItsRangeOnly) {
   l.type = LightType::Point;
   l.color = {1, 0.5f, 0, 1};
   l.range = 3;
-  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
-    SCOPED_TRACE(q == QualityChoice::High ? "high" : "low");
+  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low, QualityChoice::Lowest}) {
+    SCOPED_TRACE(q == QualityChoice::High ? "high" : q == QualityChoice::Low ? "low" : "lowest");
     render->SetQualityChoice(q);
     Frame();
     // The box before the lamp glows in its colour; the one beyond its range sees only ambient.
@@ -183,6 +183,46 @@ TEST_F(Draw, ALampLightsWhatIsWithinItsRangeOnly) {
     EXPECT_GT(lit.r, lit.g + 30);
     EXPECT_LT(lit.b, 30);
     EXPECT_LT(dark.r + dark.g + dark.b, 60);
+  }
+}
+
+// Below high, what no lit lamp reaches is drawn by a program without lamps. It must give the
+// picture the program with lamps gives where they add nothing: lit, unlit, glowing and textured
+// meshes, in fog, with a lamp that reaches everything but is black.
+TEST_F(Draw, MeshesNoLampReachesLookTheSameWithoutTheLampProgram) {
+  AddCamera({0, 1, -6});
+  AddSun({40, 30, 0}, 0.9f);
+  AddBox({-2, 0.5f, 2}, {0.8f, 0.7f, 0.6f, 1}, false);
+  AddBox({0, 0.5f, 4}, {0.9f, 0.1f, 0.1f, 1}, true);
+  MeshRenderer& glow = AddBox({2, 0.5f, 2}, {0.2f, 0.3f, 0.9f, 1}, false);
+  glow.material.emission = {0.3f, 0.1f, 0, 1};
+  MeshRenderer& ground = AddBox({0, -0.5f, 30}, {0.5f, 0.6f, 0.4f, 1}, false, {40, 1, 60});
+  ground.material.texture = "checker";
+  RenderSettings& rs = engine->Get<RenderSettings>();
+  rs.fog = true;
+  rs.fogDensity = 0.03f;
+  rs.fogColor = {0.6f, 0.7f, 0.8f, 1};
+  rs.ambientLight = {0.3f, 0.3f, 0.35f, 1};
+  GameObject& lampObj = engine->CreateObject("Lamp");
+  lampObj.transform().SetPosition({0, 3, 0});
+  Light& lamp = lampObj.AddComponent<Light>();
+  lamp.type = LightType::Point;
+  lamp.color = {0, 0, 0, 1};
+  lamp.range = 500;
+  for (QualityChoice q : {QualityChoice::Low, QualityChoice::Lowest}) {
+    render->SetQualityChoice(q);
+    lamp.intensity = 1;  // in the shader, reaching everything, adding nothing
+    Frame();
+    const std::vector<uint8_t> withLamp = pixels;
+    lamp.intensity = 0;  // no lamp lit: the program without lamps
+    Frame();
+    int off = 0, lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 60;
+      for (int c = 0; c < 3; ++c) off += std::abs(pixels[i + c] - withLamp[i + c]) > 2;
+    }
+    EXPECT_EQ(off, 0) << (q == QualityChoice::Low ? "low" : "lowest");
+    EXPECT_GT(lit, kW * kH / 4) << "the scene fills much of the picture";
   }
 }
 
