@@ -419,6 +419,8 @@ struct RenderSystem::Impl {
   };
 
   void UiQuad(const UiDraw& d);
+  void SetUiUniforms(const UiProgram& p, const UiDraw& d);
+  std::vector<UiVertex> uiVertices;  // the quad being drawn, kept to spare an allocation each
   const UiProgram& UseUi(render::UiShaderKind kind);
 
   // Height of the raised edge under a button of this height.

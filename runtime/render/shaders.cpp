@@ -430,10 +430,14 @@ bool Filled(vec2 local) {
   return true;
 }
 
-// One source, five programs (UI_TEXT, UI_SHADOW, UI_FLAT, UI_FILL or the image path): on a
-// software rasteriser every branch a pixel could take costs, so each program keeps only its own.
+// One source, seven programs (UI_TEXT, UI_SHADOW, UI_FLAT, UI_FILL, the image path, and for
+// the inside of large panels UI_SOLID and UI_INSIDE): on a software rasteriser every branch a
+// pixel could take costs, so each program keeps only its own.
 void main() {
-#if defined(UI_TEXT)
+#if defined(UI_SOLID)
+  // Well inside a plain panel or a shadow: the edge's fade is 1 there.
+  fragColor = uColor;
+#elif defined(UI_TEXT)
   float dist = (texture(uTex, vUv).r * 255.0 - 128.0) / 21.333 * uSdfScale;
   if (uSoftness > 0.0) {
     fragColor = vec4(uColor.rgb, uColor.a * smoothstep(-uSoftness, uSoftness, dist));
@@ -448,8 +452,10 @@ void main() {
     fragColor = vec4(uColor.rgb, uColor.a * glyph);
   }
 #else
+#if !defined(UI_INSIDE)
   float r = min(uRadius, min(uSize.x, uSize.y) * 0.5);
   float d = RoundRect(vLocal - uSize * 0.5, uSize * 0.5, r);
+#endif
 #if defined(UI_SHADOW)
   fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(-uSoftness, uSoftness, d)));
 #elif defined(UI_FLAT)
@@ -463,10 +469,16 @@ void main() {
   vec4 c = uColor * texture(uTex, vUv);
   float t = clamp(vLocal.y / max(uSize.y, 1.0), 0.0, 1.0);
   c.rgb *= 1.0 + uBevel * (0.18 * t - 0.1);
+#if defined(UI_INSIDE)
+  // Well inside the edge: no rim, and the edge's fade is 1.
+  c.rgb = mix(c.rgb, vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114))), uGrey);
+  fragColor = c;
+#else
   float rim = 1.0 - smoothstep(0.0, 2.5, abs(d + 2.5));
   c.rgb += uBevel * 0.14 * rim * step(0.55, t);
   c.rgb = mix(c.rgb, vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114))), uGrey);
   fragColor = vec4(c.rgb, c.a * clamp(0.5 - d, 0.0, 1.0));
+#endif
 #endif
 #endif
 }
@@ -490,11 +502,15 @@ const std::string kUiTextFragment = std::string("#define UI_TEXT\n") + kUiFragme
 const std::string kUiShadowFragment = std::string("#define UI_SHADOW\n") + kUiFragment;
 const std::string kUiFlatFragment = std::string("#define UI_FLAT\n") + kUiFragment;
 const std::string kUiFillFragment = std::string("#define UI_FILL\n") + kUiFragment;
+const std::string kUiSolidFragment = std::string("#define UI_SOLID\n") + kUiFragment;
+const std::string kUiInsideFragment = std::string("#define UI_INSIDE\n") + kUiFragment;
 const ShaderSources kUi{"ui", kUiVertex, kUiFragment};
 const ShaderSources kUiText{"ui text", kUiVertex, kUiTextFragment.c_str()};
 const ShaderSources kUiShadow{"ui shadow", kUiVertex, kUiShadowFragment.c_str()};
 const ShaderSources kUiFlat{"ui flat", kUiVertex, kUiFlatFragment.c_str()};
 const ShaderSources kUiFill{"ui fill", kUiVertex, kUiFillFragment.c_str()};
+const ShaderSources kUiSolid{"ui solid", kUiVertex, kUiSolidFragment.c_str()};
+const ShaderSources kUiInside{"ui inside", kUiVertex, kUiInsideFragment.c_str()};
 
 GLuint Compile(GLenum type, const std::string& text, std::string* error) {
   GLuint s = glCreateShader(type);
@@ -538,6 +554,10 @@ const ShaderSources& UiShader(UiShaderKind kind) {
       return kUiFlat;
     case UiShaderKind::Fill:
       return kUiFill;
+    case UiShaderKind::Solid:
+      return kUiSolid;
+    case UiShaderKind::Inside:
+      return kUiInside;
     case UiShaderKind::Image:
       break;
   }

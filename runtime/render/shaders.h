@@ -29,9 +29,10 @@ const ShaderSources& SkyShader();
 const ShaderSources& SkyCubeShader();
 const ShaderSources& PresentShader();  // the scaled-down scene onto the output
 // The interface's programs: glyphs, soft shadows, plain rounded panels, partly filled images
-// (bars, dials), and everything else (pictures, bevels, greyed buttons).
-enum class UiShaderKind { Image, Flat, Shadow, Text, Fill };
-constexpr int kUiShaderKinds = 5;
+// (bars, dials), and everything else (pictures, bevels, greyed buttons); and for the inside of
+// large ones, away from their edges, a plain colour (panels, shadows) and images without edges.
+enum class UiShaderKind { Image, Flat, Shadow, Text, Fill, Solid, Inside };
+constexpr int kUiShaderKinds = 7;
 const ShaderSources& UiShader(UiShaderKind kind);
 
 // The full text handed to the compiler.
