@@ -1,6 +1,7 @@
 // Frames drawn into an offscreen target and checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine.h"
@@ -556,6 +557,35 @@ TEST_F(Draw, ImageWithTextAndRoundedCorners) {
   EXPECT_GT(white, 800);    // the letters
   EXPECT_LT(white, 12000);  // but not a filled block
   EXPECT_GT(render->LastFrame().uiElements, 1);
+}
+
+// A large panel's inside is drawn apart from its edge. A translucent bevelled button (its
+// shadow, its base and its face all large) must show no seam where the two meet: its shading
+// runs only up and down, so every row is even from the left edge's rim to the right one's, and
+// each column changes smoothly from the bottom edge to the top one.
+TEST_F(Draw, ALargeTranslucentButtonHasNoSeamBetweenItsInsideAndItsEdge) {
+  GameObject& canvas = AddCanvas();
+  GameObject& buttonObj = AddElement(canvas, {600, 450});  // 200 x 150 pixels, x 220..420
+  Image& img = buttonObj.AddComponent<Image>();
+  img.color = {0.2f, 0.5f, 0.9f, 0.5f};
+  img.cornerRadius = 60;  // 20 pixels
+  buttonObj.AddComponent<Button>();
+  Frame();
+  const Rgb middle = At(320, 180);
+  EXPECT_GT(middle.b, 60) << "the face shows";
+  auto channelsApart = [](Rgb a, Rgb b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+  };
+  int worstRow = 0, worstColumn = 0;
+  for (int y = 130; y <= 230; ++y)
+    for (int x = 231; x <= 409; ++x)
+      worstRow = std::max(worstRow, channelsApart(At(x, y), At(230, y)));
+  for (int x : {232, 260, 320, 380, 408})
+    for (int y = 111; y <= 244; ++y)
+      worstColumn = std::max(worstColumn, channelsApart(At(x, y), At(x, y - 1)));
+  EXPECT_LE(worstRow, 1);
+  EXPECT_LE(worstColumn, 2);
+  EXPECT_LT(At(221, 106).b, middle.b / 2) << "the corners stay rounded";
 }
 
 TEST_F(Draw, CanvasAlphaFadesTheImage) {
