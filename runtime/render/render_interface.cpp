@@ -157,7 +157,7 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
   if (glyphs.empty()) return;
   SyncAtlas(f);
   const float k = px / render::Font::kBakeSize;
-  std::vector<UiVertex> verts;
+  std::vector<UiVertex>& verts = uiVertices;
   auto build = [&](float dx, float dy) {
     verts.clear();
     for (const auto& g : glyphs) {
@@ -172,13 +172,13 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)),
                  verts.data(), GL_STREAM_DRAW);
   };
-  const UiProgram& p = UseUi(render::UiShaderKind::Text);
   glBindTexture(GL_TEXTURE_2D, f.texture);
-  glUniform1f(p.sdfScale, k);
   const float maxReach = render::Font::kPadding * k - 0.5f;
   const bool outline = text.outline.a > 0;
   if (!outline && Luma(text.color) > 0.6f) {
     // Light labels get a soft drop shadow so they stay readable over the 3D scene.
+    const UiProgram& p = UseUi(render::UiShaderKind::TextShadow);
+    glUniform1f(p.sdfScale, k);
     glUniform4f(p.color, 0, 0, 0, 0.35f * alpha);
     glUniform1f(p.softness, std::clamp(px * 0.05f, 0.8f, std::max(maxReach, 0.8f)));
     glUniform1f(p.outlineWidth, 0);
@@ -186,6 +186,9 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
     ++stats.drawCalls;
   }
+  const UiProgram& p =
+      UseUi(outline ? render::UiShaderKind::TextOutline : render::UiShaderKind::Text);
+  glUniform1f(p.sdfScale, k);
   glUniform4f(p.color, text.color.r, text.color.g, text.color.b, alpha);
   glUniform1f(p.softness, 0);
   glUniform4f(p.outlineColor, text.outline.r, text.outline.g, text.outline.b,

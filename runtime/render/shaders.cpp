@@ -430,27 +430,25 @@ bool Filled(vec2 local) {
   return true;
 }
 
-// One source, seven programs (UI_TEXT, UI_SHADOW, UI_FLAT, UI_FILL, the image path, and for
-// the inside of large panels UI_SOLID and UI_INSIDE): on a software rasteriser every branch a
-// pixel could take costs, so each program keeps only its own.
+// One source, nine programs (UI_TEXT plain, outlined or as a soft shadow, UI_SHADOW, UI_FLAT,
+// UI_FILL, the image path, and for the inside of large panels UI_SOLID and UI_INSIDE): on a
+// software rasteriser every branch a pixel could take costs, so each program keeps only its own.
 void main() {
 #if defined(UI_SOLID)
   // Well inside a plain panel or a shadow: the edge's fade is 1 there.
   fragColor = uColor;
 #elif defined(UI_TEXT)
   float dist = (texture(uTex, vUv).r * 255.0 - 128.0) / 21.333 * uSdfScale;
-  if (uSoftness > 0.0) {
-    fragColor = vec4(uColor.rgb, uColor.a * smoothstep(-uSoftness, uSoftness, dist));
-    return;
-  }
+#if defined(TEXT_SHADOW)
+  fragColor = vec4(uColor.rgb, uColor.a * smoothstep(-uSoftness, uSoftness, dist));
+#elif defined(TEXT_OUTLINE)
   float glyph = clamp(dist + 0.5, 0.0, 1.0);
-  if (uOutlineWidth > 0.0) {
-    float outl = clamp(dist + uOutlineWidth + 0.5, 0.0, 1.0);
-    vec3 rgb = mix(uOutlineColor.rgb, uColor.rgb, glyph);
-    fragColor = vec4(rgb, max(glyph * uColor.a, outl * uOutlineColor.a));
-  } else {
-    fragColor = vec4(uColor.rgb, uColor.a * glyph);
-  }
+  float outl = clamp(dist + uOutlineWidth + 0.5, 0.0, 1.0);
+  vec3 rgb = mix(uOutlineColor.rgb, uColor.rgb, glyph);
+  fragColor = vec4(rgb, max(glyph * uColor.a, outl * uOutlineColor.a));
+#else
+  fragColor = vec4(uColor.rgb, uColor.a * clamp(dist + 0.5, 0.0, 1.0));
+#endif
 #else
 #if !defined(UI_INSIDE)
   float r = min(uRadius, min(uSize.x, uSize.y) * 0.5);
@@ -499,6 +497,10 @@ const ShaderSources kSky{"sky", kSkyVertex, kSkyFragment};
 const ShaderSources kSkyCube{"sky cube", kSkyVertex, kSkyCubeFragment};
 const ShaderSources kPresent{"present", kSkyVertex, kPresentFragment};
 const std::string kUiTextFragment = std::string("#define UI_TEXT\n") + kUiFragment;
+const std::string kUiTextOutlineFragment =
+    std::string("#define UI_TEXT\n#define TEXT_OUTLINE\n") + kUiFragment;
+const std::string kUiTextShadowFragment =
+    std::string("#define UI_TEXT\n#define TEXT_SHADOW\n") + kUiFragment;
 const std::string kUiShadowFragment = std::string("#define UI_SHADOW\n") + kUiFragment;
 const std::string kUiFlatFragment = std::string("#define UI_FLAT\n") + kUiFragment;
 const std::string kUiFillFragment = std::string("#define UI_FILL\n") + kUiFragment;
@@ -506,6 +508,8 @@ const std::string kUiSolidFragment = std::string("#define UI_SOLID\n") + kUiFrag
 const std::string kUiInsideFragment = std::string("#define UI_INSIDE\n") + kUiFragment;
 const ShaderSources kUi{"ui", kUiVertex, kUiFragment};
 const ShaderSources kUiText{"ui text", kUiVertex, kUiTextFragment.c_str()};
+const ShaderSources kUiTextOutline{"ui outlined text", kUiVertex, kUiTextOutlineFragment.c_str()};
+const ShaderSources kUiTextShadow{"ui text shadow", kUiVertex, kUiTextShadowFragment.c_str()};
 const ShaderSources kUiShadow{"ui shadow", kUiVertex, kUiShadowFragment.c_str()};
 const ShaderSources kUiFlat{"ui flat", kUiVertex, kUiFlatFragment.c_str()};
 const ShaderSources kUiFill{"ui fill", kUiVertex, kUiFillFragment.c_str()};
@@ -548,6 +552,10 @@ const ShaderSources& UiShader(UiShaderKind kind) {
   switch (kind) {
     case UiShaderKind::Text:
       return kUiText;
+    case UiShaderKind::TextOutline:
+      return kUiTextOutline;
+    case UiShaderKind::TextShadow:
+      return kUiTextShadow;
     case UiShaderKind::Shadow:
       return kUiShadow;
     case UiShaderKind::Flat:

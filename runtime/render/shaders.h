@@ -28,11 +28,12 @@ const ShaderSources& ShadowShader();
 const ShaderSources& SkyShader();
 const ShaderSources& SkyCubeShader();
 const ShaderSources& PresentShader();  // the scaled-down scene onto the output
-// The interface's programs: glyphs, soft shadows, plain rounded panels, partly filled images
+// The interface's programs: glyphs (plain, outlined, as a soft shadow), soft shadows, plain
+// rounded panels, partly filled images
 // (bars, dials), and everything else (pictures, bevels, greyed buttons); and for the inside of
 // large ones, away from their edges, a plain colour (panels, shadows) and images without edges.
-enum class UiShaderKind { Image, Flat, Shadow, Text, Fill, Solid, Inside };
-constexpr int kUiShaderKinds = 7;
+enum class UiShaderKind { Image, Flat, Shadow, Text, Fill, Solid, Inside, TextOutline, TextShadow };
+constexpr int kUiShaderKinds = 9;
 const ShaderSources& UiShader(UiShaderKind kind);
 
 // The full text handed to the compiler.
