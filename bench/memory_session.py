@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Resident memory of a long windowed session, sampled from /proc/PID/smaps and sorted by kind.
 
-    bench/memory_session.py [--build DIR] [--minutes M] [--mode monkey|autoplay] [--seed N]
+    bench/memory_session.py [--build DIR] [--minutes M] [--mode monkey|autoplay|both] [--seed N]
                             [--cores LIST] [--display N] [--quality Q] [--out DIR]
 
 Runs the game in its own Xvfb for M minutes of wall clock, driven by the seeded monkey (every
-page, at random) or the built-in player (level after level), and samples every mapping's
+page, at random), the built-in player (level after level) or both at once (the player takes each
+level on, the monkey's presses wander the pages between), and samples every mapping's
 resident size once a second. Kinds, by what a mapping holds:
 
   heap      the main malloc arena ([heap]): the game's objects, meshes, sounds, fonts, physics
@@ -35,6 +36,7 @@ import tempfile
 import time
 
 KINDS = ["heap", "anon", "llvm", "gl", "game", "libs", "files", "stack"]
+PAGES = set()  # the pages the session showed, from the --events file
 GL_NAMES = ("_dri.so", "libgallium", "libGL.so", "libGLX", "libEGL", "libglapi", "libGLdispatch")
 
 
@@ -95,6 +97,8 @@ def scenes_so_far(events_path, offset, scenes):
                     continue
                 if e.get("kind") == "scene":
                     scenes.append((e.get("t", 0.0), e.get("name", "?")))
+                elif e.get("kind") == "page":
+                    PAGES.add(e.get("name", "?"))
     except FileNotFoundError:
         pass
     return offset
@@ -104,7 +108,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--build", default="build/release")
     ap.add_argument("--minutes", type=float, default=30)
-    ap.add_argument("--mode", choices=["monkey", "autoplay"], default="autoplay")
+    ap.add_argument("--mode", choices=["monkey", "autoplay", "both"], default="autoplay")
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--cores", default="")
     ap.add_argument("--display", type=int, default=179)
@@ -131,7 +135,9 @@ def main():
     time.sleep(1.5)
     if xvfb.poll() is not None:
         sys.exit(f"Xvfb :{a.display} did not start (display taken?)")
-    drive = ["--monkey", str(a.seed)] if a.mode == "monkey" else ["--autoplay", "--seed", str(a.seed)]
+    drive = {"monkey": ["--monkey", str(a.seed)],
+             "autoplay": ["--autoplay", "--seed", str(a.seed)],
+             "both": ["--monkey", str(a.seed), "--autoplay", "--seed", str(a.seed)]}[a.mode]
     cmd = pin + [game, "--data-dir", data, "--quality", a.quality, "--events", events, "--stats"] + drive
     log = open(os.path.join(out, "game.log"), "w")
     proc = subprocess.Popen(cmd, env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -176,6 +182,7 @@ def main():
     print(f"{a.mode} session, {rows[-1][0] / 60:.1f} min, {len(rows)} samples, quality {a.quality}"
           f"{', cores ' + a.cores if a.cores else ''}; {sum(1 for _, n in scenes if n == 'InGame')} level loads,"
           f" {len(scenes)} scene loads")
+    print(f"pages shown ({len(PAGES)}): {', '.join(sorted(PAGES))}")
     print(f"peak total {mb(totals[peak]):.1f} MB at {rows[peak][0]:.0f} s ({rows[peak][2]}); by kind then: " +
           ", ".join(f"{k} {mb(rows[peak][1][k]):.1f}" for k in KINDS))
     print("peak of each kind (MB): " + ", ".join(f"{k} {mb(max(s[k] for _, s, _ in rows)):.1f}" for k in KINDS))

@@ -22,11 +22,11 @@ class AudioClip {
   AudioClip(std::string name, std::shared_ptr<const audio::ClipData> data);
   const std::string& Name() const { return name_; }
   double Length() const { return length_; }  // seconds
-  // The samples; null once a device that keeps its own copy has them (see BufferFor).
+  // The samples; null once a device that needs them no more has them (see BufferFor).
   const audio::ClipData* Data() const { return data_.get(); }
-  // Uploaded on first use. A device that keeps its own copy (OpenAL) leaves the clip without
-  // its samples, so a track is held once rather than twice; the clip then plays on that
-  // device only.
+  // Uploaded on first use. A device that keeps its own copy (OpenAL) or needs none (the null
+  // device) leaves the clip without its samples, so a track is held once rather than twice;
+  // the clip then plays on that device only.
   uint32_t BufferFor(audio::AudioDevice& device) const;
   // Frees the device's copy; the clip is not played again after this.
   void ReleaseFrom(audio::AudioDevice& device) const;

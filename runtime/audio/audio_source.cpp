@@ -43,7 +43,7 @@ ClipRef AudioSystem::LoadClip(std::string_view file, Log* log) {
   const std::string asset = "sounds/" + std::string(file);
   std::optional<audio::ClipData> data;
   if (Asset bytes = ReadAsset(asset))
-    data = audio::ParseSound(bytes.bytes, file, &error);
+    data = audio::ParseSound(bytes.bytes, file, &error, device_->NeedsSamples());
   else
     error = bytes.error;
   if (!data) {

@@ -14,8 +14,12 @@ struct ClipData {
   int sampleRate = 0;
   int channels = 0;
   std::vector<int16_t> samples;
+  // For a clip read for a device that needs no samples (ParseSound's `decode` false): how many
+  // frames the file holds, none of them decoded.
+  int64_t undecodedFrames = 0;
 
   int64_t Frames() const {
+    if (samples.empty() && undecodedFrames > 0) return undecodedFrames;
     return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0;
   }
   // Seconds; 0 for a clip without a valid format.
@@ -40,8 +44,12 @@ class AudioDevice {
 
   // kNoBuffer when the clip has no valid format (1 or 2 channels, positive rate, whole frames).
   virtual BufferId Upload(const ClipData& clip) = 0;
-  // True when an uploaded buffer holds its own copy of the samples, so the caller's can go.
+  // True when, once uploaded, the device needs the caller's samples no more (it holds its own
+  // copy, or needs none), so the caller's can go.
   virtual bool KeepsSamples() const { return false; }
+  // False when a clip's format and length are all the device plays (the null device): its
+  // clips need not be decoded at all.
+  virtual bool NeedsSamples() const { return true; }
   // Frees an uploaded buffer; a voice playing it stops and is left without one.
   virtual void Release(BufferId buffer) = 0;
   // kNoVoice when the device has run out of voices.

@@ -44,6 +44,10 @@ struct VoiceState {
 class NullAudioDevice final : public AudioDevice {
  public:
   BufferId Upload(const ClipData& clip) override;
+  // Only a clip's name and length are kept: a session without a sound card (tests, benchmarks,
+  // a phone with its sound off) holds no decoded music.
+  bool KeepsSamples() const override { return true; }
+  bool NeedsSamples() const override { return false; }
   void Release(BufferId buffer) override;
   size_t BufferCount() const { return buffers_.size(); }
   VoiceId CreateVoice() override;

@@ -31,7 +31,7 @@ bool EndsWith(std::string_view s, std::string_view end) {
 }  // namespace
 
 std::optional<ClipData> ParseOgg(std::span<const uint8_t> bytes, std::string name,
-                                 std::string* error) {
+                                 std::string* error, bool decode) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0)
     return Fail(error, "not an Ogg stream");
   if (bytes.size() > kMaxFileBytes) return Fail(error, "file is too large for a sound clip");
@@ -55,6 +55,15 @@ std::optional<ClipData> ParseOgg(std::span<const uint8_t> bytes, std::string nam
   // the main arena after each scene load.
   const size_t frames = stb_vorbis_stream_length_in_samples(v);
   const size_t kChunk = static_cast<size_t>(4096) * channels;
+  if (!decode) {
+    std::vector<int16_t> start(kChunk);
+    const int got = stb_vorbis_get_samples_short_interleaved(v, channels, start.data(),
+                                                             static_cast<int>(kChunk));
+    stb_vorbis_close(v);
+    if (got <= 0 || frames == 0) return Fail(error, "the Vorbis stream does not decode");
+    clip.undecodedFrames = static_cast<int64_t>(frames);
+    return clip;
+  }
   clip.samples.resize(frames > 0 ? frames * channels : kChunk);
   size_t done = 0;
   for (;;) {
@@ -76,9 +85,9 @@ std::optional<ClipData> ParseOgg(std::span<const uint8_t> bytes, std::string nam
 }
 
 std::optional<ClipData> ParseSound(std::span<const uint8_t> bytes, std::string_view file,
-                                   std::string* error) {
+                                   std::string* error, bool decode) {
   std::string stem = std::filesystem::path(file).stem().string();
-  if (EndsWith(file, ".ogg")) return ParseOgg(bytes, std::move(stem), error);
+  if (EndsWith(file, ".ogg")) return ParseOgg(bytes, std::move(stem), error, decode);
   return ParseWav(bytes, std::move(stem), error);
 }
 

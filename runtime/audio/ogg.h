@@ -12,13 +12,16 @@
 namespace tethered::audio {
 
 // Decodes an Ogg Vorbis stream (mono or stereo) to 16-bit samples. Anything else, or a stream
-// that does not decode, gives nullopt and a one-line reason in *error.
+// that does not decode, gives nullopt and a one-line reason in *error. Without `decode`, only
+// the start is decoded, to check the stream: the clip has its format and undecodedFrames, no
+// samples (for a device that needs none; a track decoded is some 4 MB).
 std::optional<ClipData> ParseOgg(std::span<const uint8_t> bytes, std::string name,
-                                 std::string* error);
+                                 std::string* error, bool decode = true);
 
-// A sound file of either kind, told by its name: ".ogg" is Ogg Vorbis, anything else WAV.
+// A sound file of either kind, told by its name: ".ogg" is Ogg Vorbis, anything else WAV (WAV
+// effects are small, and always read whole).
 std::optional<ClipData> ParseSound(std::span<const uint8_t> bytes, std::string_view file,
-                                   std::string* error);
+                                   std::string* error, bool decode = true);
 // The same from a file on disk (tools and tests); the clip is named after the file's stem.
 std::optional<ClipData> LoadSound(const std::string& path, std::string* error);
 

@@ -266,7 +266,13 @@ struct RenderSystem::Impl {
 
   MeshProgram meshProgram;
   MeshProgram vertexLitProgram;                   // the low tier's meshes
+  MeshProgram vertexLitPlainProgram;              // theirs while no lamp is lit
   const MeshProgram* drawProgram = &meshProgram;  // the one the camera being drawn uses
+  struct Lamp {
+    Vec3 position;
+    float range;
+  };
+  std::vector<Lamp> lampsInShader;  // the lamps the vertex-lit program has for this camera
   ShadowProgram shadowProgram;
   SkyProgram skyProgram;
   SkyCubeProgram skyCubeProgram;
@@ -413,6 +419,8 @@ struct RenderSystem::Impl {
   };
 
   void UiQuad(const UiDraw& d);
+  void SetUiUniforms(const UiProgram& p, const UiDraw& d);
+  std::vector<UiVertex> uiVertices;  // the quad being drawn, kept to spare an allocation each
   const UiProgram& UseUi(render::UiShaderKind kind);
 
   // Height of the raised edge under a button of this height.

@@ -14,16 +14,10 @@ const UiProgram& RenderSystem::Impl::UseUi(render::UiShaderKind kind) {
   return p;
 }
 
-void RenderSystem::Impl::UiQuad(const UiDraw& d) {
-  using render::UiShaderKind;
-  const bool plain = !d.texture && d.fill == FillMethod::None && d.bevel <= 0 && d.grey <= 0;
-  const UiProgram& p = UseUi(d.mode == 2 ? UiShaderKind::Shadow
-                             : plain     ? UiShaderKind::Flat
-                                         : UiShaderKind::Image);
+void RenderSystem::Impl::SetUiUniforms(const UiProgram& p, const UiDraw& d) {
   glUniform4f(p.color, d.color.r, d.color.g, d.color.b, d.color.a);
   glUniform2f(p.size, d.rect.w, d.rect.h);
   glUniform1f(p.radius, d.radius);
-  glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : whiteTexture);
   glUniform1f(p.hasTex, d.texture ? 1.0f : 0.0f);
   glUniform1i(p.fillMethod, static_cast<int>(d.fill));
   glUniform1f(p.fillAmount, std::clamp(d.fillAmount, 0.0f, 1.0f));
@@ -31,20 +25,68 @@ void RenderSystem::Impl::UiQuad(const UiDraw& d) {
   glUniform1f(p.bevel, d.bevel);
   glUniform1f(p.softness, d.softness);
   glUniform1f(p.grey, d.grey);
+}
+
+void RenderSystem::Impl::UiQuad(const UiDraw& d) {
+  using render::UiShaderKind;
+  const bool plain = !d.texture && d.fill == FillMethod::None && d.bevel <= 0 && d.grey <= 0;
+  const UiShaderKind kind = d.mode == 2                  ? UiShaderKind::Shadow
+                            : plain                      ? UiShaderKind::Flat
+                            : d.fill != FillMethod::None ? UiShaderKind::Fill
+                                                         : UiShaderKind::Image;
+  glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : whiteTexture);
+  SetUiUniforms(UseUi(kind), d);
   // A shadow spreads past its rectangle, so its quad grows by the blur.
   const float grow = d.mode == 2 ? d.softness * 2 : 0;
-  const float x0 = d.rect.x - grow, y0 = d.rect.y - grow;
-  const float x1 = d.rect.x + d.rect.w + grow, y1 = d.rect.y + d.rect.h + grow;
-  const float u0 = d.uv.x, v0 = d.uv.y, u1 = d.uv.x + d.uv.w, v1 = d.uv.y + d.uv.h;
-  const UiVertex v[6] = {{x0, y0, u0, v0, -grow, -grow},
-                         {x1, y0, u1, v0, d.rect.w + grow, -grow},
-                         {x1, y1, u1, v1, d.rect.w + grow, d.rect.h + grow},
-                         {x0, y0, u0, v0, -grow, -grow},
-                         {x1, y1, u1, v1, d.rect.w + grow, d.rect.h + grow},
-                         {x0, y1, u0, v1, -grow, d.rect.h + grow}};
-  glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, 6);
-  ++stats.drawCalls;
+  const float qx0 = d.rect.x - grow, qy0 = d.rect.y - grow;
+  const float qx1 = d.rect.x + d.rect.w + grow, qy1 = d.rect.y + d.rect.h + grow;
+  // Corners of a part of the quad, with the picture's and the rectangle's coordinates there.
+  std::vector<UiVertex>& v = uiVertices;
+  v.clear();
+  auto part = [&](float x0, float y0, float x1, float y1) {
+    auto at = [&](float x, float y) {
+      return UiVertex{x,
+                      y,
+                      d.uv.x + (x - qx0) / (qx1 - qx0) * d.uv.w,
+                      d.uv.y + (y - qy0) / (qy1 - qy0) * d.uv.h,
+                      x - d.rect.x,
+                      y - d.rect.y};
+    };
+    v.insert(v.end(), {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y0), at(x1, y1), at(x0, y1)});
+  };
+  auto draw = [&] {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    ++stats.drawCalls;
+  };
+  // Most of a large panel's pixels lie where its edge changes nothing: beyond the rounded
+  // corners, the edge's fade or blur and a bevel's rim. Those go to a program without the edge
+  // (on a software rasteriser the interface's pixels are a third of the frame); the edge's own
+  // program draws the frame round them.
+  constexpr float kInsideMinPixels = 8000;  // below this the second draw costs more than it saves
+  const float r = std::clamp(d.radius, 0.0f, std::min(d.rect.w, d.rect.h) * 0.5f);
+  const float edge = kind == UiShaderKind::Shadow  ? d.softness
+                     : kind == UiShaderKind::Image ? 5.0f  // the rim
+                                                   : 0.5f;
+  const float in = r + edge + 1;
+  const float ix0 = d.rect.x + in, iy0 = d.rect.y + in;
+  const float ix1 = d.rect.x + d.rect.w - in, iy1 = d.rect.y + d.rect.h - in;
+  if (kind == UiShaderKind::Fill || ix1 <= ix0 || iy1 <= iy0 ||
+      (ix1 - ix0) * (iy1 - iy0) < kInsideMinPixels) {
+    part(qx0, qy0, qx1, qy1);
+    draw();
+    return;
+  }
+  part(qx0, qy0, qx1, iy0);
+  part(qx0, iy1, qx1, qy1);
+  part(qx0, iy0, ix0, iy1);
+  part(ix1, iy0, qx1, iy1);
+  draw();
+  v.clear();
+  SetUiUniforms(UseUi(kind == UiShaderKind::Image ? UiShaderKind::Inside : UiShaderKind::Solid), d);
+  part(ix0, iy0, ix1, iy1);
+  draw();
 }
 
 void RenderSystem::Impl::DrawImage(GameObject& o, Image& img, Rect rect, float scale) {
@@ -115,7 +157,7 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
   if (glyphs.empty()) return;
   SyncAtlas(f);
   const float k = px / render::Font::kBakeSize;
-  std::vector<UiVertex> verts;
+  std::vector<UiVertex>& verts = uiVertices;
   auto build = [&](float dx, float dy) {
     verts.clear();
     for (const auto& g : glyphs) {
@@ -130,13 +172,13 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)),
                  verts.data(), GL_STREAM_DRAW);
   };
-  const UiProgram& p = UseUi(render::UiShaderKind::Text);
   glBindTexture(GL_TEXTURE_2D, f.texture);
-  glUniform1f(p.sdfScale, k);
   const float maxReach = render::Font::kPadding * k - 0.5f;
   const bool outline = text.outline.a > 0;
   if (!outline && Luma(text.color) > 0.6f) {
     // Light labels get a soft drop shadow so they stay readable over the 3D scene.
+    const UiProgram& p = UseUi(render::UiShaderKind::TextShadow);
+    glUniform1f(p.sdfScale, k);
     glUniform4f(p.color, 0, 0, 0, 0.35f * alpha);
     glUniform1f(p.softness, std::clamp(px * 0.05f, 0.8f, std::max(maxReach, 0.8f)));
     glUniform1f(p.outlineWidth, 0);
@@ -144,6 +186,9 @@ void RenderSystem::Impl::DrawText(Text& text, Rect rect, float scale) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
     ++stats.drawCalls;
   }
+  const UiProgram& p =
+      UseUi(outline ? render::UiShaderKind::TextOutline : render::UiShaderKind::Text);
+  glUniform1f(p.sdfScale, k);
   glUniform4f(p.color, text.color.r, text.color.g, text.color.b, alpha);
   glUniform1f(p.softness, 0);
   glUniform4f(p.outlineColor, text.outline.r, text.outline.g, text.outline.b,

@@ -18,6 +18,9 @@ bool RenderSystem::Impl::Init(std::string* error) {
   if (meshProgram.id)
     vertexLitProgram.id = render::BuildProgram(render::VertexLitMeshShader(), dialect, &err);
   if (vertexLitProgram.id)
+    vertexLitPlainProgram.id =
+        render::BuildProgram(render::VertexLitPlainMeshShader(), dialect, &err);
+  if (vertexLitPlainProgram.id)
     shadowProgram.id = render::BuildProgram(render::ShadowShader(), dialect, &err);
   if (shadowProgram.id) skyProgram.id = render::BuildProgram(render::SkyShader(), dialect, &err);
   if (skyProgram.id)
@@ -38,6 +41,7 @@ bool RenderSystem::Impl::Init(std::string* error) {
   }
   meshProgram.Locate();
   vertexLitProgram.Locate();
+  vertexLitPlainProgram.Locate();
   shadowProgram.Locate();
   skyProgram.Locate();
   skyCubeProgram.Locate();
@@ -77,8 +81,8 @@ void RenderSystem::Impl::DeleteTarget(Target& t) {
 }
 
 void RenderSystem::Impl::Release() {
-  for (GLuint* p : {&meshProgram.id, &vertexLitProgram.id, &shadowProgram.id, &skyProgram.id,
-                    &skyCubeProgram.id, &presentProgram})
+  for (GLuint* p : {&meshProgram.id, &vertexLitProgram.id, &vertexLitPlainProgram.id,
+                    &shadowProgram.id, &skyProgram.id, &skyCubeProgram.id, &presentProgram})
     if (*p) glDeleteProgram(*p), *p = 0;
   for (UiProgram& ui : uiPrograms)
     if (ui.id) glDeleteProgram(ui.id), ui.id = 0;

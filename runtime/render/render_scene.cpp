@@ -486,7 +486,19 @@ void RenderSystem::Impl::DrawCamera(Camera& cam) {
     return (a->centre - m.eye).Dot(a->centre - m.eye) > (b->centre - m.eye).Dot(b->centre - m.eye);
   });
 
-  drawProgram = sw.pixelLighting ? &meshProgram : &vertexLitProgram;
+  // Below high, a mesh no lit lamp reaches takes the program without lamps; both get this
+  // camera's uniforms now, and each draw picks its own.
+  lampsInShader.clear();
+  if (sw.pixelLighting) {
+    drawProgram = &meshProgram;
+  } else {
+    if (!points.empty()) {
+      drawProgram = &vertexLitProgram;
+      glUseProgram(drawProgram->id);
+      SetSceneUniforms(vp, m.eye);
+    }
+    drawProgram = &vertexLitPlainProgram;
+  }
   glUseProgram(drawProgram->id);
   SetSceneUniforms(vp, m.eye);
   glEnable(GL_DEPTH_TEST);
@@ -548,8 +560,10 @@ void RenderSystem::Impl::SetSceneUniforms(const Mat4& vp, Vec3 eye) {
   });
   const int n = std::min<int>(static_cast<int>(near.size()), kMaxPointLights);
   float pos[kMaxPointLights * 4] = {}, col[kMaxPointLights * 4] = {};
+  if (&p == &vertexLitProgram) lampsInShader.clear();
   for (int i = 0; i < n; ++i) {
     const Vec3 lp = near[i]->transform().Position();
+    if (&p == &vertexLitProgram) lampsInShader.push_back({lp, near[i]->range});
     pos[i * 4] = lp.x, pos[i * 4 + 1] = lp.y, pos[i * 4 + 2] = lp.z,
             pos[i * 4 + 3] = near[i]->range;
     const Color c = Scaled(near[i]->color, near[i]->intensity);
@@ -577,6 +591,15 @@ void RenderSystem::Impl::DrawRenderer(RendererEntry& e) {
   MeshRenderer& r = *e.raw;
   GpuMesh* g = MeshFor(r.mesh);
   if (!g) return;
+  if (drawProgram != &meshProgram) {
+    // A lamp lights nothing beyond its range, so a mesh wholly outside every lamp's reach looks
+    // the same without them, for less per pixel.
+    const bool lampsReach = std::any_of(lampsInShader.begin(), lampsInShader.end(), [&](auto& l) {
+      return (l.position - e.centre).Length() < l.range + e.radius;
+    });
+    const MeshProgram* want = lampsReach ? &vertexLitProgram : &vertexLitPlainProgram;
+    if (want != drawProgram) glUseProgram((drawProgram = want)->id);
+  }
   const MeshProgram& p = *drawProgram;
   const Material& mat = r.material;
   glUniformMatrix4fv(p.model, 1, GL_FALSE, e.model.m);

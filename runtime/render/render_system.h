@@ -56,13 +56,17 @@ std::string_view QualityName(RenderQuality quality);
 // browser SwiftShader or Windows' basic render driver).
 bool IsSoftwareRenderer(std::string_view glRenderer);
 
-// Watches frame times against a budget: Missed() turns true once most frames of the last few
-// seconds have run over it. A few long frames (a scene load) do not count.
+// Watches frame times against a budget: Missed() turns true once more than half the frames of
+// the last few seconds have run over it. A few long frames (a scene load) do not count.
 class FrameBudgetWatch {
  public:
-  static constexpr int kWindow = 180;        // frames judged together, 3 s at 60 Hz
-  static constexpr int kMissesToDrop = 108;  // 60 % of them over budget
-  static constexpr double kSlack = 1.2;      // a frame is over at 1.2 times the budget
+  static constexpr int kWindow = 180;  // frames judged together, 3 s at 60 Hz
+  // More than half of them: a rung whose median frame misses the budget is too costly, though
+  // its p90 may pass a stricter bar.
+  static constexpr int kMissesToDrop = kWindow / 2 + 1;
+  // A frame is over at 1.1 times the budget: a vsync'd frame's jitter stays inside it, a missed
+  // vsync does not.
+  static constexpr double kSlack = 1.1;
   // Adds one frame's time; true when the budget has been missed for a while.
   bool Add(double frameMs, double budgetMs);
   bool Missed() const { return missed_; }

@@ -169,6 +169,58 @@ void main() {
 }
 )";
 
+// ---- the same without lamps, while none is lit: a software rasteriser pays per pixel for every
+// branch a pixel could take, and on two slow cores the scene's pixels were most of the frame.
+// Unlit and untextured meshes take the same path (no light, the white texture), so a pixel
+// costs a texture read, a multiply and the fog.
+
+const char* kVertexLitPlainVertex = R"(
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform float uFogDensity;
+uniform float uUnlit;
+uniform vec3 uEmission;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vLight;
+out vec3 vAdd;
+out vec3 vToEye;
+out float vFogDensity;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec3 n = normalize(uNormalMat * aNormal);
+  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+  vColor = aColor;
+  bool lit = uUnlit < 0.5;
+  vLight = lit ? uAmbient * (0.75 + 0.25 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0)
+               : vec3(1.0);
+  vAdd = lit ? uEmission : vec3(0.0);
+  vToEye = uEye - world.xyz;
+  vFogDensity = lit ? max(uFogDensity, 0.0) : 0.0;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kVertexLitPlainFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vLight;
+in vec3 vAdd;
+in vec3 vToEye;
+in float vFogDensity;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform vec3 uFogColor;
+void main() {
+  vec4 base = uColor * vColor * texture(uTex, vUv);
+  float fd = vFogDensity * length(vToEye);
+  fragColor = vec4(mix(uFogColor, base.rgb * vLight + vAdd, exp(-fd * fd)), base.a);
+}
+)";
+
 // ---- sun shadow depth
 
 const char* kShadowVertex = R"(
@@ -378,42 +430,53 @@ bool Filled(vec2 local) {
   return true;
 }
 
-// One source, four programs (UI_TEXT, UI_SHADOW, UI_FLAT or the full image path): on a
+// One source, nine programs (UI_TEXT plain, outlined or as a soft shadow, UI_SHADOW, UI_FLAT,
+// UI_FILL, the image path, and for the inside of large panels UI_SOLID and UI_INSIDE): on a
 // software rasteriser every branch a pixel could take costs, so each program keeps only its own.
 void main() {
-#if defined(UI_TEXT)
+#if defined(UI_SOLID)
+  // Well inside a plain panel or a shadow: the edge's fade is 1 there.
+  fragColor = uColor;
+#elif defined(UI_TEXT)
   float dist = (texture(uTex, vUv).r * 255.0 - 128.0) / 21.333 * uSdfScale;
-  if (uSoftness > 0.0) {
-    fragColor = vec4(uColor.rgb, uColor.a * smoothstep(-uSoftness, uSoftness, dist));
-    return;
-  }
+#if defined(TEXT_SHADOW)
+  fragColor = vec4(uColor.rgb, uColor.a * smoothstep(-uSoftness, uSoftness, dist));
+#elif defined(TEXT_OUTLINE)
   float glyph = clamp(dist + 0.5, 0.0, 1.0);
-  if (uOutlineWidth > 0.0) {
-    float outl = clamp(dist + uOutlineWidth + 0.5, 0.0, 1.0);
-    vec3 rgb = mix(uOutlineColor.rgb, uColor.rgb, glyph);
-    fragColor = vec4(rgb, max(glyph * uColor.a, outl * uOutlineColor.a));
-  } else {
-    fragColor = vec4(uColor.rgb, uColor.a * glyph);
-  }
+  float outl = clamp(dist + uOutlineWidth + 0.5, 0.0, 1.0);
+  vec3 rgb = mix(uOutlineColor.rgb, uColor.rgb, glyph);
+  fragColor = vec4(rgb, max(glyph * uColor.a, outl * uOutlineColor.a));
 #else
+  fragColor = vec4(uColor.rgb, uColor.a * clamp(dist + 0.5, 0.0, 1.0));
+#endif
+#else
+#if !defined(UI_INSIDE)
   float r = min(uRadius, min(uSize.x, uSize.y) * 0.5);
   float d = RoundRect(vLocal - uSize * 0.5, uSize * 0.5, r);
+#endif
 #if defined(UI_SHADOW)
   fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(-uSoftness, uSoftness, d)));
 #elif defined(UI_FLAT)
   fragColor = vec4(uColor.rgb, uColor.a * clamp(0.5 - d, 0.0, 1.0));
 #else
+#if defined(UI_FILL)
   if (!Filled(vLocal)) discard;
-  vec4 c = uColor;
-  if (uHasTex > 0.5) c *= texture(uTex, vUv);
-  if (uBevel > 0.0) {
-    float t = clamp(vLocal.y / max(uSize.y, 1.0), 0.0, 1.0);
-    c.rgb *= 1.0 + uBevel * (0.18 * t - 0.1);
-    float rim = 1.0 - smoothstep(0.0, 2.5, abs(d + 2.5));
-    c.rgb += uBevel * 0.14 * rim * step(0.55, t);
-  }
+#endif
+  // Without a picture the white texture is bound, and a bevel or grey of 0 changes nothing:
+  // sums instead of branches.
+  vec4 c = uColor * texture(uTex, vUv);
+  float t = clamp(vLocal.y / max(uSize.y, 1.0), 0.0, 1.0);
+  c.rgb *= 1.0 + uBevel * (0.18 * t - 0.1);
+#if defined(UI_INSIDE)
+  // Well inside the edge: no rim, and the edge's fade is 1.
+  c.rgb = mix(c.rgb, vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114))), uGrey);
+  fragColor = c;
+#else
+  float rim = 1.0 - smoothstep(0.0, 2.5, abs(d + 2.5));
+  c.rgb += uBevel * 0.14 * rim * step(0.55, t);
   c.rgb = mix(c.rgb, vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114))), uGrey);
   fragColor = vec4(c.rgb, c.a * clamp(0.5 - d, 0.0, 1.0));
+#endif
 #endif
 #endif
 }
@@ -426,17 +489,32 @@ const std::string kVertexLitVertexFull = std::string(kMeshInputs) + kVertexLitVe
 const std::string kVertexLitFragmentFull = std::string(kLampsAndFog) + kVertexLitFragment;
 const ShaderSources kVertexLit{"vertex-lit mesh", kVertexLitVertexFull.c_str(),
                                kVertexLitFragmentFull.c_str()};
+const std::string kVertexLitPlainVertexFull = std::string(kMeshInputs) + kVertexLitPlainVertex;
+const ShaderSources kVertexLitPlain{"vertex-lit mesh without lamps",
+                                    kVertexLitPlainVertexFull.c_str(), kVertexLitPlainFragment};
 const ShaderSources kShadow{"shadow", kShadowVertex, kShadowFragment};
 const ShaderSources kSky{"sky", kSkyVertex, kSkyFragment};
 const ShaderSources kSkyCube{"sky cube", kSkyVertex, kSkyCubeFragment};
 const ShaderSources kPresent{"present", kSkyVertex, kPresentFragment};
 const std::string kUiTextFragment = std::string("#define UI_TEXT\n") + kUiFragment;
+const std::string kUiTextOutlineFragment =
+    std::string("#define UI_TEXT\n#define TEXT_OUTLINE\n") + kUiFragment;
+const std::string kUiTextShadowFragment =
+    std::string("#define UI_TEXT\n#define TEXT_SHADOW\n") + kUiFragment;
 const std::string kUiShadowFragment = std::string("#define UI_SHADOW\n") + kUiFragment;
 const std::string kUiFlatFragment = std::string("#define UI_FLAT\n") + kUiFragment;
+const std::string kUiFillFragment = std::string("#define UI_FILL\n") + kUiFragment;
+const std::string kUiSolidFragment = std::string("#define UI_SOLID\n") + kUiFragment;
+const std::string kUiInsideFragment = std::string("#define UI_INSIDE\n") + kUiFragment;
 const ShaderSources kUi{"ui", kUiVertex, kUiFragment};
 const ShaderSources kUiText{"ui text", kUiVertex, kUiTextFragment.c_str()};
+const ShaderSources kUiTextOutline{"ui outlined text", kUiVertex, kUiTextOutlineFragment.c_str()};
+const ShaderSources kUiTextShadow{"ui text shadow", kUiVertex, kUiTextShadowFragment.c_str()};
 const ShaderSources kUiShadow{"ui shadow", kUiVertex, kUiShadowFragment.c_str()};
 const ShaderSources kUiFlat{"ui flat", kUiVertex, kUiFlatFragment.c_str()};
+const ShaderSources kUiFill{"ui fill", kUiVertex, kUiFillFragment.c_str()};
+const ShaderSources kUiSolid{"ui solid", kUiVertex, kUiSolidFragment.c_str()};
+const ShaderSources kUiInside{"ui inside", kUiVertex, kUiInsideFragment.c_str()};
 
 GLuint Compile(GLenum type, const std::string& text, std::string* error) {
   GLuint s = glCreateShader(type);
@@ -458,12 +536,14 @@ GLuint Compile(GLenum type, const std::string& text, std::string* error) {
 }  // namespace
 
 const std::vector<ShaderSources>& AllShaders() {
-  static const std::vector<ShaderSources> all{kMesh,    kVertexLit, kShadow, kSky,      kSkyCube,
-                                              kPresent, kUi,        kUiText, kUiShadow, kUiFlat};
+  static const std::vector<ShaderSources> all{kMesh,   kVertexLit, kVertexLitPlain, kShadow,
+                                              kSky,    kSkyCube,   kPresent,        kUi,
+                                              kUiText, kUiShadow,  kUiFlat,         kUiFill};
   return all;
 }
 const ShaderSources& MeshShader() { return kMesh; }
 const ShaderSources& VertexLitMeshShader() { return kVertexLit; }
+const ShaderSources& VertexLitPlainMeshShader() { return kVertexLitPlain; }
 const ShaderSources& ShadowShader() { return kShadow; }
 const ShaderSources& SkyShader() { return kSky; }
 const ShaderSources& SkyCubeShader() { return kSkyCube; }
@@ -472,10 +552,20 @@ const ShaderSources& UiShader(UiShaderKind kind) {
   switch (kind) {
     case UiShaderKind::Text:
       return kUiText;
+    case UiShaderKind::TextOutline:
+      return kUiTextOutline;
+    case UiShaderKind::TextShadow:
+      return kUiTextShadow;
     case UiShaderKind::Shadow:
       return kUiShadow;
     case UiShaderKind::Flat:
       return kUiFlat;
+    case UiShaderKind::Fill:
+      return kUiFill;
+    case UiShaderKind::Solid:
+      return kUiSolid;
+    case UiShaderKind::Inside:
+      return kUiInside;
     case UiShaderKind::Image:
       break;
   }

@@ -22,14 +22,18 @@ struct ShaderSources {
 const std::vector<ShaderSources>& AllShaders();
 const ShaderSources& MeshShader();
 const ShaderSources& VertexLitMeshShader();  // the low tier's: same uniforms, fewer of them read
+// The low tier's while no lamp is lit: the same picture, with every per-pixel branch gone.
+const ShaderSources& VertexLitPlainMeshShader();
 const ShaderSources& ShadowShader();
 const ShaderSources& SkyShader();
 const ShaderSources& SkyCubeShader();
 const ShaderSources& PresentShader();  // the scaled-down scene onto the output
-// The interface's programs: glyphs, soft shadows, plain rounded panels, and everything else
-// (pictures, fills, bevels, greyed buttons).
-enum class UiShaderKind { Image, Flat, Shadow, Text };
-constexpr int kUiShaderKinds = 4;
+// The interface's programs: glyphs (plain, outlined, as a soft shadow), soft shadows, plain
+// rounded panels, partly filled images
+// (bars, dials), and everything else (pictures, bevels, greyed buttons); and for the inside of
+// large ones, away from their edges, a plain colour (panels, shadows) and images without edges.
+enum class UiShaderKind { Image, Flat, Shadow, Text, Fill, Solid, Inside, TextOutline, TextShadow };
+constexpr int kUiShaderKinds = 9;
 const ShaderSources& UiShader(UiShaderKind kind);
 
 // The full text handed to the compiler.

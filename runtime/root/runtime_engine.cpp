@@ -1,6 +1,7 @@
 #include "runtime/root/runtime_engine.h"
 
 #include "runtime/audio/null_device.h"
+#include "runtime/core/memory_release.h"
 #include "runtime/prefs/prefs_store.h"
 #include "runtime/tween/tween_manager.h"
 #include "runtime/ui/ui_system_impl.h"
@@ -28,6 +29,7 @@ void InstallRuntime(Engine& engine, Engine::Services services) {
     services.audio = std::make_unique<AudioSystem>(std::make_unique<audio::NullAudioDevice>());
   engine.Provide<AudioSystem>(services.audio.get());
   engine.AdoptSystem(std::move(services.audio));
+  engine.AdoptSystem(std::make_unique<FreedMemoryRelease>());
 }
 
 }  // namespace tethered

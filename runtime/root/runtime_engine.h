@@ -6,9 +6,9 @@
 
 namespace tethered {
 
-// Adds, in this order, the tween manager, the interface system and the sound system (on the
-// null device when none is given) as systems the engine owns, and installs the preferences
-// store (in memory when none is given) and the event log.
+// Adds, in this order, the tween manager, the interface system, the sound system (on the null
+// device when none is given) and the release of what scene changes free as systems the engine
+// owns, and installs the preferences store (in memory when none is given) and the event log.
 void InstallRuntime(Engine& engine, Engine::Services services = {});
 
 // An engine with every runtime service.

@@ -73,6 +73,25 @@ TEST(Ogg, DecodesTheWholeStreamAsTheLibraryDoesIntoABufferOfItsLength) {
   }
 }
 
+// For a device that needs no samples a track is only checked: the same format and length as
+// decoding it gives, no samples held, and a stream that does not decode still refused.
+TEST(Ogg, UndecodedTheClipHasTheFormatAndLengthOfTheDecodedOne) {
+  const std::vector<uint8_t> music = ShippedMusic();
+  std::string error;
+  auto whole = ParseOgg(music, "whole", &error);
+  ASSERT_TRUE(whole) << error;
+  auto probed = ParseSound(music, "menu_music.ogg", &error, false);
+  ASSERT_TRUE(probed) << error;
+  EXPECT_TRUE(probed->samples.empty());
+  EXPECT_EQ(probed->channels, whole->channels);
+  EXPECT_EQ(probed->sampleRate, whole->sampleRate);
+  EXPECT_EQ(probed->Frames(), whole->Frames());
+  EXPECT_DOUBLE_EQ(probed->Length(), whole->Length());
+  std::vector<uint8_t> broken = music;
+  for (size_t i = 200; i < broken.size(); i += 7) broken[i] ^= 0x5a;
+  EXPECT_FALSE(ParseOgg(broken, "broken", &error, false)) << "a stream that does not decode";
+}
+
 // A download cut short keeps what arrived whole: fewer samples, never a crash.
 TEST(Ogg, ATruncatedStreamDecodesWhatItHolds) {
   const std::vector<uint8_t> music = ShippedMusic();

@@ -344,9 +344,7 @@ TEST_F(LoopbackOutput, AClipLeavesItsSamplesToTheDeviceThatKeepsACopy) {
   auto data = std::make_shared<ClipData>(Tone("music", 1.0));
   AudioClip clip("music", data);
   data.reset();
-  NullAudioDevice null;
-  EXPECT_NE(clip.BufferFor(null), kNoBuffer);
-  EXPECT_NE(clip.Data(), nullptr) << "the null device keeps no samples";
+  ASSERT_NE(clip.Data(), nullptr);
   BufferId b = clip.BufferFor(*dev);
   ASSERT_NE(b, kNoBuffer);
   EXPECT_EQ(clip.Data(), nullptr);
@@ -354,6 +352,20 @@ TEST_F(LoopbackOutput, AClipLeavesItsSamplesToTheDeviceThatKeepsACopy) {
   EXPECT_EQ(clip.BufferFor(*dev), b);
   dev->Play(voice, b, true);
   EXPECT_GT(Measure().rms, 0.05) << "the device's copy still sounds";
+
+  // Without a sound card nothing needs the samples: the null device keeps a name and a length.
+  AudioClip silent("music", std::make_shared<ClipData>(Tone("music", 1.0)));
+  NullAudioDevice null;
+  const BufferId nb = silent.BufferFor(null);
+  ASSERT_NE(nb, kNoBuffer);
+  EXPECT_EQ(silent.Data(), nullptr);
+  const VoiceId v = null.CreateVoice();
+  null.Play(v, nb, false);
+  null.Advance(0.5);
+  EXPECT_TRUE(null.IsPlaying(v));
+  EXPECT_NEAR(null.Offset(v), 0.5, 1e-9);
+  null.Advance(0.6);
+  EXPECT_FALSE(null.IsPlaying(v)) << "the clip's length still ends the play";
 }
 
 TEST_F(LoopbackOutput, ReleasingABufferStopsTheVoicesOnItAndFreesIt) {

@@ -1,6 +1,7 @@
 // Frames drawn into an offscreen target and checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine.h"
@@ -171,8 +172,8 @@ TEST_F(Draw, ALampLightsWhatIsWithinItsRangeOnly) {
   l.type = LightType::Point;
   l.color = {1, 0.5f, 0, 1};
   l.range = 3;
-  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low}) {
-    SCOPED_TRACE(q == QualityChoice::High ? "high" : "low");
+  for (QualityChoice q : {QualityChoice::High, QualityChoice::Low, QualityChoice::Lowest}) {
+    SCOPED_TRACE(q == QualityChoice::High ? "high" : q == QualityChoice::Low ? "low" : "lowest");
     render->SetQualityChoice(q);
     Frame();
     // The box before the lamp glows in its colour; the one beyond its range sees only ambient.
@@ -183,6 +184,46 @@ TEST_F(Draw, ALampLightsWhatIsWithinItsRangeOnly) {
     EXPECT_GT(lit.r, lit.g + 30);
     EXPECT_LT(lit.b, 30);
     EXPECT_LT(dark.r + dark.g + dark.b, 60);
+  }
+}
+
+// Below high, what no lit lamp reaches is drawn by a program without lamps. It must give the
+// picture the program with lamps gives where they add nothing: lit, unlit, glowing and textured
+// meshes, in fog, with a lamp that reaches everything but is black.
+TEST_F(Draw, MeshesNoLampReachesLookTheSameWithoutTheLampProgram) {
+  AddCamera({0, 1, -6});
+  AddSun({40, 30, 0}, 0.9f);
+  AddBox({-2, 0.5f, 2}, {0.8f, 0.7f, 0.6f, 1}, false);
+  AddBox({0, 0.5f, 4}, {0.9f, 0.1f, 0.1f, 1}, true);
+  MeshRenderer& glow = AddBox({2, 0.5f, 2}, {0.2f, 0.3f, 0.9f, 1}, false);
+  glow.material.emission = {0.3f, 0.1f, 0, 1};
+  MeshRenderer& ground = AddBox({0, -0.5f, 30}, {0.5f, 0.6f, 0.4f, 1}, false, {40, 1, 60});
+  ground.material.texture = "checker";
+  RenderSettings& rs = engine->Get<RenderSettings>();
+  rs.fog = true;
+  rs.fogDensity = 0.03f;
+  rs.fogColor = {0.6f, 0.7f, 0.8f, 1};
+  rs.ambientLight = {0.3f, 0.3f, 0.35f, 1};
+  GameObject& lampObj = engine->CreateObject("Lamp");
+  lampObj.transform().SetPosition({0, 3, 0});
+  Light& lamp = lampObj.AddComponent<Light>();
+  lamp.type = LightType::Point;
+  lamp.color = {0, 0, 0, 1};
+  lamp.range = 500;
+  for (QualityChoice q : {QualityChoice::Low, QualityChoice::Lowest}) {
+    render->SetQualityChoice(q);
+    lamp.intensity = 1;  // in the shader, reaching everything, adding nothing
+    Frame();
+    const std::vector<uint8_t> withLamp = pixels;
+    lamp.intensity = 0;  // no lamp lit: the program without lamps
+    Frame();
+    int off = 0, lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 60;
+      for (int c = 0; c < 3; ++c) off += std::abs(pixels[i + c] - withLamp[i + c]) > 2;
+    }
+    EXPECT_EQ(off, 0) << (q == QualityChoice::Low ? "low" : "lowest");
+    EXPECT_GT(lit, kW * kH / 4) << "the scene fills much of the picture";
   }
 }
 
@@ -516,6 +557,35 @@ TEST_F(Draw, ImageWithTextAndRoundedCorners) {
   EXPECT_GT(white, 800);    // the letters
   EXPECT_LT(white, 12000);  // but not a filled block
   EXPECT_GT(render->LastFrame().uiElements, 1);
+}
+
+// A large panel's inside is drawn apart from its edge. A translucent bevelled button (its
+// shadow, its base and its face all large) must show no seam where the two meet: its shading
+// runs only up and down, so every row is even from the left edge's rim to the right one's, and
+// each column changes smoothly from the bottom edge to the top one.
+TEST_F(Draw, ALargeTranslucentButtonHasNoSeamBetweenItsInsideAndItsEdge) {
+  GameObject& canvas = AddCanvas();
+  GameObject& buttonObj = AddElement(canvas, {600, 450});  // 200 x 150 pixels, x 220..420
+  Image& img = buttonObj.AddComponent<Image>();
+  img.color = {0.2f, 0.5f, 0.9f, 0.5f};
+  img.cornerRadius = 60;  // 20 pixels
+  buttonObj.AddComponent<Button>();
+  Frame();
+  const Rgb middle = At(320, 180);
+  EXPECT_GT(middle.b, 60) << "the face shows";
+  auto channelsApart = [](Rgb a, Rgb b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+  };
+  int worstRow = 0, worstColumn = 0;
+  for (int y = 130; y <= 230; ++y)
+    for (int x = 231; x <= 409; ++x)
+      worstRow = std::max(worstRow, channelsApart(At(x, y), At(230, y)));
+  for (int x : {232, 260, 320, 380, 408})
+    for (int y = 111; y <= 244; ++y)
+      worstColumn = std::max(worstColumn, channelsApart(At(x, y), At(x, y - 1)));
+  EXPECT_LE(worstRow, 1);
+  EXPECT_LE(worstColumn, 2);
+  EXPECT_LT(At(221, 106).b, middle.b / 2) << "the corners stay rounded";
 }
 
 TEST_F(Draw, CanvasAlphaFadesTheImage) {

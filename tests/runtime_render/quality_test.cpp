@@ -56,6 +56,8 @@ TEST(FrameBudget, DropsOnlyWhenMostFramesOfSeveralSecondsRunLate) {
       {"just inside the slack", repeat({kBudget * FrameBudgetWatch::kSlack - 0.1}, 1000), false},
       {"every other frame late", repeat({40, 16}, 1000), false},
       {"two frames of three late", repeat({40, 40, 16}, 1000), true},
+      {"vsync's jitter about the budget", repeat({16.2, 17.4, 16.9, 16.0, 18.0}, 1000), false},
+      {"the median frame a little late", repeat({19.0, 15.0, 19.5, 14.0, 19.2}, 1000), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
