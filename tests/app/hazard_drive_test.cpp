@@ -80,6 +80,17 @@ class HazardDrive : public ::testing::TestWithParam<KindCase> {
     float slowest = 1e9f;    // km/h: the player's least speed from the lamps' start to the hazard
   };
 
+  // A heeding driver's run: untouched and through, and the lamps came on in time to stop, so it
+  // held back (a pair that drives on is at the hazard when the danger starts).
+  static void ExpectHeldBackAndPassed(const Run& run) {
+    EXPECT_FALSE(run.hit);
+    EXPECT_FALSE(run.crashed || run.otherEnd);
+    EXPECT_TRUE(run.passed);
+    EXPECT_FALSE(run.inDanger) << "a vehicle of the pair was at the hazard while it was dangerous";
+    ASSERT_GT(run.dangerStart, 0);
+    EXPECT_LT(run.dangerStart, kHazardAt - 2 * RoadHazard::kVehicleReach);
+  }
+
   // Drives the stand-in level with the built-in player (as a novice, or ignoring the hazards
   // with its partner), the lamps starting as the pair's front comes within `warnedAt` metres of
   // the stop line (kMidDanger: in time to meet the danger's middle).
@@ -164,25 +175,11 @@ TEST_P(HazardDrive, APairThatIgnoresItHasItsRunEnded) {
 }
 
 TEST_P(HazardDrive, TheBuiltInPlayerHoldsBackAndPasses) {
-  Run run = Drive(/*heed=*/true, /*novice=*/false);
-  EXPECT_FALSE(run.hit);
-  EXPECT_FALSE(run.crashed || run.otherEnd);
-  EXPECT_TRUE(run.passed);
-  EXPECT_FALSE(run.inDanger) << "a vehicle of the pair was at the hazard while it was dangerous";
-  // The lamps came on in time to stop: it held back (a pair that drives on is at the hazard
-  // when the danger starts).
-  ASSERT_GT(run.dangerStart, 0);
-  EXPECT_LT(run.dangerStart, kHazardAt - 2 * RoadHazard::kVehicleReach);
+  ExpectHeldBackAndPassed(Drive(/*heed=*/true, /*novice=*/false));
 }
 
 TEST_P(HazardDrive, TheNoviceHoldsBackForTheLampsAndPasses) {
-  Run run = Drive(/*heed=*/true, /*novice=*/true);
-  EXPECT_FALSE(run.hit);
-  EXPECT_FALSE(run.crashed || run.otherEnd);
-  EXPECT_TRUE(run.passed);
-  EXPECT_FALSE(run.inDanger) << "a vehicle of the pair was at the hazard while it was dangerous";
-  ASSERT_GT(run.dangerStart, 0);
-  EXPECT_LT(run.dangerStart, kHazardAt - 2 * RoadHazard::kVehicleReach);
+  ExpectHeldBackAndPassed(Drive(/*heed=*/true, /*novice=*/true));
 }
 
 // The lamps come on just either side of the decision line: a pair a little short of it stops
