@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "tests/app/app_run.h"
+#include "tests/app/level_test_mode.h"
 #include "tests/fixture/game_harness.h"
 
 namespace tethered {
@@ -109,12 +110,7 @@ TEST(AutoplaySlowFrames, WinsLevelOneAtTwelveFramesASecond) {
     testing::GameHarness::ResetClassState();
     {
       RuntimeEngine engine;
-      engine.Get<Log>().SetEcho(false);
-      scenes::RegisterScenes(engine);
-      engine.Get<Prefs>().SetString("HELP", "true");
-      auto& test = scenes::LevelSceneTestMode();
-      test.enabled = true;
-      test.level = 1;
+      testing::PrepareLevelTestMode(engine, 1);
       app::Autoplay player;
       engine.AddSystem(&player);
       engine.LoadSceneNow(scenes::kLevelScene);

@@ -16,6 +16,7 @@
 #include "scenes/level_scene.h"
 #include "scenes/scenes.h"
 #include "tests/app/app_run.h"
+#include "tests/app/level_test_mode.h"
 #include "tests/fixture/game_harness.h"
 
 namespace tethered {
@@ -271,12 +272,7 @@ NoviceTrace DriveLevelOne(uint64_t seed, double seconds,
   testing::GameHarness::ResetClassState();
   {
     RuntimeEngine engine;
-    engine.Get<Log>().SetEcho(false);
-    scenes::RegisterScenes(engine);
-    engine.Get<Prefs>().SetString("HELP", "true");
-    auto& test = scenes::LevelSceneTestMode();
-    test.enabled = true;
-    test.level = 1;
+    testing::PrepareLevelTestMode(engine, 1);
     app::Autoplay player;
     player.DriveAsNovice(seed, input);
     engine.AddSystem(&player);

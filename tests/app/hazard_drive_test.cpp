@@ -21,6 +21,7 @@
 #include "runtime/root/runtime_engine.h"
 #include "scenes/level_scene.h"
 #include "scenes/scenes.h"
+#include "tests/app/level_test_mode.h"
 #include "tests/fixture/game_harness.h"
 
 namespace tethered {
@@ -97,12 +98,7 @@ class HazardDrive : public ::testing::TestWithParam<KindCase> {
   Run Drive(bool heed, bool novice, float warnedAt = kWarnedAt) {
     Run run;
     RuntimeEngine engine;
-    engine.Get<Log>().SetEcho(false);
-    scenes::RegisterScenes(engine);
-    engine.Get<Prefs>().SetString("HELP", "true");
-    auto& test = scenes::LevelSceneTestMode();
-    test.enabled = true;
-    test.level = kLevel;
+    testing::PrepareLevelTestMode(engine, kLevel);
     app::Autoplay player;
     player.heedHazards = heed;
     if (novice) player.DriveAsNovice(3);

@@ -17,6 +17,7 @@
 #include "runtime/root/runtime_engine.h"
 #include "scenes/level_scene.h"
 #include "scenes/scenes.h"
+#include "tests/app/level_test_mode.h"
 #include "tests/fixture/game_harness.h"
 
 namespace tethered {
@@ -73,13 +74,8 @@ Tally Drive(int level, Vec2 screen, double seconds) {
   Tally t;
   {
     RuntimeEngine engine;
-    engine.Get<Log>().SetEcho(false);
     engine.Get<UISystem>().SetScreenSize(screen);
-    scenes::RegisterScenes(engine);
-    engine.Get<Prefs>().SetString("HELP", "true");
-    auto& test = scenes::LevelSceneTestMode();
-    test.enabled = true;
-    test.level = level;
+    testing::PrepareLevelTestMode(engine, level);
     app::Autoplay player;
     engine.AddSystem(&player);
     engine.LoadSceneNow(scenes::kLevelScene);
